@@ -1,0 +1,36 @@
+include(GoogleTest)
+
+# loktara_add_gtest(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
+# One GoogleTest executable per area; every test case becomes a CTest test.
+function(loktara_add_gtest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR})
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    target_compile_definitions(${name} PRIVATE LOKTARA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    loktara_warnings(${name})
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS unit)
+    endif()
+    gtest_discover_tests(${name}
+        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
+        DISCOVERY_TIMEOUT 60)
+endfunction()
+
+# loktara_add_qttest(name SOURCES ... LIBS ... [LABELS ...])
+# One Qt Test executable, run on the offscreen platform.
+function(loktara_add_qttest name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;LABELS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+    target_compile_definitions(${name} PRIVATE LOKTARA_TEST_DATA="${PROJECT_SOURCE_DIR}/tests/data")
+    loktara_warnings(${name})
+    if(NOT ARG_LABELS)
+        set(ARG_LABELS gui)
+    endif()
+    add_test(NAME ${name} COMMAND ${name})
+    set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+endfunction()

@@ -1,0 +1,368 @@
+#include "SettingsManager.h"
+
+#include "config/GeneralSettings.h"
+#include "config/MapRecord.h"
+#include "config/XmlValues.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QSaveFile>
+
+#include <tinyxml.h>
+
+#include <cstdio>
+#include <memory>
+
+using namespace xml_values;
+
+namespace {
+
+constexpr const char* kSettingsComment = "OrloMap SettingsManager 0.2";
+
+// Loads a document byte for byte (no UTF-8 decoding) and writes the trace line.
+bool LoadDocument(const QString& path, TiXmlDocument& doc)
+{
+    bool loaded = false;
+    const QByteArray localPath = QFile::encodeName(path);
+    if (FILE* file = std::fopen(localPath.constData(), "rb")) {
+        loaded = doc.LoadFile(file, TIXML_ENCODING_LEGACY);
+        std::fclose(file);
+    }
+    qDebug().nospace().noquote() << "SettingsManager::ReadSettings load result " << (loaded ? "true" : "false");
+    return loaded;
+}
+
+// Writes the document through a temporary file that replaces the old one
+// only once it is complete, so a failed save never truncates a file.
+bool SaveDocument(const QString& path, const TiXmlDocument& doc, const char* who)
+{
+    TiXmlPrinter printer;
+    doc.Accept(&printer);
+    QSaveFile file(path);
+    bool ok = file.open(QIODevice::WriteOnly);
+    if (ok) {
+        const qint64 size = static_cast<qint64>(printer.Size());
+        ok = file.write(printer.CStr(), size) == size;
+        ok = ok ? file.commit() : (file.cancelWriting(), false);
+    }
+    if (!ok)
+        qDebug().nospace().noquote() << "SettingsManager::" << who << " cannot save " << path << ": "
+                                     << file.errorString();
+    return ok;
+}
+
+// Calls f for every element of a list. Reading starts at the list's first
+// child node: a list whose first node is not an element reads as empty.
+template <typename F>
+void ForEachListElement(const TiXmlElement* list, F f)
+{
+    if (!list)
+        return;
+    const TiXmlNode* first = list->FirstChild();
+    if (!first || !first->ToElement())
+        return;
+    for (const TiXmlElement* e = first->ToElement(); e; e = e->NextSiblingElement())
+        f(e);
+}
+
+void ReadServerList(const TiXmlElement* list, std::vector<ServerRecord>& servers)
+{
+    servers.clear();
+    ForEachListElement(list, [&](const TiXmlElement* e) {
+        ServerRecord server;
+        ReadText(e, "Address", server.Address);
+        ReadSecret(e, "Username", server.Username);
+        ReadInt(e, "Port", server.Port);
+        ReadInt(e, "Traffic", server.Traffic);
+        servers.push_back(server);
+    });
+}
+
+void WriteServerAttributes(TiXmlElement* e, const ServerRecord& server)
+{
+    WriteText(e, "Address", server.Address);
+    WriteSecret(e, "Username", server.Username);
+    WriteInt(e, "Port", server.Port);
+    WriteInt(e, "Traffic", server.Traffic);
+}
+
+TiXmlElement* AddChild(TiXmlNode* parent, const char* name)
+{
+    return parent->LinkEndChild(new TiXmlElement(name))->ToElement();
+}
+
+void WriteServerList(TiXmlNode* parent, const std::vector<ServerRecord>& servers)
+{
+    TiXmlElement* list = AddChild(parent, "Servers");
+    for (const ServerRecord& server : servers)
+        WriteServerAttributes(AddChild(list, "Server"), server);
+}
+
+const char* SourceText(int source)
+{
+    switch (source) {
+    case SourceSvgFile: return "svgfile";
+    case SourceImageFile: return "imagefile";
+    case SourceZemlo5: return "zemlo5";
+    default: return "";
+    }
+}
+
+void ReadSource(const TiXmlElement* e, int& source)
+{
+    const char* text = e->Attribute("Source");
+    if (!text)
+        return;
+    const std::string value = text;
+    for (int s : {SourceSvgFile, SourceImageFile, SourceZemlo5})
+        if (value == SourceText(s))
+            source = s;
+}
+
+const char* CoordTypeText(int type)
+{
+    switch (type) {
+    case CoordPixels: return "pixels";
+    case CoordGeo: return "geo";
+    default: return "";
+    }
+}
+
+void ReadCoordType(const TiXmlElement* e, int& type)
+{
+    const char* text = e->Attribute("CoordType");
+    if (!text)
+        return;
+    const std::string value = text;
+    for (int t : {CoordPixels, CoordGeo})
+        if (value == CoordTypeText(t))
+            type = t;
+}
+
+void ReadCommon(const TiXmlElement* common, GeneralSettings& s)
+{
+    if (const TiXmlElement* e = common->FirstChildElement("ServersImport"))
+        ReadInt(e, "Done", s.Done);
+    if (const TiXmlElement* e = common->FirstChildElement("TopToolbar"))
+        ReadInt(e, "Show", s.Show);
+    if (const TiXmlElement* e = common->FirstChildElement("CameraStateIndication"))
+        ReadInt(e, "Type", s.Type);
+    if (const TiXmlElement* e = common->FirstChildElement("DefaultVideoWindow")) {
+        ReadInt(e, "Width", s.Width);
+        ReadInt(e, "Height", s.Height);
+        ReadInt(e, "EnableArchiveControls", s.EnableArchiveControls);
+        ReadInt(e, "RemoveOnMapChange", s.RemoveOnMapChange);
+    }
+    if (const TiXmlElement* latest = common->FirstChildElement("LatestMap")) {
+        ReadInt(latest, "LoadLatestMap", s.LoadLatestMap);
+        ReadText(latest, "Name", s.Name);
+        s.WindowsOnScreen.clear();
+        ForEachListElement(latest->FirstChildElement("WindowsOnScreen"), [&](const TiXmlElement* e) {
+            WindowOnScreen window;
+            ReadInt(e, "Camera", window.Camera);
+            ReadText(e, "Address", window.Server.Address);
+            ReadSecret(e, "Username", window.Server.Username);
+            ReadInt(e, "Port", window.Server.Port);
+            ReadInt(e, "Traffic", window.Server.Traffic);
+            s.WindowsOnScreen.push_back(window);
+        });
+    }
+}
+
+} // namespace
+
+bool SettingsManager::ReadSettings(const QString& path, GeneralSettings& settings)
+{
+    if (path.isEmpty())
+        return false;
+    TiXmlDocument doc;
+    if (!LoadDocument(path, doc))
+        return false;
+    const TiXmlElement* root = doc.RootElement();
+    if (!root)
+        return false;
+
+    if (const TiXmlElement* common = root->FirstChildElement("Common"))
+        ReadCommon(common, settings);
+
+    ReadServerList(root->FirstChildElement("Servers"), settings.Servers);
+
+    settings.CameraWindowSettings.clear();
+    ForEachListElement(root->FirstChildElement("CameraWindowSettings"), [&](const TiXmlElement* e) {
+        CameraWindowSettings w;
+        ReadInt(e, "Camera", w.Camera);
+        ReadInt(e, "X", w.X);
+        ReadInt(e, "Y", w.Y);
+        ReadInt(e, "Width", w.Width);
+        ReadInt(e, "Height", w.Height);
+        ReadInt(e, "Rotate", w.Rotate);
+        ReadInt(e, "MirrorH", w.MirrorH);
+        ReadInt(e, "MirrorV", w.MirrorV);
+        settings.CameraWindowSettings.push_back(w);
+    });
+    return true;
+}
+
+bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& s)
+{
+    if (path.isEmpty())
+        return false;
+
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    TiXmlElement* root = AddChild(&doc, "GeneralSettings");
+    root->LinkEndChild(new TiXmlComment(kSettingsComment));
+
+    TiXmlElement* common = AddChild(root, "Common");
+    WriteInt(AddChild(common, "ServersImport"), "Done", s.Done);
+    WriteInt(AddChild(common, "TopToolbar"), "Show", s.Show);
+    WriteInt(AddChild(common, "CameraStateIndication"), "Type", s.Type);
+    TiXmlElement* video = AddChild(common, "DefaultVideoWindow");
+    WriteInt(video, "Width", s.Width);
+    WriteInt(video, "Height", s.Height);
+    WriteInt(video, "EnableArchiveControls", s.EnableArchiveControls);
+    WriteInt(video, "RemoveOnMapChange", s.RemoveOnMapChange);
+    TiXmlElement* latest = AddChild(common, "LatestMap");
+    WriteInt(latest, "LoadLatestMap", s.LoadLatestMap);
+    if (!s.Name.empty()) {
+        WriteText(latest, "Name", s.Name);
+        TiXmlElement* windows = AddChild(latest, "WindowsOnScreen");
+        for (const WindowOnScreen& w : s.WindowsOnScreen) {
+            TiXmlElement* e = AddChild(windows, "Window");
+            WriteInt(e, "Camera", w.Camera);
+            WriteServerAttributes(e, w.Server);
+        }
+    }
+
+    WriteServerList(root, s.Servers);
+
+    TiXmlElement* windowSettings = AddChild(root, "CameraWindowSettings");
+    for (const CameraWindowSettings& w : s.CameraWindowSettings) {
+        TiXmlElement* e = AddChild(windowSettings, "CameraWindow");
+        WriteInt(e, "Camera", w.Camera);
+        WriteInt(e, "X", w.X);
+        WriteInt(e, "Y", w.Y);
+        WriteInt(e, "Width", w.Width);
+        WriteInt(e, "Height", w.Height);
+        WriteInt(e, "Rotate", w.Rotate);
+        WriteInt(e, "MirrorH", w.MirrorH);
+        WriteInt(e, "MirrorV", w.MirrorV);
+    }
+    return SaveDocument(path, doc, "WriteSettings");
+}
+
+bool SettingsManager::ReadMapFile(const QString& path, MapRecord* map)
+{
+    if (!map || path.isEmpty())
+        return false;
+    TiXmlDocument doc;
+    if (!LoadDocument(path, doc))
+        return false;
+    const TiXmlElement* root = doc.RootElement();
+    if (!root)
+        return false;
+
+    ReadInt(root, "Version", map->Version);
+
+    if (const TiXmlElement* m = root->FirstChildElement("Map")) {
+        ReadSource(m, map->Source);
+        ReadCoordType(m, map->CoordType);
+        if (const TiXmlElement* e = m->FirstChildElement("GeoCoordinates")) {
+            ReadReal(e, "lat1", map->lat1);
+            ReadReal(e, "lon1", map->lon1);
+            ReadReal(e, "lat2", map->lat2);
+            ReadReal(e, "lon2", map->lon2);
+        }
+        if (const TiXmlElement* e = m->FirstChildElement("File"))
+            ReadText(e, "Path", map->Path);
+        if (const TiXmlElement* e = m->FirstChildElement("Zemlo5")) {
+            ReadText(e, "Server", map->Server);
+            ReadSecret(e, "Key", map->Key);
+            ReadInt(e, "Port", map->Port);
+        }
+        if (const TiXmlElement* e = m->FirstChildElement("CamerasSettings"))
+            ReadInt(e, "ShowAlarmsDM", map->ShowAlarmsDM);
+
+        // Older map files name their image in a Path attribute of Map.
+        const char* source = m->Attribute("Source");
+        if (map->Path.empty() && (!source || !source[0])) {
+            ReadText(m, "Path", map->Path);
+            if (!map->Path.empty()) {
+                map->CoordType = CoordPixels;
+                map->Source = SourceImageFile;
+            }
+        }
+    }
+
+    if (const TiXmlElement* scene = root->FirstChildElement("Scene"))
+        ReadText(scene, "Name", map->Name);
+
+    ReadServerList(root->FirstChildElement("Servers"), map->Servers);
+
+    map->Cameras.clear();
+    ForEachListElement(root->FirstChildElement("Cameras"), [&](const TiXmlElement* e) {
+        MapCamera camera;
+        ReadText(e, "Info", camera.Info);
+        ReadInt(e, "OrloNumber", camera.OrloNumber);
+        ReadReal(e, "x", camera.x);
+        ReadReal(e, "y", camera.y);
+        ReadUnsignedOrZero(e, "type", camera.type);
+        ReadInt(e, "angle", camera.angle);
+        ReadUnsignedOrZero(e, "color", camera.color);
+        ReadFloat(e, "alpha", camera.alpha);
+        ReadFloat(e, "scale", camera.scale);
+        ReadInt(e, "ShowOnNewAlarm", camera.ShowOnNewAlarm);
+        ReadInt(e, "ShowOnNewAutoPlate", camera.ShowOnNewAutoPlate);
+        map->Cameras.push_back(camera);
+    });
+    return true;
+}
+
+bool SettingsManager::WriteMapFile(const QString& path, const MapRecord* map)
+{
+    if (!map || path.isEmpty())
+        return false;
+
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    TiXmlElement* root = AddChild(&doc, "OrloMap");
+    WriteInt(root, "Version", map->Version);
+
+    TiXmlElement* m = AddChild(root, "Map");
+    WriteText(m, "Source", SourceText(map->Source));
+    WriteText(m, "CoordType", CoordTypeText(map->CoordType));
+    TiXmlElement* geo = AddChild(m, "GeoCoordinates");
+    WriteReal(geo, "lat1", map->lat1);
+    WriteReal(geo, "lon1", map->lon1);
+    WriteReal(geo, "lat2", map->lat2);
+    WriteReal(geo, "lon2", map->lon2);
+    if (map->Source == SourceSvgFile || map->Source == SourceImageFile)
+        WriteText(AddChild(m, "File"), "Path", map->Path);
+    if (map->Source == SourceZemlo5) {
+        TiXmlElement* z = AddChild(m, "Zemlo5");
+        WriteText(z, "Server", map->Server);
+        WriteSecret(z, "Key", map->Key);
+        WriteInt(z, "Port", map->Port);
+    }
+    WriteInt(AddChild(m, "CamerasSettings"), "ShowAlarmsDM", map->ShowAlarmsDM);
+
+    WriteText(AddChild(root, "Scene"), "Name", map->Name);
+    WriteServerList(root, map->Servers);
+
+    TiXmlElement* cameras = AddChild(root, "Cameras");
+    for (const MapCamera& c : map->Cameras) {
+        TiXmlElement* e = AddChild(cameras, "Camera");
+        WriteInt(e, "OrloNumber", c.OrloNumber);
+        WriteText(e, "Info", c.Info);
+        WriteTruncated(e, "x", c.x);
+        WriteTruncated(e, "y", c.y);
+        WriteUnsigned(e, "type", c.type);
+        WriteInt(e, "angle", c.angle);
+        WriteUnsigned(e, "color", c.color);
+        WriteReal(e, "alpha", c.alpha);
+        WriteReal(e, "scale", c.scale);
+        WriteInt(e, "ShowOnNewAlarm", c.ShowOnNewAlarm);
+        WriteInt(e, "ShowOnNewAutoPlate", c.ShowOnNewAutoPlate);
+    }
+    return SaveDocument(path, doc, "WriteMapFile");
+}

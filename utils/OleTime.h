@@ -1,0 +1,38 @@
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+namespace utils {
+
+// OLE dates: days since 1899-12-30 00:00 as a 64-bit real.
+constexpr double kOleUnixEpoch = 25569.0;           // 1970-01-01 00:00
+constexpr double kMsPerDay = 86400000.0;
+constexpr double kOleMillisecond = 1.0 / kMsPerDay;  // 1.1574074074074074e-8 day
+
+struct OleDateParts
+{
+    int year = 1899;
+    int month = 12;
+    int day = 30;
+    int hour = 0;
+    int minute = 0;
+    int second = 0;
+    int millisecond = 0;
+};
+
+// Current UTC time, millisecond resolution.
+double OleNow();
+
+double MsSince1970ToOle(std::int64_t ms);
+// Rounded to the nearest millisecond.
+std::int64_t OleToMsSince1970(double ole);
+
+// Calendar fields of an OLE date, rounded to the nearest millisecond.
+OleDateParts OleToParts(double ole);
+double PartsToOle(const OleDateParts& parts);
+
+// "dd.mm.yyyy hh:mm:ss".
+std::string FormatOleTime(double ole);
+
+} // namespace utils
