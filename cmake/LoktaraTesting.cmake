@@ -1,5 +1,9 @@
 include(GoogleTest)
 
+# Tests never touch the user's own configuration (the key of protected
+# secrets lives there).
+set(LOKTARA_TEST_ENVIRONMENT "XDG_CONFIG_HOME=${CMAKE_BINARY_DIR}/test-config")
+
 # loktara_add_gtest(name SOURCES ... LIBS ... [LABELS ...] [ENVIRONMENT ...])
 # One GoogleTest executable per area; every test case becomes a CTest test.
 function(loktara_add_gtest name)
@@ -12,9 +16,11 @@ function(loktara_add_gtest name)
     if(NOT ARG_LABELS)
         set(ARG_LABELS unit)
     endif()
-    gtest_discover_tests(${name}
-        PROPERTIES LABELS "${ARG_LABELS}" ENVIRONMENT "${ARG_ENVIRONMENT}"
-        DISCOVERY_TIMEOUT 60)
+    # The tests run (and are listed) through env(1) with their environment:
+    # a list cannot pass through the discovered tests' properties.
+    set_target_properties(${name} PROPERTIES
+        CROSSCOMPILING_EMULATOR "/usr/bin/env;${LOKTARA_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
 endfunction()
 
 # loktara_add_qttest(name SOURCES ... LIBS ... [LABELS ...])
@@ -32,5 +38,5 @@ function(loktara_add_qttest name)
     endif()
     add_test(NAME ${name} COMMAND ${name})
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${ARG_ENVIRONMENT}")
+        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${LOKTARA_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
 endfunction()

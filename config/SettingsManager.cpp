@@ -38,11 +38,14 @@ bool SaveDocument(const QString& path, const TiXmlDocument& doc, const char* who
 {
     TiXmlPrinter printer;
     doc.Accept(&printer);
+    std::string text = printer.Str();
+    if (text.empty() || text.back() != '\n')
+        text += '\n';
     QSaveFile file(path);
     bool ok = file.open(QIODevice::WriteOnly);
     if (ok) {
-        const qint64 size = static_cast<qint64>(printer.Size());
-        ok = file.write(printer.CStr(), size) == size;
+        const qint64 size = static_cast<qint64>(text.size());
+        ok = file.write(text.data(), size) == size;
         ok = ok ? file.commit() : (file.cancelWriting(), false);
     }
     if (!ok)

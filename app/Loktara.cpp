@@ -1,0 +1,168 @@
+#include "Loktara.h"
+
+#include "app/LoktaraForm.h"
+
+#include <QApplication>
+#include <QFileInfo>
+#include <QIcon>
+
+Loktara::Loktara(QWidget* parent, Qt::WindowFlags flags)
+    : QMainWindow(parent, flags), m_ui(std::make_unique<Ui_LoktaraClass>())
+{
+    m_ui->setupUi(this);
+    setWindowIcon(QIcon(":/Loktara/icons/loktara.png"));
+    m_ui->mainToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+    m_ui->mapsToolBar->setContextMenuPolicy(Qt::PreventContextMenu);
+
+    connect(m_ui->actionAppTopToolbar, &QAction::toggled, this, &Loktara::SlotAppTopToolbar);
+    connect(m_ui->actionAppSettings, &QAction::triggered, this, &Loktara::SlotAppSettings);
+    connect(m_ui->actionAppExit, &QAction::triggered, this, &Loktara::SlotAppExit);
+    connect(m_ui->actionMapAdd, &QAction::triggered, this, &Loktara::SlotMapAdd);
+    connect(m_ui->actionMapEdit, &QAction::triggered, this, &Loktara::SlotMapEdit);
+    connect(m_ui->actionCamsEdit, &QAction::toggled, this, &Loktara::SlotMapToggleCamerasEditMode);
+    connect(m_ui->mapsToolBar, &QToolBar::actionTriggered, this, &Loktara::SlotMapsToolbarMapChange);
+}
+
+Loktara::~Loktara() = default;
+
+SceneView* Loktara::View() const
+{
+    return m_ui->graphicsView;
+}
+
+void Loktara::CreateTopActions()
+{
+    QToolBar* bar = m_ui->mainToolBar;
+    auto make = [bar](const char* text, const char* icon) {
+        auto* action = new QAction(QIcon(QString(":/Loktara/icons/") + icon), QString::fromUtf8(text), bar);
+        bar->addAction(action);
+        return action;
+    };
+    m_top.addMap = make("Добавить карту", "map-add-icon.png");
+    connect(m_top.addMap, &QAction::triggered, this, &Loktara::SlotMapAdd);
+    m_top.editMap = make("Настройка карты", "map-edit-icon.png");
+    connect(m_top.editMap, &QAction::triggered, this, &Loktara::SlotMapEdit);
+    m_top.editCameras = make("Настройка камер", "cctv-camera-icon.png");
+    m_top.editCameras->setCheckable(true);
+    connect(m_top.editCameras, &QAction::toggled, this, &Loktara::SlotMapToggleCamerasEditMode);
+    bar->addSeparator();
+    m_top.resetZoom = make("Сбросить зум", "magnifying_glass.png");
+    connect(m_top.resetZoom, &QAction::triggered, this, &Loktara::SlotRefreshZoom);
+    bar->addSeparator();
+    m_top.showHideWindows = make("Показать/скрыть окна", "preferences_system_windows.png");
+    connect(m_top.showHideWindows, &QAction::triggered, this, &Loktara::SlotHideShowWindows);
+    m_top.closeWindows = make("Закрыть окна", "preferences_system_windows_close.png");
+    connect(m_top.closeWindows, &QAction::triggered, this, &Loktara::SlotCloseWindows);
+}
+
+void Loktara::UpdateActions()
+{
+    if (!m_top.addMap)
+        CreateTopActions();
+
+    m_ui->mainToolBar->setVisible(m_topToolbarShown);
+    m_ui->actionAppTopToolbar->setChecked(m_topToolbarShown);
+
+    for (QAction* action : {m_ui->actionMapEdit, m_ui->actionCamsEdit, m_top.editMap, m_top.editCameras,
+                            m_top.resetZoom, m_top.showHideWindows, m_top.closeWindows})
+        action->setEnabled(m_mapLoaded);
+
+    m_ui->actionCamsEdit->setChecked(m_camerasEditChecked);
+    m_top.editCameras->setChecked(m_camerasEditChecked);
+}
+
+void Loktara::SetTopToolbarShown(bool shown)
+{
+    m_topToolbarShown = shown;
+    UpdateActions();
+}
+
+void Loktara::SetCamerasEditChecked(bool checked)
+{
+    m_camerasEditChecked = checked;
+    UpdateActions();
+}
+
+void Loktara::SetCurrentMap(const QString& path)
+{
+    for (QAction* action : m_ui->mapsToolBar->actions()) {
+        if (action->isSeparator() || action->data().type() != QVariant::String)
+            continue;
+        action->setChecked(action->data().toString() == path);
+    }
+    m_mapLoaded = !path.isEmpty();
+    setWindowTitle(path.isEmpty() ? QString("Loktara") : QFileInfo(path).completeBaseName());
+    UpdateActions();
+}
+
+void Loktara::SetMapList(const QList<QPair<QString, QString>>& maps)
+{
+    QToolBar* bar = m_ui->mapsToolBar;
+    for (QAction* action : bar->actions()) {
+        bar->removeAction(action);
+        if (action->parent() == bar)
+            action->deleteLater();
+    }
+    for (const auto& map : maps) {
+        auto* action = new QAction(map.first, bar);
+        action->setData(map.second);
+        action->setCheckable(true);
+        bar->addAction(action);
+    }
+}
+
+void Loktara::ShowStatusText(const QString& text)
+{
+    m_ui->statusBar->showMessage(text);
+}
+
+void Loktara::SlotCloseWindows()
+{
+    emit SignalCloseAllCameraWindows();
+}
+
+void Loktara::SlotHideShowWindows()
+{
+    emit SignalHideShowAllCameraWindows();
+}
+
+void Loktara::SlotRefreshZoom()
+{
+    emit SignalResetZoom();
+}
+
+void Loktara::SlotMapAdd()
+{
+    emit SignalAddMap();
+}
+
+void Loktara::SlotMapEdit()
+{
+    emit SignalEditLoadedMap();
+}
+
+void Loktara::SlotMapToggleCamerasEditMode(bool checked)
+{
+    emit SignalEnableCameraEditMode(checked);
+}
+
+void Loktara::SlotMapsToolbarMapChange(QAction* src)
+{
+    emit SignalLoadMap(src->text(), src->data().toString());
+}
+
+void Loktara::SlotAppTopToolbar(bool checked)
+{
+    emit SignalEnableTopToolbar(checked);
+}
+
+void Loktara::SlotAppSettings()
+{
+    emit SignalShowAppSettings();
+}
+
+void Loktara::SlotAppExit()
+{
+    emit SignalAppExit();
+    QApplication::exit(0);
+}

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "config/MapRecord.h"
+
+#include <QColor>
+#include <QGraphicsItem>
+#include <QPixmap>
+#include <QString>
+
+// The colour of a camera state code: 0 not working, 1 working, 2 motion
+// alarm, 3 marked; any other code is grey.
+QColor StateColor(int state);
+
+// One camera icon on the map: the icon for the camera's type, scaled, tinted
+// and rotated as its record says, with a state ring, a highlight ring and, in
+// edit mode, the camera number.
+class CameraGraphicsItem : public QGraphicsItem
+{
+public:
+    CameraGraphicsItem(const QPixmap& icon, const MapCamera& camera, int indicationMode,
+                       QGraphicsItem* parent = nullptr);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
+
+    int CameraNumber() const { return m_camera.OrloNumber; }
+    MapCamera CameraRecord() const { return m_camera; }
+    int State() const { return m_state; }
+    int IndicationMode() const { return m_indicationMode; }
+    bool EditMode() const { return m_editMode; }
+    bool HighlightOn() const { return m_highlightOn; }
+
+    void SetState(int state);
+    void SetCamera(const MapCamera& camera);
+    void SetIconPixmap(const QPixmap& icon);
+    void SetIndicationMode(int mode);
+    void SetEditMode(bool on);
+    void SetHighlight(const QColor& color, bool on);
+
+    // Scales the base icon and tints it (see the .cpp).
+    void RenderIcon();
+
+protected:
+    void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent* event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
+
+private:
+    QString m_label;
+    MapCamera m_camera;
+    QPixmap m_icon;
+    QPixmap m_rendered;
+    bool m_highlightOn = false;
+    bool m_editMode = false;
+    QColor m_highlightColor;
+    bool m_dirty = false;
+    int m_state = 0;
+    int m_indicationMode = 0;
+};

@@ -1,0 +1,255 @@
+#include "SceneView.h"
+
+#include "map/CameraGraphicsItem.h"
+#include "map/GraphicsItemProvider.h"
+
+#include <QDebug>
+#include <QGraphicsScene>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScrollBar>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+
+// A faint checkerboard tiled behind the map.
+QPixmap CheckerboardTile()
+{
+    QPixmap tile(512, 512);
+    tile.fill(Qt::white);
+    QPainter painter(&tile);
+    const QColor shade(250, 250, 250);
+    painter.fillRect(0, 0, 256, 256, shade);
+    painter.fillRect(256, 256, 256, 256, shade);
+    return tile;
+}
+
+} // namespace
+
+SceneView::SceneView(QWidget* parent) : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
+{
+    setScene(m_scene);
+    setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
+    setDragMode(QGraphicsView::ScrollHandDrag);
+    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    setBackgroundBrush(QBrush(CheckerboardTile()));
+    m_iconType1 = QPixmap(":/Loktara/icons/cam_p.png");
+    m_iconType2 = QPixmap(":/Loktara/icons/cam_pc.png");
+    setRenderHint(QPainter::Antialiasing);
+    setRenderHint(QPainter::SmoothPixmapTransform);
+
+    connect(this, &SceneView::SignalAllCamerasItemState, this, &SceneView::SlotAllCamerasItemState);
+    connect(this, &SceneView::SignalCameraItemState, this, &SceneView::SlotCameraItemState);
+}
+
+SceneView::~SceneView()
+{
+    m_cameras.clear();
+}
+
+const QPixmap& SceneView::IconPixmap(unsigned type) const
+{
+    return type == 1 ? m_iconType2 : m_iconType1;
+}
+
+double SceneView::Zoom() const
+{
+    return transform().m11();
+}
+
+CameraGraphicsItem* SceneView::FindCamera(int number) const
+{
+    for (const auto& [camera, item] : m_cameras)
+        if (camera == number)
+            return item;
+    return nullptr;
+}
+
+void SceneView::ClearScene()
+{
+    m_cameras.clear();
+    m_scene->clear();
+    resetTransform();
+    m_mapItem = nullptr;
+    m_fitted = false;
+}
+
+void SceneView::LoadScene(const MapRecord& map, scene_provider::IGraphicsItemProvider* provider)
+{
+    ClearScene();
+    QGraphicsItem* item = provider ? provider->GetItem() : nullptr;
+    if (!item)
+        return;
+    m_mapItem = item;
+    m_mapItem->setFlags(QGraphicsItem::ItemClipsToShape);
+    m_mapItem->setZValue(0);
+    m_scene->addItem(m_mapItem);
+    m_scene->setSceneRect(m_mapItem->boundingRect());
+
+    for (const MapCamera& camera : map.Cameras) {
+        CameraGraphicsItem* cameraItem = AddCameraItem(camera);
+        cameraItem->setPos(camera.x, camera.y);
+    }
+    SetEditMode(false);
+    FitMap();
+}
+
+CameraGraphicsItem* SceneView::AddCameraItem(const MapCamera& camera)
+{
+    auto* item = new CameraGraphicsItem(IconPixmap(camera.type), camera, m_indicationMode);
+    m_cameras.emplace_back(camera.OrloNumber, item);
+    item->setParentItem(m_mapItem);
+    item->setTransformOriginPoint(item->boundingRect().center());
+    return item;
+}
+
+void SceneView::FitMap()
+{
+    if (!m_mapItem)
+        return;
+    fitInView(m_mapItem, Qt::KeepAspectRatio);
+    m_fitted = true;
+    UpdateItemsScale();
+    viewport()->update();
+}
+
+void SceneView::ResetZoom()
+{
+    FitMap();
+}
+
+void SceneView::UpdateItemsScale()
+{
+    const double zoom = Zoom();
+    if (zoom <= 0)
+        return;
+    for (const auto& entry : m_cameras)
+        if (entry.second)
+            entry.second->setScale(1.0 / zoom);
+}
+
+void SceneView::SetIndicationMode(int mode)
+{
+    m_indicationMode = mode;
+    for (const auto& entry : m_cameras)
+        if (entry.second)
+            entry.second->SetIndicationMode(mode);
+}
+
+void SceneView::SetEditMode(bool on)
+{
+    for (const auto& entry : m_cameras) {
+        CameraGraphicsItem* item = entry.second;
+        if (!item)
+            continue;
+        item->setFlag(QGraphicsItem::ItemIsMovable, on);
+        item->SetEditMode(on);
+        item->setCursor(on ? Qt::OpenHandCursor : Qt::PointingHandCursor);
+        item->update();
+    }
+    m_editMode = on;
+}
+
+int SceneView::CollectCameras(std::vector<MapCamera>& cameras) const
+{
+    cameras.clear();
+    for (const auto& entry : m_cameras) {
+        if (!entry.second)
+            continue;
+        MapCamera camera = entry.second->CameraRecord();
+        camera.x = entry.second->pos().x();
+        camera.y = entry.second->pos().y();
+        cameras.push_back(camera);
+    }
+    return static_cast<int>(cameras.size());
+}
+
+void SceneView::wheelEvent(QWheelEvent* event)
+{
+    if (viewport()->width() == 0 || viewport()->height() == 0 || !m_mapItem)
+        return;
+    const QRectF mapRect = m_mapItem->boundingRect();
+    if (mapRect.width() == 0 || mapRect.height() == 0)
+        return;
+
+    const int delta = event->angleDelta().y();
+    const double rw = viewport()->width() / mapRect.width();
+    const double rh = viewport()->height() / mapRect.height();
+    const double zoom = Zoom();
+    const double f = std::pow(1.6, delta / 240.0);
+    const double step = (zoom * f > kMaxZoom && delta > 0) ? kMaxZoom / zoom : f;
+    if (zoom * f < rw && zoom * f < rh && delta < 0) {
+        ResetZoom();
+    } else {
+        scale(step, step);
+        m_fitted = false;
+        UpdateItemsScale();
+    }
+    event->accept();
+}
+
+void SceneView::resizeEvent(QResizeEvent* event)
+{
+    QGraphicsView::resizeEvent(event);
+    if (m_fitted)
+        FitMap();
+}
+
+void SceneView::mousePressEvent(QMouseEvent* event)
+{
+    qDebug() << "void SceneView::mousePressEvent(QMouseEvent* event)";
+    const QPoint position = event->pos();
+    QGraphicsItem* item = itemAt(position);
+    if (item) {
+        auto* camera = dynamic_cast<CameraGraphicsItem*>(item);
+        if (!m_editMode && event->button() == Qt::LeftButton && camera) {
+            qDebug() << "Left click: to show camera " << camera->CameraNumber();
+            emit SignalCameraLeftClick(camera->CameraNumber());
+            return;
+        }
+        if (event->button() == Qt::RightButton && item == m_mapItem)
+            ShowMenuRightClickMap(position);
+        else if (event->button() == Qt::RightButton && camera && m_editMode)
+            ShowMenuRightClickCamera(camera->CameraNumber(), position);
+    }
+    QGraphicsView::mousePressEvent(event);
+}
+
+void SceneView::mouseReleaseEvent(QMouseEvent* event)
+{
+    qDebug() << "MapView::  mouseReleaseEvent";
+    QGraphicsView::mouseReleaseEvent(event);
+}
+
+void SceneView::mouseMoveEvent(QMouseEvent* event)
+{
+    m_lastMousePos = event->pos();
+    m_lastMousePosF = QPointF(m_lastMousePos);
+    QGraphicsView::mouseMoveEvent(event);
+}
+
+void SceneView::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Insert)
+        InsertCamera();
+}
+
+void SceneView::SlotAllCamerasItemState(int state)
+{
+    for (const auto& entry : m_cameras)
+        if (entry.second)
+            entry.second->SetState(state);
+}
+
+void SceneView::SlotCameraItemState(int camera, int state)
+{
+    for (const auto& entry : m_cameras) {
+        if (entry.first == camera && entry.second) {
+            entry.second->SetState(state);
+            return;
+        }
+    }
+}

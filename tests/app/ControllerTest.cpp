@@ -1,0 +1,202 @@
+#include "app/Controller.h"
+#include "app/Loktara.h"
+#include "app/LoktaraForm.h"
+#include "config/GeneralSettings.h"
+#include "config/MapRecord.h"
+#include "config/SettingsManager.h"
+#include "map/CameraGraphicsItem.h"
+#include "map/MapDocument.h"
+#include "map/SceneView.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+namespace {
+
+ServerRecord Server(const char* address, int port)
+{
+    ServerRecord s;
+    s.Address = address;
+    s.Port = port;
+    return s;
+}
+
+MapCamera Camera(int number, double x, double y)
+{
+    MapCamera c;
+    c.OrloNumber = number;
+    c.x = x;
+    c.y = y;
+    return c;
+}
+
+QString ReadText(const QString& path)
+{
+    QFile f(path);
+    f.open(QIODevice::ReadOnly);
+    return QString::fromUtf8(f.readAll());
+}
+
+} // namespace
+
+class ControllerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(m_dir->path()).mkdir("maps"));
+        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", Maps() + "plan.svg"));
+        WriteMap("Beta", {Server("b-host", 5001), Server("a-host", 5001)}, {Camera(1, 10, 20), Camera(2, 100, 50)});
+        WriteMap("alpha", {Server("b-host", 5001)}, {Camera(5, 30, 30)});
+        WriteMap("gamma", {}, {});
+
+        GeneralSettings settings;
+        settings.Type = 1;
+        settings.Show = 0;
+        settings.Servers = {Server("z-host", 6000), Server("a-host", 5001)};
+        settings.Name = "Beta";
+        QVERIFY(SettingsManager::WriteSettings(SettingsPath(), settings));
+    }
+    void cleanup()
+    {
+        m_controller.reset();
+        m_window.reset();
+        m_dir.reset();
+    }
+
+    void StartUpReadsSettingsMergesServersAndShowsTheLatestMap()
+    {
+        Start();
+        QCOMPARE(m_window->View()->IndicationMode(), 1);
+        QVERIFY(!m_window->Form().actionAppTopToolbar->isChecked());
+
+        std::vector<std::pair<std::string, int>> servers;
+        for (const ServerRecord& s : m_controller->Settings().Servers)
+            servers.emplace_back(s.Address, s.Port);
+        QCOMPARE(servers, (std::vector<std::pair<std::string, int>>{{"a-host", 5001}, {"b-host", 5001}, {"z-host", 6000}}));
+
+        QStringList names;
+        for (QAction* a : m_window->Form().mapsToolBar->actions())
+            names << a->text();
+        QCOMPARE(names, QStringList({"alpha", "Beta", "gamma"}));
+
+        // The latest map comes on the first turn of the event loop.
+        QVERIFY(!m_controller->MapShown());
+        QTRY_VERIFY(m_controller->MapShown());
+        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "Beta.xml");
+        QCOMPARE(m_window->windowTitle(), QString("Beta"));
+        QCOMPARE(int(m_window->View()->Cameras().size()), 2);
+        QVERIFY(m_window->Form().mapsToolBar->actions()[1]->isChecked());
+    }
+
+    void SwitchingMapsSavesTheCameraPositionsOfTheMapLeft()
+    {
+        Start();
+        QTRY_VERIFY(m_controller->MapShown());
+        CameraGraphicsItem* item = m_window->View()->FindCamera(2);
+        item->setPos(140, 70);
+        const QDateTime before = QFileInfo(Maps() + "alpha.xml").lastModified();
+
+        m_window->Form().mapsToolBar->actions()[0]->trigger();
+        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "alpha.xml");
+        QCOMPARE(m_window->windowTitle(), QString("alpha"));
+        MapRecord left;
+        QVERIFY(SettingsManager::ReadMapFile(Maps() + "Beta.xml", &left));
+        QCOMPARE(int(left.Cameras.size()), 2);
+        QCOMPARE(left.Cameras[1].x, 140.0);
+        QCOMPARE(left.Cameras[1].y, 70.0);
+        // The map switched to is read, not written.
+        QCOMPARE(QFileInfo(Maps() + "alpha.xml").lastModified(), before);
+    }
+
+    void LatestMapThatNoLongerExistsLeavesAnEmptyScene()
+    {
+        QVERIFY(QFile::remove(Maps() + "Beta.xml"));
+        Start();
+        QTest::qWait(50);
+        QVERIFY(!m_controller->MapShown());
+        QVERIFY(m_controller->CurrentMapPath().isEmpty());
+        QVERIFY(!m_window->View()->MapItem());
+        QCOMPARE(m_window->windowTitle(), QString("Loktara"));
+        QVERIFY(!m_window->Form().actionCamsEdit->isEnabled());
+
+        // Camera edit mode cannot be switched on without a map.
+        m_controller->SlotEnableCamerasEditMode(true);
+        QVERIFY(!m_window->View()->EditMode());
+        QVERIFY(!m_window->Form().actionCamsEdit->isChecked());
+    }
+
+    void QuittingWithNoMapWritesSettingsWithoutTheLatestMap()
+    {
+        GeneralSettings settings;
+        QVERIFY(SettingsManager::ReadSettings(SettingsPath(), settings));
+        settings.LoadLatestMap = 0;
+        QVERIFY(SettingsManager::WriteSettings(SettingsPath(), settings));
+        Start();
+        QTest::qWait(50);
+        QVERIFY(!m_controller->MapShown());
+        m_controller->SlotShowHideTopToolbar(true);
+        m_controller.reset();
+
+        const QString written = ReadText(SettingsPath());
+        QVERIFY(written.contains("<LatestMap LoadLatestMap=\"0\" />"));
+        QVERIFY(!written.contains("Name="));
+        QVERIFY(written.contains("<TopToolbar Show=\"1\" />"));
+        QVERIFY(written.contains("Address=\"b-host\""));
+    }
+
+    void QuittingSavesTheShownMapAndRemembersIt()
+    {
+        Start();
+        QTRY_VERIFY(m_controller->MapShown());
+        m_window->View()->FindCamera(1)->setPos(55.9, 66.2);
+        m_controller.reset();
+
+        MapRecord map;
+        QVERIFY(SettingsManager::ReadMapFile(Maps() + "Beta.xml", &map));
+        QCOMPARE(map.Cameras[0].x, 55.0);
+        QCOMPARE(map.Cameras[0].y, 66.0);
+        GeneralSettings settings;
+        QVERIFY(SettingsManager::ReadSettings(SettingsPath(), settings));
+        QCOMPARE(settings.Name, std::string("Beta"));
+        QCOMPARE(int(settings.Servers.size()), 3);
+    }
+
+private:
+    QString Maps() const { return m_dir->path() + "/maps/"; }
+    QString SettingsPath() const { return m_dir->path() + "/settings.xml"; }
+
+    void WriteMap(const char* name, std::vector<ServerRecord> servers, std::vector<MapCamera> cameras)
+    {
+        MapRecord map;
+        map.Name = name;
+        map.Source = SourceSvgFile;
+        map.CoordType = CoordPixels;
+        map.Path = "plan.svg";
+        map.Servers = std::move(servers);
+        map.Cameras = std::move(cameras);
+        QVERIFY(SettingsManager::WriteMapFile(Maps() + name + ".xml", &map));
+    }
+
+    void Start()
+    {
+        m_window = std::make_unique<Loktara>();
+        m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->path());
+        m_window->resize(800, 600);
+        m_window->show();
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<Loktara> m_window;
+    std::unique_ptr<controller::Controller> m_controller;
+};
+
+QTEST_MAIN(ControllerTest)
+#include "ControllerTest.moc"

@@ -1,0 +1,77 @@
+#include "config/SettingsManager.h"
+#include "map/GraphicsItemProvider.h"
+#include "map/MapDocument.h"
+
+#include <QDir>
+#include <QGraphicsPixmapItem>
+#include <QGraphicsSvgItem>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QtTest>
+
+class MapDocumentTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void ProviderFollowsTheSourceAndFindsTheImageBesideTheMapFile()
+    {
+        // The map file lives outside any maps directory; its image beside it.
+        QTemporaryDir dir;
+        QVERIFY(QDir(dir.path()).mkpath("elsewhere"));
+        const QString folder = dir.filePath("elsewhere");
+        QImage raster(64, 48, QImage::Format_RGB32);
+        raster.fill(Qt::blue);
+        QVERIFY(raster.save(folder + "/plan.png"));
+        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", folder + "/plan.svg"));
+
+        struct Case
+        {
+            int source;
+            const char* path;
+            bool provider;
+            bool item;
+            QSizeF size; // of the background item
+        };
+        const Case cases[] = {
+            {SourceImageFile, "plan.png", true, true, QSizeF(64, 48)},
+            {SourceSvgFile, "plan.svg", true, true, QSizeF(200, 100)},
+            {SourceImageFile, "missing.png", true, true, QSizeF(0, 0)},
+            {SourceZemlo5, "", true, false, QSizeF()},
+            {SourceNone, "plan.png", false, false, QSizeF()},
+        };
+        for (const Case& c : cases) {
+            MapRecord record;
+            record.Source = c.source;
+            record.Path = c.path;
+            const QString file = folder + "/map.xml";
+            QVERIFY(SettingsManager::WriteMapFile(file, &record));
+
+            MapDocument doc;
+            QVERIFY(doc.Load(file));
+            QVERIFY(doc.IsLoaded());
+            if (c.source == SourceImageFile || c.source == SourceSvgFile)
+                QCOMPARE(doc.ImagePath(), QFileInfo(folder).absoluteFilePath() + "/" + c.path);
+            scene_provider::IGraphicsItemProvider* provider = doc.CreateProvider();
+            QCOMPARE(provider != nullptr, c.provider);
+            if (!provider)
+                continue;
+            std::unique_ptr<QGraphicsItem> item(provider->GetItem());
+            QCOMPARE(item != nullptr, c.item);
+            if (item)
+                QCOMPARE(item->boundingRect().size(), c.size);
+        }
+    }
+
+    void LoadFailureIsRemembered()
+    {
+        MapDocument doc;
+        QVERIFY(!doc.Load("/nonexistent/map.xml"));
+        QVERIFY(!doc.IsLoaded());
+        QCOMPARE(doc.FilePath(), QString("/nonexistent/map.xml"));
+        QCOMPARE(doc.Map().Key, std::string(kBuiltInMapServerKey));
+    }
+};
+
+QTEST_MAIN(MapDocumentTest)
+#include "MapDocumentTest.moc"

@@ -1,0 +1,95 @@
+#include "GuiTestSupport.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
+
+#include <memory>
+
+namespace gui_test {
+
+namespace {
+
+// Polls on the event loop until found() gives true or the deadline passes.
+void PollUntil(std::function<bool()> found, int deadlineMs)
+{
+    auto timer = std::make_shared<QElapsedTimer>();
+    timer->start();
+    auto poll = std::make_shared<std::function<void()>>();
+    *poll = [found, timer, deadlineMs, poll]() {
+        if (found() || timer->elapsed() > deadlineMs) {
+            *poll = nullptr; // break the cycle
+            return;
+        }
+        QTimer::singleShot(10, [poll] {
+            if (*poll)
+                (*poll)();
+        });
+    };
+    QTimer::singleShot(0, [poll] {
+        if (*poll)
+            (*poll)();
+    });
+}
+
+} // namespace
+
+void ChooseFromNextMenu(const QString& actionText)
+{
+    PollUntil(
+        [actionText] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (!menu)
+                return false;
+            for (QAction* action : menu->actions()) {
+                if (!actionText.isEmpty() && action->text() == actionText) {
+                    // Chosen the way a user does, so exec() reports it.
+                    menu->setActiveAction(action);
+                    QKeyEvent press(QEvent::KeyPress, Qt::Key_Return, Qt::NoModifier);
+                    QApplication::sendEvent(menu, &press);
+                    return true;
+                }
+            }
+            menu->close();
+            return true;
+        },
+        10000);
+}
+
+void HandleNextModal(std::function<void(QWidget*)> handler, int deadlineMs)
+{
+    PollUntil(
+        [handler] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (!modal)
+                return false;
+            handler(modal);
+            return true;
+        },
+        deadlineMs);
+}
+
+void AnswerNextMessageBox(int standardButton, QString* seenText)
+{
+    HandleNextModal([standardButton, seenText](QWidget* widget) {
+        auto* box = qobject_cast<QMessageBox*>(widget);
+        if (!box) {
+            widget->close();
+            return;
+        }
+        if (seenText)
+            *seenText = box->text();
+        QAbstractButton* button = box->button(static_cast<QMessageBox::StandardButton>(standardButton));
+        if (button)
+            button->click();
+        else
+            box->close();
+    });
+}
+
+} // namespace gui_test

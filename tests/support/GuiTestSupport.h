@@ -1,0 +1,26 @@
+#pragma once
+
+// Helpers for GUI tests: answering modal dialogs and popup menus that a test
+// opens through the user's own actions.
+
+#include <QString>
+
+#include <functional>
+
+class QWidget;
+
+namespace gui_test {
+
+// When the next popup menu opens, triggers its action with that text (or
+// closes the menu when the text is empty).
+void ChooseFromNextMenu(const QString& actionText);
+
+// When the next modal dialog opens, calls the handler with it (the handler
+// usually clicks a button); gives up after the deadline.
+void HandleNextModal(std::function<void(QWidget*)> handler, int deadlineMs = 10000);
+
+// Clicks the given standard button (QMessageBox::Yes, ...) of the next
+// message box and stores the box's text in *seenText.
+void AnswerNextMessageBox(int standardButton, QString* seenText = nullptr);
+
+} // namespace gui_test
