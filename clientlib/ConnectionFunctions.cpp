@@ -1,0 +1,200 @@
+// Opening, watching, repairing and closing connections, logging in, the alarm
+// table and the operator's answer.
+
+#include "clientlib/Library.h"
+#include "clientlib/OrloApi.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+
+namespace clientlib {
+
+using namespace detail;
+using orlo_protocol::Header;
+
+namespace {
+
+// Reads the G alarm records of a watchdog reply into the table from entry
+// target on; records that would lie outside the table are read and dropped.
+bool ReadAlarmRecords(TServerDM& c, const Header& reply)
+{
+    constexpr std::int64_t kRecord = sizeof(TCamAlarmData);
+    const std::int64_t count = reply.g;
+    const std::int64_t first = reply.target;
+    const std::int64_t before = std::clamp<std::int64_t>(-first, 0, count);
+    const std::int64_t start = std::max<std::int64_t>(first, 0);
+    const std::int64_t inside = std::clamp<std::int64_t>(std::min<std::int64_t>(first + count, kAlarmEntries) - start,
+                                                         0, count - before);
+    const std::int64_t after = count - before - inside;
+    if (!ReadBlock(c, nullptr, before * kRecord, 0))
+        return false;
+    if (inside > 0 && !c.ReadExact(&Lib().alarms[start], static_cast<int>(inside * kRecord)))
+        return false;
+    return ReadBlock(c, nullptr, after * kRecord, 0);
+}
+
+} // namespace
+
+int OrloClient_OpenServer(char* name, char* address, int port, int bandwidth, int options)
+{
+    Library& lib = Lib();
+    // The handle count is tested under the lock, so two callers cannot both
+    // take the last handle.
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    if (lib.count >= kMaxConnections)
+        return -1;
+    const int handle = lib.count + 1;
+    lib.count = handle;
+    if (!lib.connections[handle])
+        lib.connections[handle] = std::make_shared<TServerDM>();
+    TServerDM& c = *lib.connections[handle];
+    c.name = name ? name : "";
+    c.address = address ? address : "";
+    c.port = port;
+    c.bandwidth = bandwidth;
+    c.options = options;
+    c.opened = Now();
+    c.received = 0;
+    c.eventCounter = 0;
+    c.session = 0;
+    c.SetState(kStateNotConnected);
+    c.Connect();
+    return handle;
+}
+
+int OrloClient_CloseAll()
+{
+    Library& lib = Lib();
+    {
+        std::lock_guard<platform::CriticalSection> lock(lib.lock);
+        for (int handle = lib.count; handle >= 1; --handle) {
+            if (!lib.connections[handle])
+                continue;
+            lib.connections[handle]->Close();
+            lib.count = handle - 1;
+        }
+        lib.count = 0;
+    }
+    return 0;
+}
+
+int OrloClient_RepairConnection(int handle)
+{
+    Library& lib = Lib();
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    TServerDM* c = Connection(handle);
+    if (c && c->State() != kStateConnected && !c->IsConnecting()) {
+        c->Close();
+        c->Connect();
+    }
+    return 1;
+}
+
+int OrloClient_State(TSocketState* out, int handle)
+{
+    Library& lib = Lib();
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    TServerDM* c = Connection(handle);
+    if (out)
+        *out = c ? c->State() : kStateNotConnected;
+    return handle;
+}
+
+int OrloClient_Data(TServerData* out, char* password, int handle)
+{
+    Library& lib = Lib();
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    TServerDM* c = Connected(handle);
+    if (!c)
+        return -1;
+    Header& request = BeginRequest(orlo_protocol::kCmdData);
+    request.time = Now();
+    request.a = 0;
+    if (password)
+        std::memcpy(request.text, password, sizeof request.text);
+    Header reply;
+    if (!SendRequest(*c) || !ReadReplyHeader(*c, reply))
+        return -1;
+    if (out)
+        out->cameraCount = 0;
+    if (!ReplyMatches(reply, orlo_protocol::kCmdData))
+        return -1;
+    if (reply.a > 0) {
+        // At most one TServerData is kept; a longer payload is read and dropped.
+        if (!ReadBlock(*c, &c->serverData, reply.a, sizeof(TServerData)))
+            return -1;
+        if (out)
+            *out = c->serverData;
+    }
+    return reply.b;
+}
+
+int OrloClient_WD(int* counter)
+{
+    if (counter)
+        *counter = 0;
+    Library& lib = Lib();
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    int result = 0;
+    for (int handle = 1; handle <= lib.count; ++handle) {
+        TServerDM* c = Connected(handle);
+        if (!c)
+            continue;
+        BeginRequest(orlo_protocol::kCmdWatchdog);
+        Header reply;
+        if (!SendRequest(*c) || !ReadReplyHeader(*c, reply)) {
+            --result;
+            continue;
+        }
+        if (ReplyMatches(reply, orlo_protocol::kCmdWatchdog) && reply.g > 0 && !ReadAlarmRecords(*c, reply)) {
+            --result;
+            continue;
+        }
+        if (counter)
+            *counter += c->eventCounter;
+        c->eventCounter = 0;
+    }
+    return result;
+}
+
+int OrloClient_GetAlarmInfo(int camera, TCamAlarmData* out)
+{
+    Library& lib = Lib();
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    if (out && camera >= 0 && camera < kAlarmEntries)
+        *out = lib.alarms[camera];
+    return 1;
+}
+
+int OrloClient_GetDMCamStatus(int camera)
+{
+    Library& lib = Lib();
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    if (camera < 0 || camera >= kAlarmEntries)
+        return 0;
+    return lib.alarms[camera].detectorOn != 0 ? 1 : 0;
+}
+
+int OrloClient_OperatorAns(char* text, bool flag, int value)
+{
+    Library& lib = Lib();
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    int result = 0;
+    for (int handle = 1; handle <= lib.count; ++handle) {
+        TServerDM* c = Connected(handle);
+        if (!c)
+            continue;
+        Header& request = BeginRequest(orlo_protocol::kCmdOperatorAns);
+        if (text)
+            std::memcpy(request.text, text, sizeof request.text);
+        request.a = flag ? 1 : 0;
+        request.b = value;
+        Header reply;
+        if (SendRequest(*c) && ReadReplyHeader(*c, reply))
+            result = 1;
+    }
+    return result;
+}
+
+} // namespace clientlib

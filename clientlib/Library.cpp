@@ -1,0 +1,128 @@
+#include "Library.h"
+
+#include "utils/OleTime.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace clientlib::detail {
+
+Library::~Library()
+{
+    for (auto& connection : connections)
+        if (connection)
+            connection->Close();
+}
+
+Library& Lib()
+{
+    static Library library;
+    return library;
+}
+
+double Now()
+{
+    return utils::OleNow();
+}
+
+TServerDM* Connection(int handle)
+{
+    Library& lib = Lib();
+    if (handle < 1 || handle > lib.count)
+        return nullptr;
+    return lib.connections[handle].get();
+}
+
+TServerDM* Connected(int handle)
+{
+    TServerDM* connection = Connection(handle);
+    return connection && connection->State() == kStateConnected ? connection : nullptr;
+}
+
+TServerDM* ConnectedForCamera(int camera)
+{
+    Library& lib = Lib();
+    for (int handle = 1; handle <= lib.count; ++handle) {
+        TServerDM* connection = Connected(handle);
+        if (connection && connection->serverData.firstCamera <= camera && camera <= connection->serverData.lastCamera)
+            return connection;
+    }
+    return nullptr;
+}
+
+orlo_protocol::Header& BeginRequest(std::uint16_t command)
+{
+    Library& lib = Lib();
+    lib.header = orlo_protocol::Header();
+    lib.header.magic = orlo_protocol::kMagic;
+    lib.header.command = command;
+    lib.header.session = 0;
+    lib.sendPosition = 0;
+    lib.sendUsed = 0;
+    return lib.header;
+}
+
+void AppendPayload(const void* data, std::size_t size)
+{
+    Library& lib = Lib();
+    if (lib.sendUsed == 0) {
+        // The header goes first; its length field is completed on sending.
+        lib.sendUsed = orlo_protocol::kHeaderSize;
+        lib.sendPosition = lib.sendUsed;
+        if (lib.sendBuffer.size() < lib.sendUsed)
+            lib.sendBuffer.resize(lib.sendUsed);
+    }
+    if (size == 0)
+        return;
+    const std::size_t needed = lib.sendPosition + size;
+    if (lib.sendBuffer.size() < needed)
+        lib.sendBuffer.resize(needed);
+    std::memcpy(lib.sendBuffer.data() + lib.sendPosition, data, size);
+    lib.sendPosition = needed;
+    lib.sendUsed = needed;
+}
+
+bool SendRequest(TServerDM& connection)
+{
+    Library& lib = Lib();
+    AppendPayload(nullptr, 0); // makes sure the header has its place
+    lib.header.length = static_cast<std::uint32_t>(lib.sendUsed);
+    orlo_protocol::Encode(lib.header, lib.sendBuffer.data());
+    if (!connection.IsOpen() || lib.sendUsed == 0)
+        return false;
+    return connection.Send(lib.sendBuffer.data(), lib.sendUsed);
+}
+
+bool ReadReplyHeader(TServerDM& connection, orlo_protocol::Header& reply)
+{
+    std::uint8_t bytes[orlo_protocol::kHeaderSize];
+    if (!connection.ReadExact(bytes, orlo_protocol::kHeaderSize))
+        return false;
+    reply = orlo_protocol::Decode(bytes);
+    return true;
+}
+
+bool ReplyMatches(const orlo_protocol::Header& reply, std::uint16_t command)
+{
+    return reply.magic == orlo_protocol::kMagic && reply.command == command;
+}
+
+bool ReadBlock(TServerDM& connection, void* buffer, std::int64_t announced, std::int64_t capacity)
+{
+    if (announced <= 0)
+        return true;
+    const std::int64_t wanted = std::min(announced, std::max<std::int64_t>(capacity, 0));
+    if (wanted > 0 && !connection.ReadExact(buffer, static_cast<int>(wanted)))
+        return false;
+    const std::int64_t excess = announced - wanted;
+    if (excess <= 0)
+        return true;
+    if (excess > kMaxDiscard) {
+        connection.Close();
+        connection.SetState(kStateFailed);
+        return false;
+    }
+    return connection.Discard(excess);
+}
+
+} // namespace clientlib::detail

@@ -1,0 +1,65 @@
+#pragma once
+
+// Shared state and steps of the built-in client library (internal).
+
+#include "clientlib/OrloRecords.h"
+#include "clientlib/Protocol.h"
+#include "clientlib/TServerDM.h"
+#include "platform/CriticalSection.h"
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace clientlib::detail {
+
+constexpr int kMaxConnections = 63;
+constexpr int kAlarmEntries = 2048;
+constexpr int kExtraStatusSize = 8192;
+// A reply may announce more than the caller's buffer holds; the excess is read
+// and dropped up to this many bytes. Beyond it the connection is closed
+// instead (state 2): nothing a server announces makes the library read or
+// keep without bound.
+constexpr std::int64_t kMaxDiscard = 64 * 1024 * 1024;
+
+struct Library
+{
+    // Serialises every library function from start to end.
+    platform::CriticalSection lock;
+    std::shared_ptr<TServerDM> connections[kMaxConnections + 1]; // by handle; 0 unused
+    int count = 0;
+    std::vector<std::uint8_t> sendBuffer;
+    std::size_t sendPosition = 0;
+    std::size_t sendUsed = 0;
+    orlo_protocol::Header header;
+    TCamAlarmData alarms[kAlarmEntries] = {};
+    std::uint8_t extraStatus[kExtraStatusSize] = {};
+
+    ~Library();
+};
+
+Library& Lib();
+
+// The current time as an OLE date (UTC).
+double Now();
+
+// The connection of a handle handed out, or null.
+TServerDM* Connection(int handle);
+// The same, only when it is connected (state 3).
+TServerDM* Connected(int handle);
+// The first connected connection whose camera range holds the camera.
+TServerDM* ConnectedForCamera(int camera);
+
+// Starts a request: a zero header with magic, command and session word.
+orlo_protocol::Header& BeginRequest(std::uint16_t command);
+void AppendPayload(const void* data, std::size_t size);
+// Completes the send buffer (length field, header in front) and writes it.
+bool SendRequest(TServerDM& connection);
+// Reads the 80-byte reply header into the library's header.
+bool ReadReplyHeader(TServerDM& connection, orlo_protocol::Header& reply);
+bool ReplyMatches(const orlo_protocol::Header& reply, std::uint16_t command);
+// Reads an announced block: up to capacity bytes into buffer, the rest read
+// and dropped. Nothing is read for a block of length <= 0.
+bool ReadBlock(TServerDM& connection, void* buffer, std::int64_t announced, std::int64_t capacity);
+
+} // namespace clientlib::detail

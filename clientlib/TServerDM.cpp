@@ -1,0 +1,290 @@
+#include "TServerDM.h"
+
+#include "platform/DebugOutput.h"
+#include "platform/SocketErrors.h"
+
+#include <boost/asio/connect.hpp>
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/system/error_code.hpp>
+#include <boost/thread/thread.hpp>
+
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <netinet/in.h>
+#include <netinet/tcp.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <thread>
+
+namespace clientlib {
+
+namespace {
+
+using boost::asio::ip::tcp;
+
+std::atomic<int> g_timeoutMs{10000};
+
+// Name resolution and socket creation need an io_context; no operation here
+// is asynchronous, so it never runs. It is never destroyed, so a connect
+// thread still running at exit finds it intact.
+boost::asio::io_context& Io()
+{
+    static auto* io = new boost::asio::io_context;
+    return *io;
+}
+
+boost::system::error_code SystemError(int e)
+{
+    return boost::system::error_code(e, boost::system::system_category());
+}
+
+void SetTimeouts(int fd, int ms)
+{
+    timeval tv{};
+    tv.tv_sec = ms / 1000;
+    tv.tv_usec = (ms % 1000) * 1000;
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+}
+
+void SetOptions(int fd)
+{
+    const int on = 1;
+    const int buffer = 131072;
+    const linger lingerOn{1, 1};
+    setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &on, sizeof on);
+    setsockopt(fd, SOL_SOCKET, SO_RCVBUF, &buffer, sizeof buffer);
+    setsockopt(fd, SOL_SOCKET, SO_SNDBUF, &buffer, sizeof buffer);
+    setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerOn, sizeof lingerOn);
+}
+
+// Connects with the socket time-out as the limit.
+boost::system::error_code ConnectWithTimeout(tcp::socket& socket, const tcp::endpoint& endpoint, int timeoutMs)
+{
+    boost::system::error_code ec;
+    socket.open(endpoint.protocol(), ec);
+    if (ec)
+        return ec;
+    socket.non_blocking(true, ec);
+    socket.connect(endpoint, ec);
+    if (ec == boost::asio::error::would_block || ec == boost::asio::error::in_progress) {
+        pollfd p{socket.native_handle(), POLLOUT, 0};
+        int ready;
+        do
+            ready = ::poll(&p, 1, timeoutMs);
+        while (ready < 0 && errno == EINTR);
+        if (ready == 0)
+            return SystemError(ETIMEDOUT);
+        if (ready < 0)
+            return SystemError(errno);
+        int error = 0;
+        socklen_t length = sizeof error;
+        if (getsockopt(socket.native_handle(), SOL_SOCKET, SO_ERROR, &error, &length) != 0)
+            return SystemError(errno);
+        ec = error ? SystemError(error) : boost::system::error_code();
+    }
+    if (!ec)
+        socket.non_blocking(false, ec);
+    return ec;
+}
+
+} // namespace
+
+void SetSocketTimeoutMs(int ms)
+{
+    g_timeoutMs.store(ms > 0 ? ms : 10000);
+}
+
+int SocketTimeoutMs()
+{
+    return g_timeoutMs.load();
+}
+
+struct TServerDM::Socket
+{
+    Socket() : socket(Io()) {}
+    tcp::socket socket;
+};
+
+TServerDM::TServerDM() = default;
+
+TServerDM::~TServerDM()
+{
+    CloseSocket();
+}
+
+bool TServerDM::IsOpen() const
+{
+    return m_socket && m_socket->socket.is_open();
+}
+
+void TServerDM::CloseSocket()
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    ++m_generation;
+    if (m_socket && m_socket->socket.is_open()) {
+        boost::system::error_code ignored;
+        m_socket->socket.cancel(ignored);
+        m_socket->socket.shutdown(tcp::socket::shutdown_both, ignored);
+        m_socket->socket.close(ignored);
+    }
+    m_socket.reset();
+}
+
+void TServerDM::Close()
+{
+    for (int i = 0; i < 100 && m_connecting.load(); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    CloseSocket();
+    m_state.store(kStateNotConnected);
+}
+
+void TServerDM::Connect()
+{
+    Close();
+    bool expected = false;
+    if (!m_connecting.compare_exchange_strong(expected, true))
+        return;
+    m_state.store(kStateConnecting);
+    unsigned generation;
+    {
+        std::lock_guard<std::mutex> lock(m_socketMutex);
+        generation = m_generation;
+    }
+    const std::string host = name.empty() ? address : name;
+    // The thread keeps the object alive for as long as it runs.
+    boost::thread worker(
+        [self = shared_from_this(), generation, host, p = port] { self->ConnectWorker(generation, host, p); });
+    worker.detach();
+}
+
+void TServerDM::ConnectWorker(unsigned generation, std::string host, int portNumber)
+{
+    const std::string service = std::to_string(portNumber);
+    boost::system::error_code pending = boost::asio::error::host_not_found;
+    auto local = std::make_unique<Socket>();
+
+    tcp::resolver resolver(Io());
+    boost::system::error_code resolveError;
+    const tcp::resolver::results_type endpoints = resolver.resolve(host, service, resolveError);
+    if (!resolveError) {
+        const int timeout = SocketTimeoutMs();
+        for (const auto& entry : endpoints) {
+            if (!pending)
+                break;
+            boost::system::error_code ignored;
+            local->socket.close(ignored);
+            pending = ConnectWithTimeout(local->socket, entry.endpoint(), timeout);
+        }
+    }
+    if (local->socket.is_open() && !pending) {
+        SetTimeouts(local->socket.native_handle(), SocketTimeoutMs());
+        SetOptions(local->socket.native_handle());
+    }
+    {
+        std::lock_guard<std::mutex> lock(m_socketMutex);
+        if (generation == m_generation) {
+            if (!pending)
+                m_socket = std::move(local);
+            UpdateState(pending);
+        }
+    }
+    if (local && local->socket.is_open()) {
+        boost::system::error_code ignored;
+        local->socket.close(ignored);
+    }
+    m_connecting.store(false);
+}
+
+void TServerDM::UpdateState(const boost::system::error_code& error)
+{
+    if (!error) {
+        m_state.store(kStateConnected);
+        return;
+    }
+    const platform::SocketError e = platform::ToSocketError(error);
+    platform::DebugOutput("\nError: " + std::to_string(e.number) + "   :  " + e.message);
+    int state = kStateFailed;
+    if (e.inSystemCategory) {
+        switch (e.number) {
+        case platform::wsa::kHostNotFound:
+        case platform::wsa::kTryAgain:
+        case platform::wsa::kTimedOut:
+        case platform::wsa::kHostUnreachable:
+            state = kStateUnreachable;
+            break;
+        case platform::wsa::kConnectionRefused:
+            state = kStateRefused;
+            break;
+        default:
+            break;
+        }
+    }
+    m_state.store(state);
+}
+
+bool TServerDM::Send(const std::uint8_t* data, std::size_t size)
+{
+    if (!IsOpen() || size == 0)
+        return false;
+    const int fd = m_socket->socket.native_handle();
+    std::size_t done = 0;
+    boost::system::error_code error;
+    while (done < size) {
+        const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            error = SystemError(n < 0 ? errno : EPIPE);
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    UpdateState(error);
+    return !error && done > 0;
+}
+
+bool TServerDM::ReadExact(void* buffer, int size)
+{
+    if (size <= 0 || !IsOpen())
+        return false;
+    auto* out = static_cast<std::uint8_t*>(buffer);
+    std::memset(out, 0, static_cast<std::size_t>(size));
+    const int fd = m_socket->socket.native_handle();
+    std::size_t done = 0;
+    boost::system::error_code error;
+    // A blocking read: each receive waits at most the socket's time-out
+    // (SO_RCVTIMEO), after which it fails with EAGAIN, reported as a time-out.
+    while (done < static_cast<std::size_t>(size)) {
+        const ssize_t n = ::recv(fd, out + done, static_cast<std::size_t>(size) - done, 0);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n == 0) {
+            error = boost::asio::error::eof;
+            break;
+        }
+        if (n < 0) {
+            error = SystemError(errno);
+            break;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    UpdateState(error);
+    return !error && done > 0;
+}
+
+bool TServerDM::Discard(std::int64_t size)
+{
+    std::uint8_t chunk[16384];
+    while (size > 0) {
+        const int n = static_cast<int>(std::min<std::int64_t>(size, sizeof chunk));
+        if (!ReadExact(chunk, n))
+            return false;
+        size -= n;
+    }
+    return true;
+}
+
+} // namespace clientlib

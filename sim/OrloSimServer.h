@@ -1,0 +1,119 @@
+#pragma once
+
+#include "clientlib/Protocol.h"
+
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// What one simulated camera reports.
+struct CameraState
+{
+    std::string name;       // in the servers' code page (Windows-1251)
+    bool present = true;
+    bool motion = false;    // status byte 0
+    bool marked = false;    // alarm word at 32
+    bool working = true;    // alarm word at 34 is zero while working
+    bool detectorOn = true; // alarm byte 0
+};
+
+struct ServerConfig
+{
+    std::string address = "127.0.0.1";
+    int port = 0; // 0: any free port
+    int firstCamera = 0; // 0-based global index of the first camera
+    int cameraCount = 16;
+    std::string password; // compared with the 8 bytes a client logs in with
+    int ioThreads = 2;
+};
+
+// Ways the server misbehaves, switched on by tests (and at its console).
+enum class Fault
+{
+    None,
+    RefuseConnections, // stops listening: connecting is refused
+    CloseMidReply,     // sends half a reply, then closes the connection
+    Stall,             // reads requests and never answers
+    WrongMagic,
+    WrongCommand,
+    HugeLengths, // announces lengths larger than any buffer
+};
+
+// One received request, as the server saw it.
+struct ReceivedRequest
+{
+    orlo_protocol::Header header;
+    std::vector<std::uint8_t> bytes; // the whole request, header included
+};
+
+// A reply under construction: the header (magic, command and length are
+// filled in when it is sent) and its payload.
+struct Reply
+{
+    orlo_protocol::Header header;
+    std::vector<std::uint8_t> payload;
+    bool send = true;
+    // Bytes written after the payload without being announced.
+    std::vector<std::uint8_t> trailing;
+
+    void Append(const void* data, std::size_t size);
+};
+
+// A simulated video server speaking the servers' protocol over TCP.
+class OrloSimServer
+{
+public:
+    using Handler = std::function<void(const ReceivedRequest& request, Reply& reply)>;
+    using ReplyHook = std::function<void(const ReceivedRequest& request, Reply& reply)>;
+
+    explicit OrloSimServer(ServerConfig config = ServerConfig());
+    ~OrloSimServer();
+    OrloSimServer(const OrloSimServer&) = delete;
+    OrloSimServer& operator=(const OrloSimServer&) = delete;
+
+    // Starts listening; false when the address cannot be used.
+    bool Start();
+    void Stop();
+    int Port() const;
+    const ServerConfig& Config() const { return m_config; }
+
+    // Takes the server off the network (listener and every connection closed)
+    // and puts it back on the same port.
+    void TakeDown();
+    bool BringUp();
+    bool IsUp() const;
+
+    void SetFault(Fault fault);
+    Fault CurrentFault() const;
+
+    // Camera by its index within this server (0-based).
+    CameraState Camera(int index) const;
+    void UpdateCamera(int index, const std::function<void(CameraState&)>& change);
+
+    // Registers (or replaces) the handler of a command.
+    void SetHandler(std::uint16_t command, Handler handler);
+    // Lets a test rewrite every reply to a command before it is sent.
+    void SetReplyHook(std::uint16_t command, ReplyHook hook);
+
+    int RequestCount(std::uint16_t command) const;
+    ReceivedRequest LastRequest(std::uint16_t command) const;
+    std::string LastLoginText() const;
+    int OpenConnections() const;
+
+private:
+    class Session;
+    struct Impl;
+    void InstallBaseHandlers();
+    void OnRequest(const ReceivedRequest& request, Reply& reply);
+
+    ServerConfig m_config;
+    std::unique_ptr<Impl> m_impl;
+};
+
+} // namespace sim
