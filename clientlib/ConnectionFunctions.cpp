@@ -27,6 +27,11 @@ bool ReadAlarmRecords(TServerDM& c, const Header& reply)
     const std::int64_t inside = std::clamp<std::int64_t>(std::min<std::int64_t>(first + count, kAlarmEntries) - start,
                                                          0, count - before);
     const std::int64_t after = count - before - inside;
+    if ((before + after) * kRecord > kMaxDiscard) {
+        c.Close();
+        c.SetState(kStateFailed);
+        return false;
+    }
     if (!ReadBlock(c, nullptr, before * kRecord, 0))
         return false;
     if (inside > 0 && !c.ReadExact(&Lib().alarms[start], static_cast<int>(inside * kRecord)))
@@ -118,8 +123,10 @@ int OrloClient_Data(TServerData* out, char* password, int handle)
         return -1;
     if (out)
         out->cameraCount = 0;
-    if (!ReplyMatches(reply, orlo_protocol::kCmdData))
+    if (!ReplyMatches(reply, orlo_protocol::kCmdData)) {
+        RejectReply(*c, reply);
         return -1;
+    }
     if (reply.a > 0) {
         // At most one TServerData is kept; a longer payload is read and dropped.
         if (!ReadBlock(*c, &c->serverData, reply.a, sizeof(TServerData)))
@@ -147,7 +154,9 @@ int OrloClient_WD(int* counter)
             --result;
             continue;
         }
-        if (ReplyMatches(reply, orlo_protocol::kCmdWatchdog) && reply.g > 0 && !ReadAlarmRecords(*c, reply)) {
+        if (!ReplyMatches(reply, orlo_protocol::kCmdWatchdog)) {
+            RejectReply(*c, reply);
+        } else if (reply.g > 0 && !ReadAlarmRecords(*c, reply)) {
             --result;
             continue;
         }

@@ -107,22 +107,32 @@ bool ReplyMatches(const orlo_protocol::Header& reply, std::uint16_t command)
     return reply.magic == orlo_protocol::kMagic && reply.command == command;
 }
 
+void RejectReply(TServerDM& connection, const orlo_protocol::Header& reply)
+{
+    if (reply.magic == orlo_protocol::kMagic) {
+        const std::int64_t payload = static_cast<std::int64_t>(reply.length) - orlo_protocol::kHeaderSize;
+        ReadBlock(connection, nullptr, payload, 0);
+        return;
+    }
+    connection.Close();
+    connection.SetState(kStateFailed);
+}
+
 bool ReadBlock(TServerDM& connection, void* buffer, std::int64_t announced, std::int64_t capacity)
 {
     if (announced <= 0)
         return true;
     const std::int64_t wanted = std::min(announced, std::max<std::int64_t>(capacity, 0));
-    if (wanted > 0 && !connection.ReadExact(buffer, static_cast<int>(wanted)))
-        return false;
     const std::int64_t excess = announced - wanted;
-    if (excess <= 0)
-        return true;
     if (excess > kMaxDiscard) {
+        // Checked before anything is read: such a reply is not followed.
         connection.Close();
         connection.SetState(kStateFailed);
         return false;
     }
-    return connection.Discard(excess);
+    if (wanted > 0 && !connection.ReadExact(buffer, static_cast<int>(wanted)))
+        return false;
+    return excess <= 0 || connection.Discard(excess);
 }
 
 } // namespace clientlib::detail

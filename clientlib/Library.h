@@ -58,6 +58,11 @@ bool SendRequest(TServerDM& connection);
 // Reads the 80-byte reply header into the library's header.
 bool ReadReplyHeader(TServerDM& connection, orlo_protocol::Header& reply);
 bool ReplyMatches(const orlo_protocol::Header& reply, std::uint16_t command);
+// Handles a reply that does not match its request: its payload is not used.
+// With the right magic the reply is framed and its payload is read and
+// dropped, so the next exchange starts in step; with a wrong magic the stream
+// cannot be trusted and the connection is closed (state 2).
+void RejectReply(TServerDM& connection, const orlo_protocol::Header& reply);
 // Reads an announced block: up to capacity bytes into buffer, the rest read
 // and dropped. Nothing is read for a block of length <= 0.
 bool ReadBlock(TServerDM& connection, void* buffer, std::int64_t announced, std::int64_t capacity);
