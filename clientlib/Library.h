@@ -16,6 +16,14 @@ namespace clientlib::detail {
 constexpr int kMaxConnections = 63;
 constexpr int kAlarmEntries = 2048;
 constexpr int kExtraStatusSize = 8192;
+// Callers of the second form of the status call pass a buffer of this size.
+constexpr int kStatusScratchSize = 524288;
+// A server has at most this many cameras (its presence bytes).
+constexpr int kMaxServerCameras = 140;
+// Live requests carry at most this many records, and the caller's data buffer
+// holds this many bytes per requested camera.
+constexpr int kMaxLiveRecords = 128;
+constexpr std::int64_t kLiveBytesPerCamera = 8000000;
 // A reply may announce more than the caller's buffer holds; the excess is read
 // and dropped up to this many bytes. Beyond it the connection is closed
 // instead (state 2): nothing a server announces makes the library read or

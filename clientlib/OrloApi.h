@@ -31,11 +31,11 @@
     X(15, OrloClient_SetFastDigitCam, "i", int, (int camera), (camera), 0)                                      \
     X(16, OrloClient_GetRealSerialAJPG, "ipip21TRealCamReqFromServerpuc", int,                                 \
       (int handle, int* count, TRealCamReqFromServer* records, unsigned char* data), (handle, count, records, data), \
-      0)                                                                                                        \
+      1)                                                                                                        \
     X(17, OrloClient_GetCamsStatus, "ip14TCamStatusData", int, (int handle, TCamStatusData* out), (handle, out), \
-      0)                                                                                                        \
+      1)                                                                                                        \
     X(18, OrloClient_GetCamsStatus, "ip14TCamStatusDatapuc", int,                                              \
-      (int handle, TCamStatusData* out, unsigned char* extra), (handle, out, extra), 0)                         \
+      (int handle, TCamStatusData* out, unsigned char* extra), (handle, out, extra), 1)                         \
     X(19, OrloClient_GetProtocolEvent, "ipc", int, (int handle, char* text), (handle, text), 0)                 \
     X(20, OrloClient_ProtocolItemCount, "i", int, (int handle), (handle), 0)                                    \
     X(21, OrloClient_ProtocolGetStartItem, "i", int, (int handle), (handle), 0)                                 \
@@ -69,7 +69,7 @@
     X(36, OrloClient_ReadCamCurrentParam, "iipvi", int, (int handle, int camera, void* buffer, int capacity),   \
       (handle, camera, buffer, capacity), 0)                                                                    \
     X(37, OrloClient_ReadCamName, "iipvpi", int, (int handle, int camera, void* buffer, int* length),           \
-      (handle, camera, buffer, length), 0)                                                                      \
+      (handle, camera, buffer, length), 1)                                                                      \
     X(38, OrloClient_ReadShedule, "ipvpit2t3t2t3pcit8it8i", int,                                               \
       (int handle, void* buffer1, int* length1, void* buffer2, int* length2, void* buffer3, int* length3,       \
        char* text1, int capacity1, char* text2, int capacity2, char* text3, int capacity3),                     \

@@ -3,28 +3,20 @@
 #include "OrloSimServer.h"
 
 #include "clientlib/OrloRecords.h"
+#include "clientlib/PasswordKeys.h"
+#include "sim/TextCodec.h"
 
-#include <cctype>
 #include <cstring>
 
 namespace sim {
 
 namespace {
 
-// The 8 bytes a client must send: the password's first 8 bytes padded with
-// spaces. Letters compare without regard to case, as clients send them in
-// lower case.
+// The server keeps its password in the form clients send it.
 bool PasswordMatches(const std::string& password, const std::uint8_t* text)
 {
-    std::string expected = password.substr(0, 8);
-    expected.resize(8, ' ');
-    for (int i = 0; i < 8; ++i) {
-        const auto a = static_cast<unsigned char>(expected[static_cast<std::size_t>(i)]);
-        const unsigned char b = text[i];
-        if (std::tolower(a) != std::tolower(b))
-            return false;
-    }
-    return true;
+    const std::string expected = orlo_protocol::PasswordOnTheWire(Utf8ToCp1251(password));
+    return std::memcmp(expected.data(), text, 8) == 0;
 }
 
 } // namespace

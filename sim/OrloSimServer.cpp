@@ -1,6 +1,7 @@
 #include "OrloSimServer.h"
 
 #include "clientlib/OrloRecords.h"
+#include "sim/LiveStreams.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
@@ -165,7 +166,8 @@ void OrloSimServer::Session::Ended()
     m_server.m_impl->sessions.erase(shared_from_this());
 }
 
-OrloSimServer::OrloSimServer(ServerConfig config) : m_config(std::move(config)), m_impl(std::make_unique<Impl>())
+OrloSimServer::OrloSimServer(ServerConfig config)
+    : m_config(std::move(config)), m_streams(std::make_unique<LiveStreams>()), m_impl(std::make_unique<Impl>())
 {
     m_config.cameraCount = std::clamp(m_config.cameraCount, 0, 140);
     m_impl->cameras.resize(static_cast<std::size_t>(m_config.cameraCount));
@@ -174,6 +176,12 @@ OrloSimServer::OrloSimServer(ServerConfig config) : m_config(std::move(config)),
             "Camera " + std::to_string(m_config.firstCamera + i + 1);
     m_impl->port = m_config.port;
     InstallBaseHandlers();
+    InstallLiveHandlers();
+}
+
+void OrloSimServer::SetStream(int index, const StreamConfig& config)
+{
+    m_streams->SetConfig(index, config);
 }
 
 OrloSimServer::~OrloSimServer()

@@ -12,6 +12,9 @@
 
 namespace sim {
 
+class LiveStreams;
+struct StreamConfig;
+
 // What one simulated camera reports.
 struct CameraState
 {
@@ -101,6 +104,10 @@ public:
     // Lets a test rewrite every reply to a command before it is sent.
     void SetReplyHook(std::uint16_t command, ReplyHook hook);
 
+    // The live video of a camera (by its index within this server).
+    void SetStream(int index, const StreamConfig& config);
+    LiveStreams& Streams() { return *m_streams; }
+
     int RequestCount(std::uint16_t command) const;
     ReceivedRequest LastRequest(std::uint16_t command) const;
     std::string LastLoginText() const;
@@ -110,9 +117,11 @@ private:
     class Session;
     struct Impl;
     void InstallBaseHandlers();
+    void InstallLiveHandlers();
     void OnRequest(const ReceivedRequest& request, Reply& reply);
 
     ServerConfig m_config;
+    std::unique_ptr<LiveStreams> m_streams;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -1,14 +1,16 @@
-// orlo-probe: checks that a video server can be reached and logged in to.
+// orlo-probe: checks that video servers can be reached and logged in to.
 //
-//   orlo-probe HOST[:PORT] --password P [--module 1|2] [--timeout SECONDS]
+//   orlo-probe [--module 1|2] [--timeout SECONDS] [--password P] HOST[:PORT] ...
 //
-// It connects through the client library (the built-in one by default, the
-// library next to the program with --module 1), logs in and prints the
-// connection state, the server's camera range and the alarm table entries of
-// its cameras. Exit status 0 when it logged in and the server offers cameras;
-// otherwise non-zero with a one-line reason.
+// Each server takes the password given before it (or, without one, the
+// last one given). The servers are connected through the program's server
+// link, with the built-in client library by default or the library next to
+// the program with --module 1. For every server it prints the connection
+// state and, once logged in, every camera with its number, name and state.
+// Exit status 0 when every server logged in and offers cameras; otherwise 1,
+// with a one-line reason per server that did not.
 
-#include "serverlink/OrloModule.h"
+#include "serverlink/OrloLinker.h"
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -16,36 +18,39 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
+
+struct Target
+{
+    std::string host;
+    int port = 5001;
+    std::string password;
+    bool hasPassword = false;
+};
 
 const char* StateText(int state)
 {
     switch (state) {
-    case kStateNotConnected: return "not connected";
-    case kStateConnecting: return "connecting";
-    case kStateFailed: return "connection failed or lost";
-    case kStateConnected: return "connected";
-    case kStateUnreachable: return "host not found, unreachable or timed out";
-    case kStateRefused: return "connection refused";
+    case 0: return "not connected";
+    case 1: return "connecting";
+    case 2: return "connection failed or lost";
+    case 3: return "connected";
+    case 5: return "host not found, unreachable or timed out";
+    case 6: return "connection refused";
     default: return "unknown state";
     }
 }
 
-bool IsDottedIPv4(const std::string& host)
-{
-    in_addr address;
-    return inet_pton(AF_INET, host.c_str(), &address) == 1;
-}
-
 bool Resolves(const std::string& host)
 {
+    in_addr address;
+    if (inet_pton(AF_INET, host.c_str(), &address) == 1)
+        return true;
     addrinfo hints{};
-    hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
     addrinfo* result = nullptr;
     const int rc = getaddrinfo(host.c_str(), nullptr, &hints, &result);
@@ -54,23 +59,34 @@ bool Resolves(const std::string& host)
     return rc == 0;
 }
 
-int Fail(const char* reason)
-{
-    std::fprintf(stderr, "orlo-probe: %s\n", reason);
-    return 1;
-}
-
 void Usage()
 {
-    std::fprintf(stderr, "usage: orlo-probe HOST[:PORT] --password P [--module 1|2] [--timeout SECONDS]\n");
+    std::fprintf(stderr,
+                 "usage: orlo-probe [--module 1|2] [--timeout SECONDS] [--password P] HOST[:PORT] "
+                 "[[--password P] HOST[:PORT] ...]\n");
+}
+
+bool ParseTarget(const std::string& text, Target& target)
+{
+    target.host = text;
+    if (const auto colon = text.rfind(':'); colon != std::string::npos) {
+        target.host = text.substr(0, colon);
+        char* end = nullptr;
+        const long port = std::strtol(text.c_str() + colon + 1, &end, 10);
+        if (!end || *end || port <= 0 || port > 65535)
+            return false;
+        target.port = static_cast<int>(port);
+    }
+    return !target.host.empty();
 }
 
 } // namespace
 
 int main(int argc, char** argv)
 {
-    std::string target;
+    std::vector<Target> targets;
     std::string password;
+    bool havePassword = false;
     int kind = 2;
     int timeoutSeconds = 15;
     for (int i = 1; i < argc; ++i) {
@@ -78,6 +94,7 @@ int main(int argc, char** argv)
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         if (arg == "--password" && value) {
             password = value;
+            havePassword = true;
             ++i;
         } else if (arg == "--module" && value) {
             kind = std::atoi(value);
@@ -85,85 +102,96 @@ int main(int argc, char** argv)
         } else if (arg == "--timeout" && value) {
             timeoutSeconds = std::atoi(value);
             ++i;
-        } else if (!arg.empty() && arg[0] != '-' && target.empty()) {
-            target = arg;
+        } else if (!arg.empty() && arg[0] != '-') {
+            Target target;
+            if (!ParseTarget(arg, target)) {
+                Usage();
+                return 2;
+            }
+            target.password = password;
+            target.hasPassword = havePassword;
+            targets.push_back(target);
         } else {
             Usage();
             return 2;
         }
     }
-    if (target.empty() || (kind != 1 && kind != 2) || timeoutSeconds <= 0) {
+    if (targets.empty() || (kind != 1 && kind != 2) || timeoutSeconds <= 0) {
         Usage();
         return 2;
     }
-    std::string host = target;
-    int port = 5001;
-    if (const auto colon = target.rfind(':'); colon != std::string::npos) {
-        host = target.substr(0, colon);
-        port = std::atoi(target.c_str() + colon + 1);
-        if (port <= 0 || port > 65535) {
-            Usage();
-            return 2;
+    for (Target& t : targets)
+        if (!t.hasPassword)
+            t.password = password;
+
+    OrloLinker link(kind);
+    if (!link.IsLibraryLoaded()) {
+        std::fprintf(stderr, "orlo-probe: the client library (OrloDll.dll) was not found\n");
+        return 1;
+    }
+    int failures = 0;
+    std::vector<bool> resolved;
+    for (const Target& t : targets) {
+        resolved.push_back(Resolves(t.host));
+        int count = 0;
+        if (link.AddServer(t.host, 0, t.port, 1, t.password, &count, false) != 0)
+            std::fprintf(stderr, "orlo-probe: %s:%d is listed twice or too many servers\n", t.host.c_str(), t.port);
+    }
+    link.ConnectServers();
+
+    // Wait until every server is logged in or has failed for good.
+    std::vector<ServerStateInfo> states;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    for (;;) {
+        link.GetServerStates(states);
+        bool settled = true;
+        for (const ServerStateInfo& s : states)
+            if (s.state == 0 || s.state == 1)
+                settled = false;
+        if (settled || std::chrono::steady_clock::now() > deadline)
+            break;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    // The link refreshes statuses and alarms every second.
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    link.GetServerStates(states);
+    std::vector<CameraStatusInfo> statuses;
+    link.GetCameraStatuses(statuses);
+
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        const ServerStateInfo& s = states[i];
+        std::printf("%s:%d: %s", s.host.c_str(), s.port, StateText(s.state));
+        if (s.state == 3 && s.cameraCount > 0)
+            std::printf(", cameras %d..%d (%d)\n", s.firstCamera, s.lastCamera, s.cameraCount);
+        else
+            std::printf("\n");
+        const char* reason = nullptr;
+        if (i < resolved.size() && !resolved[i])
+            reason = "host not found";
+        else if (s.state == 6)
+            reason = "connection refused";
+        else if (s.state == 5 || s.state == 0 || s.state == 1)
+            reason = "timed out (the host does not answer)";
+        else if (s.state != 3)
+            reason = StateText(s.state);
+        else if (s.cameraCount <= 0)
+            reason = "login refused (wrong password?)";
+        if (reason) {
+            std::fprintf(stderr, "orlo-probe: %s:%d: %s\n", s.host.c_str(), s.port, reason);
+            ++failures;
+            continue;
+        }
+        for (const CameraStatusInfo& c : statuses) {
+            if (c.handle != s.handle)
+                continue;
+            std::string name;
+            link.GetCameraName(c.camera, name);
+            std::printf("  camera %4d  %-24s %s, %s%s%s%s\n", c.camera, name.c_str(),
+                        c.present ? "present" : "absent", c.working ? "working" : "not working",
+                        c.status.motion ? ", motion" : "", c.marked ? ", marked" : "",
+                        c.detectorOn ? ", detector on" : "");
         }
     }
-
-    std::unique_ptr<OrloDllModule> module =
-        kind == 1 ? std::make_unique<OrloDllModule>() : std::make_unique<OrloDllCustomLibModule>();
-    if (module->Load() != 0)
-        return Fail("the client library (OrloDll.dll) was not found");
-    if (kind == 1)
-        std::printf("client library: %s\n", module->LoadedFile().c_str());
-
-    if (!IsDottedIPv4(host) && !Resolves(host))
-        return Fail(("host not found: " + host).c_str());
-
-    const bool dotted = IsDottedIPv4(host);
-    std::string name = dotted ? "" : host;
-    std::string address = dotted ? host : "";
-    const int handle = module->OpenServer(name.data(), address.data(), port, 500000, 1);
-    if (handle <= 0)
-        return Fail("no connection could be opened");
-
-    TSocketState state = kStateConnecting;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
-    while (std::chrono::steady_clock::now() < deadline) {
-        module->State(&state, handle);
-        if (state != kStateConnecting && state != kStateNotConnected)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    std::printf("%s:%d: %s\n", host.c_str(), port, StateText(state));
-    if (state != kStateConnected) {
-        module->CloseAll();
-        if (state == kStateRefused)
-            return Fail("connection refused");
-        if (state == kStateConnecting || state == kStateNotConnected || state == kStateUnreachable)
-            return Fail("timed out (the host does not answer)");
-        return Fail(StateText(state));
-    }
-
-    // The server takes the password as 8 bytes, padded with spaces.
-    char login[8];
-    std::memset(login, ' ', sizeof login);
-    std::memcpy(login, password.data(), std::min<std::size_t>(password.size(), sizeof login));
-    TServerData data{};
-    const int answer = module->Data(&data, login, handle);
-    if (answer <= 0 || data.cameraCount <= 0) {
-        module->CloseAll();
-        return Fail(answer == -1 ? "no answer to the login" : "login refused (wrong password?)");
-    }
-    std::printf("logged in: cameras %d..%d (%d)\n", data.firstCamera + 1, data.lastCamera + 1, data.cameraCount);
-
-    int events = 0;
-    module->WD(&events);
-    for (int i = 0; i < data.cameraCount && i < 140; ++i) {
-        const int camera = data.firstCamera + i;
-        TCamAlarmData alarm{};
-        module->GetAlarmInfo(camera, &alarm);
-        std::printf("  camera %4d: %s, detector %s, %s%s\n", camera + 1, data.present[i] ? "present" : "absent",
-                    alarm.detectorOn ? "on" : "off", alarm.word34 == 0 ? "working" : "not working",
-                    alarm.word32 ? ", marked" : "");
-    }
-    module->CloseAll();
-    return 0;
+    std::fflush(stdout);
+    return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,106 @@
+#pragma once
+
+#include "clientlib/OrloRecords.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+// Results of the server link's operations.
+namespace link_result {
+constexpr int kOk = 0;
+constexpr int kFailed = -1;          // or the link lock not taken in time
+constexpr int kBadArgument = -5;     // or the camera is on no server
+constexpr int kAlreadyListed = -7;
+constexpr int kBusy = -8;            // frame lock busy, or no decoded frame ready
+constexpr int kNotAvailable = -9;    // no camera available, or not present
+constexpr int kNotDecodable = -21;
+constexpr int kLibraryNotLoaded = -510;
+constexpr int kNotSupported = -600;
+} // namespace link_result
+
+struct ServerStateInfo
+{
+    int handle = 0;
+    std::string host;
+    std::string password;
+    int port = 0;
+    int state = 0;
+    int firstCamera = 0; // 1-based; 0 unless connected with cameras
+    int lastCamera = 0;
+    int cameraCount = 0;
+};
+
+struct ServerCameraRange
+{
+    int handle = 0;
+    int firstCamera = 0; // 1-based
+    int lastCamera = 0;
+    int cameraCount = 0;
+};
+
+struct CameraStatusInfo
+{
+    std::int32_t camera = 0; // 1-based
+    std::int32_t handle = 0;
+    std::uint8_t present = 0;
+    TCamStatusData status{}; // byte 0 is motion
+    std::uint8_t detectorOn = 0;
+    std::uint16_t alarmWord2 = 0;
+    std::uint16_t alarmWord4 = 0;
+    std::int32_t alarmInt16 = 0;
+    double alarmReal8 = 0;
+    double alarmReal24 = 0;
+    std::uint8_t marked = 0;
+    std::uint8_t working = 0;
+};
+
+struct CameraNameInfo
+{
+    int camera = 0; // 1-based
+    std::string name;
+};
+
+// The program's link to all its video servers. Camera numbers are 1-based,
+// as the user sees them.
+class IOrloServerManager
+{
+public:
+    virtual ~IOrloServerManager() = default;
+
+    virtual bool IsLibraryLoaded() = 0;
+    virtual int AddServer(const std::string& host, int bandwidth, int port, int options, const std::string& password,
+                          int* serverCount, bool allowDuplicate) = 0;
+    virtual int RemoveAllServers() = 0;
+    virtual int ConnectServers() = 0;
+    virtual int DisconnectServers() = 0;
+    virtual int GetServerStates(std::vector<ServerStateInfo>& out) = 0;
+    virtual int GetServerCameraRanges(std::vector<ServerCameraRange>& out) = 0;
+    virtual int IsCameraAvailable(int camera, bool* available) = 0;
+    virtual int GetCameraStatus(int camera, CameraStatusInfo* out) = 0;
+    virtual int GetCameraStatuses(std::vector<CameraStatusInfo>& out) = 0;
+    virtual int GetCameraName(int camera, std::string& name) = 0;
+    virtual int GetCameraNames(std::vector<CameraNameInfo>& out) = 0;
+    virtual int GetCameraServer(int camera, std::string& host, std::string& password, int* port, int* bandwidth) = 0;
+    virtual int OpenArchive(int channel, bool open) = 0;
+    virtual int SeekArchive(int channel, double time, bool forward) = 0;
+    virtual int GetArchiveRange(int channel, double* begin, double* end) = 0;
+    virtual int GetArchivePosition(int channel, double* time) = 0;
+    virtual int GetProtocolEvent(int handle, std::string& text) = 0;
+    virtual int SetCameraAlarm(int camera, bool on) = 0;
+    virtual int SetDetectorEnabled(int camera, bool enabled) = 0;
+    virtual int SetExternalEvent(int camera, bool a, bool b, int c, int d) = 0;
+    virtual int SetExternalEventX(int handle, int value) = 0;
+    virtual int SwitchMonitorCamera(int handle, int camera) = 0;
+    virtual int CameraTele(int camera, TOrloTeleFunction function, int horizontalSpeed, int verticalSpeed,
+                           int value) = 0;
+    virtual int CameraTeleRaw(int camera, TOrloTeleFunction function, const unsigned char* block) = 0;
+    virtual int CameraTeleDefault(int camera, TOrloTeleFunction function) = 0;
+    virtual int SetHorizontalSpeed(int camera, int speed) = 0;
+    virtual int SetVerticalSpeed(int camera, int speed) = 0;
+    virtual int GetHorizontalSpeed(int camera, int* speed) = 0;
+    virtual int GetVerticalSpeed(int camera, int* speed) = 0;
+    virtual int UnsupportedOperationA(int) = 0;
+    virtual int UnsupportedOperationB(int, int) = 0;
+    virtual int GetCameraServerHandle(int camera, int* handle) = 0;
+};

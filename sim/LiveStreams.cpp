@@ -1,0 +1,168 @@
+#include "LiveStreams.h"
+
+#include "sim/TestPicture.h"
+#include "utils/OleTime.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <stdexcept>
+
+namespace sim {
+
+namespace {
+
+int TjSubsampling(int subsampling)
+{
+    switch (subsampling) {
+    case 0: return TJSAMP_GRAY;
+    case 422: return TJSAMP_422;
+    case 444: return TJSAMP_444;
+    default: return TJSAMP_420;
+    }
+}
+
+void PutInt(std::vector<std::uint8_t>& out, std::int32_t value)
+{
+    std::uint8_t bytes[4];
+    std::memcpy(bytes, &value, 4);
+    out.insert(out.end(), bytes, bytes + 4);
+}
+
+} // namespace
+
+struct LiveStreams::Camera
+{
+    StreamConfig config;
+    std::vector<Bytes> loop; // indexed by frame number % kLoopFrames
+    std::string clockText;
+    Bytes clock;
+};
+
+LiveStreams::LiveStreams()
+    : m_start(std::chrono::steady_clock::now()), m_startOle(utils::OleNow()), m_encoder(tjInitCompress())
+{
+    if (!m_encoder)
+        throw std::runtime_error("no JPEG compressor");
+}
+
+LiveStreams::~LiveStreams()
+{
+    tjDestroy(m_encoder);
+}
+
+LiveStreams::Camera& LiveStreams::CameraAt(int cameraIndex)
+{
+    auto& camera = m_cameras[cameraIndex];
+    if (!camera) {
+        camera = std::make_unique<Camera>();
+        camera->loop.resize(kLoopFrames);
+    }
+    return *camera;
+}
+
+void LiveStreams::SetConfig(int cameraIndex, const StreamConfig& config)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Camera& camera = CameraAt(cameraIndex);
+    camera.config = config;
+    camera.config.width = std::clamp(config.width / 16 * 16, 16, 3840);
+    camera.config.height = std::clamp(config.height / 8 * 8, 16, 2400);
+    camera.config.fps = std::clamp(config.fps, 1, 100);
+    camera.loop.assign(kLoopFrames, nullptr);
+    camera.clock.reset();
+    camera.clockText.clear();
+}
+
+StreamConfig LiveStreams::Config(int cameraIndex) const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_cameras.find(cameraIndex);
+    return it == m_cameras.end() ? StreamConfig() : it->second->config;
+}
+
+LiveStreams::Current LiveStreams::Now(int cameraIndex) const
+{
+    const int fps = Config(cameraIndex).fps;
+    const double elapsed = std::chrono::duration<double>(std::chrono::steady_clock::now() - m_start).count();
+    Current current;
+    const long long frames = static_cast<long long>(std::floor(elapsed * fps));
+    current.frameNumber = static_cast<int>(frames % 2000000000LL) + 1;
+    current.time = m_startOle + static_cast<double>(frames) / fps / 86400.0;
+    return current;
+}
+
+Bytes LiveStreams::Encode(const std::uint8_t* rgb, int width, int height, int subsampling, int quality)
+{
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    if (tjCompress2(m_encoder, rgb, width, width * 3, height, TJPF_RGB, &jpeg, &size, TjSubsampling(subsampling),
+                    quality, TJFLAG_FASTDCT) != 0) {
+        tjFree(jpeg);
+        return nullptr;
+    }
+    auto bytes = std::make_shared<std::vector<std::uint8_t>>(jpeg, jpeg + size);
+    tjFree(jpeg);
+    return bytes;
+}
+
+Bytes LiveStreams::FullPicture(int cameraIndex, int cameraNumber, int frameNumber)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Camera& camera = CameraAt(cameraIndex);
+    const int slot = (frameNumber % kLoopFrames + kLoopFrames) % kLoopFrames;
+    if (!camera.loop[static_cast<std::size_t>(slot)]) {
+        const StreamConfig& c = camera.config;
+        const RgbImage image = DrawTestPicture(c.width, c.height, cameraNumber, slot);
+        camera.loop[static_cast<std::size_t>(slot)] =
+            Encode(image.pixels.data(), image.width, image.height, c.subsampling, c.quality);
+    }
+    return camera.loop[static_cast<std::size_t>(slot)];
+}
+
+Bytes LiveStreams::ClockOverlay(int cameraIndex, double time)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Camera& camera = CameraAt(cameraIndex);
+    const utils::OleDateParts p = utils::OleToParts(time);
+    char text[16];
+    std::snprintf(text, sizeof text, "%02d:%02d:%02d", p.hour, p.minute, p.second);
+    if (camera.clock && camera.clockText == text)
+        return camera.clock;
+    const StreamConfig& c = camera.config;
+    const ClockBand band = ClockBandOf(c.width, c.height);
+    const RgbImage clock = DrawClock(band, text);
+    const Bytes patch = Encode(clock.pixels.data(), clock.width, clock.height, c.subsampling, c.quality);
+    if (!patch)
+        return nullptr;
+    camera.clock = std::make_shared<std::vector<std::uint8_t>>(
+        BuildBlockOverlay(c.width, c.height, band.blockX, band.blockY, band.blocksWide, band.blocksHigh, *patch));
+    camera.clockText = text;
+    return camera.clock;
+}
+
+std::vector<std::uint8_t> BuildBlockOverlay(int frameWidth, int frameHeight, int blockX, int blockY, int blocksWide,
+                                            int blocksHigh, const std::vector<std::uint8_t>& patchJpeg)
+{
+    const int perRow = frameWidth / 8;
+    const int blocks = perRow * (frameHeight / 8);
+    std::vector<std::uint8_t> bitmap(static_cast<std::size_t>((blocks + 7) / 8), 0);
+    for (int row = blockY; row < blockY + blocksHigh; ++row)
+        for (int col = blockX; col < blockX + blocksWide; ++col) {
+            const int k = row * perRow + col;
+            bitmap[static_cast<std::size_t>(k / 8)] |= static_cast<std::uint8_t>(1u << (k % 8));
+        }
+    std::vector<std::uint8_t> out = {0xF3, 0xC9};
+    PutInt(out, static_cast<std::int32_t>(bitmap.size()));
+    PutInt(out, blocksWide);
+    PutInt(out, blocksHigh);
+    PutInt(out, frameWidth);
+    PutInt(out, frameHeight);
+    out.insert(out.end(), bitmap.begin(), bitmap.end());
+    out.insert(out.end(), patchJpeg.begin(), patchJpeg.end());
+    return out;
+}
+
+} // namespace sim

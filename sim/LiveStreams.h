@@ -1,0 +1,73 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// How a camera's live video looks.
+struct StreamConfig
+{
+    int width = 704;
+    int height = 576;
+    int subsampling = 420; // 420, 422, 444 or 0 for greyscale
+    int fps = 25;
+    // A still scene: after the first full picture only the clock changes, and
+    // it is sent as a block overlay alone.
+    bool still = false;
+    int quality = 80;
+};
+
+using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
+
+// The live pictures of a server's cameras. Full pictures come from a loop of
+// pre-encoded frames of the moving test picture; the clock is a block
+// overlay (the changed 8x8 blocks and a small JPEG of them), made once per
+// second.
+class LiveStreams
+{
+public:
+    static constexpr int kLoopFrames = 50;
+
+    LiveStreams();
+    ~LiveStreams();
+
+    void SetConfig(int cameraIndex, const StreamConfig& config);
+    StreamConfig Config(int cameraIndex) const;
+
+    // The newest frame of a camera: its number (growing from 1) and its time
+    // (OLE date, UTC).
+    struct Current
+    {
+        int frameNumber = 0;
+        double time = 0;
+    };
+    Current Now(int cameraIndex) const;
+
+    Bytes FullPicture(int cameraIndex, int cameraNumber, int frameNumber);
+    Bytes ClockOverlay(int cameraIndex, double time);
+
+private:
+    struct Camera;
+    Camera& CameraAt(int cameraIndex);
+    Bytes Encode(const std::uint8_t* rgb, int width, int height, int subsampling, int quality);
+
+    mutable std::mutex m_mutex;
+    std::map<int, std::unique_ptr<Camera>> m_cameras;
+    std::chrono::steady_clock::time_point m_start;
+    double m_startOle;
+    void* m_encoder; // TurboJPEG compressor
+};
+
+// The bytes of a block overlay (see the client's decoder): F3 C9, bitmap
+// length, patch columns and rows, frame width and height, the bitmap and the
+// patch JPEG.
+std::vector<std::uint8_t> BuildBlockOverlay(int frameWidth, int frameHeight, int blockX, int blockY, int blocksWide,
+                                            int blocksHigh, const std::vector<std::uint8_t>& patchJpeg);
+
+} // namespace sim
