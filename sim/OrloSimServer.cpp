@@ -46,6 +46,13 @@ public:
 
     void Start() { ReadHeader(); }
 
+    // Closes the socket at once; only when no io thread runs.
+    void CloseNow()
+    {
+        boost::system::error_code ignored;
+        m_socket.close(ignored);
+    }
+
     void Close()
     {
         auto self = shared_from_this();
@@ -157,6 +164,7 @@ struct OrloSimServer::Impl
     std::map<std::uint16_t, ReceivedRequest> last;
     std::string lastLogin;
     std::set<std::shared_ptr<Session>> sessions;
+    std::vector<std::weak_ptr<Session>> allSessions;
     std::atomic<Fault> fault{Fault::None};
 };
 
@@ -210,15 +218,22 @@ void OrloSimServer::Stop()
 {
     if (m_impl->threads.empty())
         return;
-    // Closing the listener and the connections ends every pending operation,
-    // so the io threads run out of work and return.
     TakeDown();
     m_impl->work.reset();
+    m_impl->io.stop();
     for (std::thread& t : m_impl->threads)
         t.join();
     m_impl->threads.clear();
-    std::lock_guard<std::mutex> lock(m_impl->mutex);
-    m_impl->sessions.clear();
+    // No io thread runs now: close whatever connection is still open.
+    std::vector<std::weak_ptr<Session>> all;
+    {
+        std::lock_guard<std::mutex> lock(m_impl->mutex);
+        m_impl->sessions.clear();
+        all.swap(m_impl->allSessions);
+    }
+    for (const auto& weak : all)
+        if (auto session = weak.lock())
+            session->CloseNow();
 }
 
 int OrloSimServer::Port() const
@@ -266,7 +281,13 @@ bool OrloSimServer::BringUp()
         auto session = std::make_shared<Session>(*this, m_impl->io, std::move(socket));
         {
             std::lock_guard<std::mutex> lock(m_impl->mutex);
+            if (!m_impl->up)
+                return; // accepted just as the server went down
             m_impl->sessions.insert(session);
+            m_impl->allSessions.erase(std::remove_if(m_impl->allSessions.begin(), m_impl->allSessions.end(),
+                                                     [](const auto& w) { return w.expired(); }),
+                                      m_impl->allSessions.end());
+            m_impl->allSessions.push_back(session);
         }
         session->Start();
     });

@@ -34,13 +34,13 @@ TEST_F(Connection, ConnectsAndLogsIn)
     EXPECT_EQ(handle, 1);
 
     TServerData data{};
-    EXPECT_EQ(Login(handle, "SECRET", &data), 1);
+    EXPECT_EQ(Login(handle, "secret", &data), 1);
     EXPECT_EQ(data.firstCamera, 16);
     EXPECT_EQ(data.lastCamera, 23);
     EXPECT_EQ(data.cameraCount, 8);
     EXPECT_EQ(data.present[1], 1);
     EXPECT_EQ(data.present[2], 0);
-    EXPECT_EQ(server->LastLoginText(), "SECRET  ");
+    EXPECT_EQ(server->LastLoginText(), "secret  ");
 
     TServerData refused{};
     refused.cameraCount = 99;
