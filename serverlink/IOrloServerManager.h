@@ -61,6 +61,14 @@ struct CameraNameInfo
     std::string name;
 };
 
+// The consumer of frame subscriptions: (camera 1-based, time as an OLE date,
+// width, height, byte count, format (always 3: blue-green-red rows), the
+// bytes, the subscriber's context). The result is ignored.
+using FrameCallback = int (*)(int camera, double time, int width, int height, int size, int format,
+                              const unsigned char* data, void* context);
+
+struct TOrloFrame;
+
 // The program's link to all its video servers. Camera numbers are 1-based,
 // as the user sees them.
 class IOrloServerManager
@@ -86,6 +94,10 @@ public:
     virtual int SeekArchive(int channel, double time, bool forward) = 0;
     virtual int GetArchiveRange(int channel, double* begin, double* end) = 0;
     virtual int GetArchivePosition(int channel, double* time) = 0;
+    virtual int GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
+                              int mode) = 0;
+    virtual int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                                 TOrloFrame* frame, int mode) = 0;
     virtual int GetProtocolEvent(int handle, std::string& text) = 0;
     virtual int SetCameraAlarm(int camera, bool on) = 0;
     virtual int SetDetectorEnabled(int camera, bool enabled) = 0;
@@ -100,7 +112,23 @@ public:
     virtual int SetVerticalSpeed(int camera, int speed) = 0;
     virtual int GetHorizontalSpeed(int camera, int* speed) = 0;
     virtual int GetVerticalSpeed(int camera, int* speed) = 0;
+    virtual int SetCameraFrameRate(int camera, int fps) = 0;
+    // buffer (capacity bytes), when given, receives a copy of every frame.
+    virtual int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
+                              void* context) = 0;
+    virtual int UnsubscribeLive(int camera, FrameCallback callback, void* context) = 0;
+    virtual int SetLivePaused(bool paused) = 0;
     virtual int UnsupportedOperationA(int) = 0;
     virtual int UnsupportedOperationB(int, int) = 0;
+    virtual int SetArchiveDirection(bool forward) = 0;
+    virtual int GetArchiveDirection(int* forward) = 0;
+    virtual int SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback,
+                                 void* context) = 0;
+    virtual int UnsubscribeArchive(int camera, FrameCallback callback, void* context) = 0;
+    virtual int PauseArchive(bool pause) = 0;
+    virtual int SetArchiveMode(int mode) = 0;
+    virtual int GetArchiveMode(int* mode) = 0;
+    virtual void ResetCameraFrameCache(int camera, bool keepData) = 0;
+    virtual void ClearFrameCache(bool keepEntries) = 0;
     virtual int GetCameraServerHandle(int camera, int* handle) = 0;
 };

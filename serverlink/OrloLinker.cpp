@@ -1,7 +1,11 @@
 #include "OrloLinker.h"
 
+#include "serverlink/FrameState.h"
+#include "serverlink/OrloDllFrameSync.h"
 #include "serverlink/OrloModule.h"
 #include "serverlink/WireText.h"
+
+#include "utils/OleTime.h"
 
 #include <arpa/inet.h>
 
@@ -35,6 +39,7 @@ void Sleep(int ms)
 } // namespace
 
 OrloLinker::OrloLinker(int moduleKind, const std::string& libraryDirectory)
+    : m_frames(std::make_unique<FrameState>()), m_worker(std::make_unique<OrloDllFrameSync>())
 {
     if (moduleKind == 2)
         m_module = std::make_unique<OrloDllCustomLibModule>();
@@ -42,11 +47,14 @@ OrloLinker::OrloLinker(int moduleKind, const std::string& libraryDirectory)
         m_module = std::make_unique<OrloDllModule>(libraryDirectory);
     m_module->Load();
     m_libraryLoaded = m_module->IsLoaded();
+    if (m_libraryLoaded)
+        m_worker->SetSource(m_module.get(), this);
     m_thread = std::thread([this] { LinkThread(); });
 }
 
 OrloLinker::~OrloLinker()
 {
+    m_worker.reset();
     m_stop.Set();
     if (m_thread.joinable())
         m_thread.join();
@@ -308,6 +316,9 @@ void OrloLinker::LinkThread()
     while (!m_stop.Wait(500)) {
         if (!m_module || !m_libraryLoaded || !m_connected.load())
             continue;
+        // Live AVC decoders are dropped once nobody asks for live frames.
+        if (utils::OleNow() - m_frames->lastLiveRequest.load() > 0.5 * utils::kOleMillisecond * 1000)
+            m_frames->storage.ClearStreams();
         ++ticks;
         if (ticks % 2 == 0)
             continue;

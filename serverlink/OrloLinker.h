@@ -12,6 +12,7 @@
 #include <vector>
 
 class OrloDllModule;
+class OrloDllFrameSync;
 
 // The program's single link to its video servers: up to 31 servers, their
 // connections kept alive and their camera states refreshed by a thread of
@@ -49,6 +50,10 @@ public:
     int SeekArchive(int channel, double time, bool forward) override;
     int GetArchiveRange(int channel, double* begin, double* end) override;
     int GetArchivePosition(int channel, double* time) override;
+    int GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
+                      int mode) override;
+    int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                         TOrloFrame* frame, int mode) override;
     int GetProtocolEvent(int handle, std::string& text) override;
     int SetCameraAlarm(int camera, bool on) override;
     int SetDetectorEnabled(int camera, bool enabled) override;
@@ -63,12 +68,36 @@ public:
     int SetVerticalSpeed(int camera, int speed) override;
     int GetHorizontalSpeed(int camera, int* speed) override;
     int GetVerticalSpeed(int camera, int* speed) override;
+    int SetCameraFrameRate(int camera, int fps) override;
+    int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
+                      void* context) override;
+    int UnsubscribeLive(int camera, FrameCallback callback, void* context) override;
+    int SetLivePaused(bool paused) override;
     int UnsupportedOperationA(int) override;
     int UnsupportedOperationB(int, int) override;
+    int SetArchiveDirection(bool forward) override;
+    int GetArchiveDirection(int* forward) override;
+    int SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback,
+                         void* context) override;
+    int UnsubscribeArchive(int camera, FrameCallback callback, void* context) override;
+    int PauseArchive(bool pause) override;
+    int SetArchiveMode(int mode) override;
+    int GetArchiveMode(int* mode) override;
+    void ResetCameraFrameCache(int camera, bool keepData) override;
+    void ClearFrameCache(bool keepEntries) override;
     int GetCameraServerHandle(int camera, int* handle) override;
 
     // The module, for the frame operations.
     OrloDllModule* Module() const { return m_module.get(); }
+    OrloDllFrameSync& Worker() const { return *m_worker; }
+
+    // Receive buffers are sized per camera asked for in one library call.
+    static constexpr int kLiveBytesPerCamera = 8000000;
+    static constexpr int kArchiveBufferSize = 8000000;
+    static constexpr int kArchiveExtraOffset = 6000000;
+    static constexpr int kCamerasPerCall = 32;
+    // The size of the live receive buffer now, for diagnostics and tests.
+    std::size_t LiveBufferSize() const;
 
 protected:
     // One configured server.
@@ -112,7 +141,11 @@ protected:
     int ChannelCheck(int channel) const;
     int SendTele(int camera, TOrloTeleFunction function, unsigned char* block, bool useStoredSpeeds);
 
+    struct FrameState;
+
     bool m_libraryLoaded = false;
+    std::unique_ptr<FrameState> m_frames;
+    std::unique_ptr<OrloDllFrameSync> m_worker;
     std::vector<LinkedServer> m_servers;
     std::unique_ptr<OrloDllModule> m_module;
     platform::CriticalSection m_lock;

@@ -51,9 +51,7 @@ void OrloSimServer::InstallLiveHandlers()
             if (r.frameNumber == now.frameNumber)
                 continue; // the client holds the newest frame
             const StreamConfig config = m_streams->Config(index);
-            Bytes picture;
-            if (!config.still || r.frameNumber <= 0)
-                picture = m_streams->FullPicture(index, r.camera + 1, now.frameNumber);
+            const Bytes picture = m_streams->FullPicture(index, r.camera + 1, now.frameNumber);
             const Bytes overlay = m_streams->ClockOverlay(index, now.time);
             TRealCamReqFromServer a{};
             a.camera = r.camera;

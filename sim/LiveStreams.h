@@ -17,9 +17,6 @@ struct StreamConfig
     int height = 576;
     int subsampling = 420; // 420, 422, 444 or 0 for greyscale
     int fps = 25;
-    // A still scene: after the first full picture only the clock changes, and
-    // it is sent as a block overlay alone.
-    bool still = false;
     int quality = 80;
 };
 

@@ -1,6 +1,7 @@
 // orlo-probe: checks that video servers can be reached and logged in to.
 //
 //   orlo-probe [--module 1|2] [--timeout SECONDS] [--password P] HOST[:PORT] ...
+//   orlo-probe ... --snapshot CAMERA FILE
 //
 // Each server takes the password given before it (or, without one, the
 // last one given). The servers are connected through the program's server
@@ -9,13 +10,20 @@
 // state and, once logged in, every camera with its number, name and state.
 // Exit status 0 when every server logged in and offers cameras; otherwise 1,
 // with a one-line reason per server that did not.
+//
+// With --snapshot it subscribes the camera (its 1-based number), takes the
+// first complete live picture and writes it to FILE as PNG.
 
 #include "serverlink/OrloLinker.h"
+
+#include <QImage>
 
 #include <arpa/inet.h>
 #include <netdb.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -63,7 +71,62 @@ void Usage()
 {
     std::fprintf(stderr,
                  "usage: orlo-probe [--module 1|2] [--timeout SECONDS] [--password P] HOST[:PORT] "
-                 "[[--password P] HOST[:PORT] ...]\n");
+                 "[[--password P] HOST[:PORT] ...] [--snapshot CAMERA FILE]\n");
+}
+
+// Keeps the first complete picture delivered for the camera.
+struct Snapshot
+{
+    std::mutex mutex;
+    std::condition_variable arrived;
+    QImage image;
+
+    static int Take(int, double, int width, int height, int size, int format, const unsigned char* data,
+                    void* context)
+    {
+        auto* self = static_cast<Snapshot*>(context);
+        if (format != 3 || width <= 0 || height <= 0 || size != width * height * 3)
+            return 0;
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (!self->image.isNull())
+            return 0;
+        QImage image(width, height, QImage::Format_RGB888);
+        for (int y = 0; y < height; ++y) {
+            const unsigned char* from = data + static_cast<std::size_t>(y) * width * 3;
+            unsigned char* to = image.scanLine(y);
+            for (int x = 0; x < width; ++x) {
+                to[3 * x] = from[3 * x + 2];
+                to[3 * x + 1] = from[3 * x + 1];
+                to[3 * x + 2] = from[3 * x];
+            }
+        }
+        self->image = image;
+        self->arrived.notify_all();
+        return 0;
+    }
+};
+
+int TakeSnapshot(OrloLinker& link, int camera, const std::string& file, int timeoutSeconds)
+{
+    Snapshot snapshot;
+    link.SubscribeLive(camera, nullptr, 0, 25, &Snapshot::Take, &snapshot);
+    QImage image;
+    {
+        std::unique_lock<std::mutex> lock(snapshot.mutex);
+        snapshot.arrived.wait_for(lock, std::chrono::seconds(timeoutSeconds), [&] { return !snapshot.image.isNull(); });
+        image = snapshot.image;
+    }
+    link.UnsubscribeLive(camera, &Snapshot::Take, &snapshot);
+    if (image.isNull()) {
+        std::fprintf(stderr, "orlo-probe: no picture from camera %d\n", camera);
+        return 1;
+    }
+    if (!image.save(QString::fromLocal8Bit(file.c_str()), "PNG")) {
+        std::fprintf(stderr, "orlo-probe: cannot write %s\n", file.c_str());
+        return 1;
+    }
+    std::printf("camera %d: %dx%d picture written to %s\n", camera, image.width(), image.height(), file.c_str());
+    return 0;
 }
 
 bool ParseTarget(const std::string& text, Target& target)
@@ -89,10 +152,20 @@ int main(int argc, char** argv)
     bool havePassword = false;
     int kind = 2;
     int timeoutSeconds = 15;
+    int snapshotCamera = 0;
+    std::string snapshotFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg == "--password" && value) {
+        if (arg == "--snapshot" && value && i + 2 < argc) {
+            snapshotCamera = std::atoi(value);
+            snapshotFile = argv[i + 2];
+            i += 2;
+            if (snapshotCamera <= 0) {
+                Usage();
+                return 2;
+            }
+        } else if (arg == "--password" && value) {
             password = value;
             havePassword = true;
             ++i;
@@ -193,5 +266,7 @@ int main(int argc, char** argv)
         }
     }
     std::fflush(stdout);
+    if (snapshotCamera > 0)
+        return TakeSnapshot(link, snapshotCamera, snapshotFile, timeoutSeconds);
     return failures == 0 ? 0 : 1;
 }

@@ -1,0 +1,367 @@
+#include "FrameDecoding.h"
+
+#include "video/processing/ColorConversion.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace frame_decoding {
+
+namespace {
+
+std::int32_t ReadInt(const std::uint8_t* p)
+{
+    std::int32_t v;
+    std::memcpy(&v, p, 4);
+    return v;
+}
+
+// Repacks planar Y, U, V (chroma planes of the given size) to Y0 U Y1 V.
+void PackYuy2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width, int height,
+              int yStride, int chromaStride, int chromaShiftX, int chromaShiftY, std::uint8_t* out)
+{
+    for (int row = 0; row < height; ++row) {
+        const std::uint8_t* ys = y + static_cast<std::size_t>(row) * yStride;
+        const std::size_t chromaRow = static_cast<std::size_t>(row >> chromaShiftY) * chromaStride;
+        std::uint8_t* o = out + static_cast<std::size_t>(row) * width * 2;
+        for (int x = 0; x < width; x += 2) {
+            const std::size_t c = chromaRow + static_cast<std::size_t>(x >> chromaShiftX);
+            o[2 * x] = ys[x];
+            o[2 * x + 1] = u[c];
+            if (x + 1 < width) {
+                o[2 * x + 2] = ys[x + 1];
+                o[2 * x + 3] = v[c];
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool IsJpeg(const std::uint8_t* picture, int length)
+{
+    return picture && length >= 4 && picture[0] == 0xFF && picture[1] == 0xD8 && picture[2] == 0xFF;
+}
+
+JpegDecoder::JpegDecoder() : m_handle(tjInitDecompress())
+{
+    if (!m_handle)
+        throw std::runtime_error("no JPEG decompressor");
+}
+
+JpegDecoder::~JpegDecoder()
+{
+    tjDestroy(m_handle);
+}
+
+bool JpegDecoder::IsGrey() const
+{
+    return m_subsampling == TJSAMP_GRAY;
+}
+
+bool JpegDecoder::ReadHeader(const std::uint8_t* jpeg, int length)
+{
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (!jpeg || length <= 0 ||
+        tjDecompressHeader3(m_handle, jpeg, static_cast<unsigned long>(length), &width, &height, &subsampling,
+                            &colorspace) != 0)
+        return false;
+    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+        return false;
+    m_width = width;
+    m_height = height;
+    m_subsampling = subsampling;
+    return true;
+}
+
+bool JpegDecoder::Decode(const std::uint8_t* jpeg, int length, std::vector<std::uint8_t>& out)
+{
+    const int w = m_width, h = m_height;
+    const auto bytes = static_cast<unsigned long>(length);
+    if (m_subsampling == TJSAMP_GRAY) {
+        out.resize(static_cast<std::size_t>(w) * h);
+        return tjDecompress2(m_handle, jpeg, bytes, out.data(), w, w, h, TJPF_GRAY, TJFLAG_FASTDCT) == 0;
+    }
+    int shiftX = 0, shiftY = 0;
+    switch (m_subsampling) {
+    case TJSAMP_420: shiftX = shiftY = 1; break;
+    case TJSAMP_422: shiftX = 1; break;
+    case TJSAMP_444: break;
+    default: return false; // other subsamplings are not supported
+    }
+    unsigned char* planes[3];
+    int strides[3];
+    for (int c = 0; c < 3; ++c) {
+        strides[c] = tjPlaneWidth(c, w, m_subsampling);
+        const int planeHeight = tjPlaneHeight(c, h, m_subsampling);
+        if (strides[c] <= 0 || planeHeight <= 0)
+            return false;
+        m_planes[c].resize(static_cast<std::size_t>(strides[c]) * planeHeight);
+        planes[c] = m_planes[c].data();
+    }
+    if (tjDecompressToYUVPlanes(m_handle, jpeg, bytes, planes, w, strides, h, TJFLAG_FASTDCT) != 0)
+        return false;
+    out.resize(static_cast<std::size_t>(w) * h * 2);
+    PackYuy2(planes[0], planes[1], planes[2], w, h, strides[0], strides[1], shiftX, shiftY, out.data());
+    return true;
+}
+
+JpegEncoder::JpegEncoder() : m_handle(tjInitCompress())
+{
+    if (!m_handle)
+        throw std::runtime_error("no JPEG compressor");
+}
+
+JpegEncoder::~JpegEncoder()
+{
+    tjDestroy(m_handle);
+}
+
+bool JpegEncoder::EncodeBgr(const std::uint8_t* bgr, int width, int height, std::vector<std::uint8_t>& out)
+{
+    const unsigned long capacity = tjBufSize(width, height, TJSAMP_420);
+    if (capacity == static_cast<unsigned long>(-1))
+        return false;
+    out.resize(capacity);
+    unsigned char* buffer = out.data();
+    unsigned long size = capacity;
+    if (tjCompress2(m_handle, bgr, width, width * 3, height, TJPF_BGR, &buffer, &size, TJSAMP_420, 75,
+                    TJFLAG_NOREALLOC | TJFLAG_FASTDCT) != 0)
+        return false;
+    out.resize(size);
+    return true;
+}
+
+bool ParseOverlay(const std::uint8_t* overlay, int length, OverlayHeader& header)
+{
+    header = OverlayHeader();
+    if (!overlay || length <= 21 || overlay[0] != 0xF3 || overlay[1] != 0xC9)
+        return false;
+    header.bitmapLength = ReadInt(overlay + 2);
+    header.patchColumns = ReadInt(overlay + 6);
+    header.patchRows = ReadInt(overlay + 10);
+    header.frameWidth = ReadInt(overlay + 14);
+    header.frameHeight = ReadInt(overlay + 18);
+    if (header.bitmapLength <= 0 || header.bitmapLength > length - 22)
+        return false;
+    header.bitmap = overlay + 22;
+    header.patchJpeg = overlay + 22 + header.bitmapLength;
+    header.patchJpegLength = length - 22 - header.bitmapLength;
+    return true;
+}
+
+void ApplyBlockOverlay(std::vector<std::uint8_t>& frame, int frameWidth, int frameHeight, bool packed,
+                       const OverlayHeader& overlay, const Patch& patch)
+{
+    const int b = packed ? 2 : 1;
+    if (frameWidth < 8 || frameHeight < 8 || overlay.patchColumns <= 0 || overlay.patchRows <= 0 || !overlay.bitmap)
+        return;
+    const std::size_t frameRow = static_cast<std::size_t>(frameWidth) * b;
+    const std::size_t patchRow = static_cast<std::size_t>(patch.width) * b;
+    if (frame.size() < frameRow * frameHeight || patch.data.size() < patchRow * patch.height)
+        return;
+    const std::int64_t perRow = frameWidth / 8;
+    const std::int64_t frameBlocks = perRow * (frameHeight / 8);
+    const std::int64_t patchBlocks = std::int64_t(overlay.patchColumns) * overlay.patchRows;
+    std::int64_t i = 0;
+    for (std::int64_t byte = 0; byte < overlay.bitmapLength; ++byte) {
+        const std::uint8_t bits = overlay.bitmap[byte];
+        for (int bit = 0; bit < 8; ++bit) {
+            if (!(bits & (1u << bit)))
+                continue;
+            if (i >= patchBlocks)
+                return;
+            const std::int64_t k = byte * 8 + bit;
+            if (k >= frameBlocks)
+                return;
+            const std::int64_t m = i % overlay.patchColumns;
+            const std::int64_t l = i / overlay.patchColumns;
+            if ((m + 1) * 8 > patch.width || (l + 1) * 8 > patch.height)
+                return;
+            const std::int64_t frameX = (k % perRow) * 8 * b;
+            const std::int64_t frameY = (k / perRow) * 8;
+            for (int r = 0; r < 8; ++r) {
+                const std::uint8_t* from = patch.data.data() + (l * 8 + r) * patchRow + m * 8 * b;
+                std::uint8_t* to = frame.data() + (frameY + r) * frameRow + frameX;
+                std::memcpy(to, from, static_cast<std::size_t>(8 * b));
+            }
+            ++i;
+        }
+    }
+}
+
+namespace {
+
+// Decodes the patch picture of an overlay in the frame's form; false when it
+// cannot be used.
+bool DecodePatch(JpegDecoder& decoder, const OverlayHeader& overlay, bool packed, Patch& patch)
+{
+    if (overlay.patchJpegLength <= 0 || !decoder.ReadHeader(overlay.patchJpeg, overlay.patchJpegLength))
+        return false;
+    std::vector<std::uint8_t> pixels;
+    if (!decoder.Decode(overlay.patchJpeg, overlay.patchJpegLength, pixels))
+        return false;
+    const int w = decoder.Width(), h = decoder.Height();
+    const std::size_t count = static_cast<std::size_t>(w) * h;
+    if (packed == !decoder.IsGrey()) {
+        patch.data.swap(pixels);
+    } else if (packed) {
+        // A grey patch on a colour picture: neutral chroma.
+        patch.data.assign(count * 2, 128);
+        for (std::size_t p = 0; p < count; ++p)
+            patch.data[2 * p] = pixels[p];
+    } else {
+        patch.data.resize(count);
+        for (std::size_t p = 0; p < count; ++p)
+            patch.data[p] = pixels[2 * p];
+    }
+    patch.width = w;
+    patch.height = h;
+    return true;
+}
+
+} // namespace
+
+bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache)
+{
+    CachedPicture own;
+    CachedPicture& target = cache ? *cache : own;
+    if (!cache) {
+        own.data.swap(frame.data);
+        own.width = frame.width;
+        own.height = frame.height;
+        own.packed = frame.packed;
+    }
+    if (source.pictureLength > 0) {
+        if (!decoder.ReadHeader(source.picture, source.pictureLength)) {
+            if (!cache)
+                frame.data.swap(own.data);
+            return false;
+        }
+        const int packed = decoder.IsGrey() ? 0 : 1;
+        if (decoder.Decode(source.picture, source.pictureLength, target.data)) {
+            target.width = decoder.Width();
+            target.height = decoder.Height();
+            target.packed = packed;
+        } else {
+            target.data.clear();
+            target.width = target.height = 0;
+            frame.data.clear();
+            frame.width = frame.height = 0;
+            return false;
+        }
+    }
+
+    OverlayHeader overlay;
+    Patch patch;
+    bool patched = false;
+    if (source.overlayLength > 0 && !target.data.empty() &&
+        ParseOverlay(source.overlay, source.overlayLength, overlay) && overlay.frameWidth == target.width &&
+        overlay.frameHeight == target.height)
+        patched = DecodePatch(decoder, overlay, target.packed != 0, patch);
+
+    if (target.data.empty()) {
+        frame.width = frame.height = 0;
+        frame.data.clear();
+    } else {
+        if (cache)
+            frame.data = target.data;
+        else
+            frame.data.swap(own.data);
+        frame.width = target.width;
+        frame.height = target.height;
+        frame.packed = target.packed;
+        if (patched)
+            ApplyBlockOverlay(frame.data, frame.width, frame.height, frame.packed != 0, overlay, patch);
+    }
+    frame.format = frame.packed ? TOrloFrame::kYuy2 : TOrloFrame::kLuminance;
+    frame.valid = frame.data.empty() ? 0 : 1;
+    return true;
+}
+
+void ConvertToBgr(TOrloFrame& frame)
+{
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(frame.width) * frame.height * 3, 0);
+    if (frame.packed)
+        processing::Yuy2ToBgr(frame.height, frame.width, frame.data.data(), bgr.data());
+    else
+        processing::GrayToBgr(frame.width, bgr.data(), frame.data.data(), frame.height);
+    frame.data.swap(bgr);
+    frame.format = TOrloFrame::kBgr24;
+}
+
+bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame,
+                     CachedPicture* cache)
+{
+    if (mode == 7)
+        mode = source.overlayLength != 0 ? 2 : 1;
+    switch (mode) {
+    case 0:
+        frame.data.assign(source.picture, source.picture + source.pictureLength);
+        frame.format = TOrloFrame::kJpeg;
+        return true;
+    case 1:
+        if (!decoder.ReadHeader(source.picture, source.pictureLength))
+            return false;
+        frame.data.assign(source.picture, source.picture + source.pictureLength);
+        frame.width = decoder.Width();
+        frame.height = decoder.Height();
+        frame.format = TOrloFrame::kJpegSized;
+        return true;
+    case 2:
+        return DecodePicture(decoder, source, frame, cache);
+    case 3:
+        if (!DecodePicture(decoder, source, frame, cache))
+            return false;
+        if (!frame.data.empty())
+            ConvertToBgr(frame);
+        return true;
+    case 4:
+        if (!DecodePicture(decoder, source, frame, cache))
+            return false;
+        if (frame.packed) {
+            std::vector<std::uint8_t> luminance(frame.data.size() / 2);
+            for (std::size_t i = 0; i < luminance.size(); ++i)
+                luminance[i] = frame.data[2 * i];
+            frame.data.swap(luminance);
+            frame.format = TOrloFrame::kLuminance;
+        }
+        return true;
+    default:
+        return true;
+    }
+}
+
+int WalkLiveReply(const TRealCamReqFromServer* records, int count, const std::uint8_t* buffer,
+                  std::int64_t bufferSize, const std::function<bool(const LiveRecordView&)>& visit)
+{
+    std::int64_t offset = 0;
+    int visited = 0;
+    for (int i = 0; i < count; ++i) {
+        const TRealCamReqFromServer& r = records[i];
+        const std::int64_t lead1 = std::max(r.leading1Length, 0);
+        const std::int64_t lead2 = std::max(r.leading2Length, 0);
+        const std::int64_t picture = std::max(r.pictureLength, 0);
+        const std::int64_t overlay = std::max(r.overlayLength, 0);
+        const std::int64_t trailing = std::max(r.trailingLength, 0);
+        const std::int64_t total = lead1 + lead2 + picture + overlay + trailing;
+        if (offset + total > bufferSize)
+            break;
+        LiveRecordView view;
+        view.record = &r;
+        view.picture = buffer + offset + lead1 + lead2;
+        view.pictureLength = static_cast<int>(picture);
+        view.overlay = view.picture + picture;
+        view.overlayLength = static_cast<int>(overlay);
+        offset += total;
+        ++visited;
+        if (!visit(view))
+            break;
+    }
+    return visited;
+}
+
+} // namespace frame_decoding

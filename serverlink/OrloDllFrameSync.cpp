@@ -1,0 +1,284 @@
+#include "OrloDllFrameSync.h"
+
+#include "video/processing/OrloTimeLine.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+
+namespace {
+
+constexpr int kIndexLimit = 2048;
+
+void SleepMs(int ms)
+{
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+}
+
+} // namespace
+
+OrloDllFrameSync::OrloDllFrameSync()
+{
+    for (auto& rate : m_frameRates)
+        rate.store(25);
+}
+
+OrloDllFrameSync::~OrloDllFrameSync()
+{
+    m_stop.store(true);
+    if (m_liveThread.joinable())
+        m_liveThread.join();
+    if (m_archiveThread.joinable())
+        m_archiveThread.join();
+}
+
+void OrloDllFrameSync::SetSource(OrloDllModule* module, IOrloServerManager* link)
+{
+    m_module.store(module);
+    m_link.store(link);
+}
+
+int OrloDllFrameSync::SetCameraFrameRate(int camera, int fps)
+{
+    fps = std::clamp(fps, 1, 50);
+    if (camera >= 1 && camera <= 1024)
+        m_frameRates[camera - 1].store(fps);
+    return fps;
+}
+
+int OrloDllFrameSync::SubscribeLive(int camera, unsigned char* buffer, int capacity, int, FrameCallback callback,
+                                    void* context)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!m_liveThread.joinable())
+            m_liveThread = std::thread([this] { LiveLoop(); });
+        m_live.emplace(camera, Subscription{camera, callback, buffer, capacity, context});
+        if (camera >= 0 && camera < kIndexLimit)
+            m_liveCameras.insert(camera);
+    }
+    // The next request for the camera asks for a full picture.
+    if (IOrloServerManager* link = m_link.load())
+        link->ResetCameraFrameCache(camera, true);
+    return 0;
+}
+
+void OrloDllFrameSync::Remove(Subscriptions& subscriptions, std::set<int>& cameras, int camera,
+                              FrameCallback callback, void* context)
+{
+    auto range = subscriptions.equal_range(camera);
+    for (auto it = range.first; it != range.second;) {
+        if (it->second.callback == callback && it->second.context == context)
+            it = subscriptions.erase(it);
+        else
+            ++it;
+    }
+    cameras.clear();
+    for (const auto& entry : subscriptions)
+        if (entry.first >= 0 && entry.first < kIndexLimit)
+            cameras.insert(entry.first);
+}
+
+int OrloDllFrameSync::UnsubscribeLive(int camera, FrameCallback callback, void* context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Remove(m_live, m_liveCameras, camera, callback, context);
+    return 0;
+}
+
+int OrloDllFrameSync::SetLivePaused(bool paused)
+{
+    m_livePaused.store(paused);
+    return 0;
+}
+
+int OrloDllFrameSync::SetArchiveDirection(bool forward)
+{
+    m_forward.store(forward);
+    const int mode = m_archiveMode.load();
+    if (mode == kPlayForward || mode == kPlayBackward)
+        m_archiveMode.store(forward ? kPlayForward : kPlayBackward);
+    return 0;
+}
+
+int OrloDllFrameSync::GetArchiveDirection(int* forward)
+{
+    if (forward)
+        *forward = m_forward.load() ? 1 : 0;
+    return 0;
+}
+
+int OrloDllFrameSync::SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback,
+                                       void* context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!m_archiveThread.joinable())
+        m_archiveThread = std::thread([this] { ArchiveLoop(); });
+    m_archive.emplace(camera, Subscription{camera, callback, buffer, capacity, context});
+    if (camera >= 0 && camera < kIndexLimit)
+        m_archiveCameras.insert(camera);
+    return 0;
+}
+
+int OrloDllFrameSync::UnsubscribeArchive(int camera, FrameCallback callback, void* context)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Remove(m_archive, m_archiveCameras, camera, callback, context);
+    return 0;
+}
+
+int OrloDllFrameSync::PauseArchive(bool pause)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_archiveMode.store(pause ? kStopped : (m_forward.load() ? kPlayForward : kPlayBackward));
+    return 0;
+}
+
+int OrloDllFrameSync::SetArchiveMode(int mode)
+{
+    if (mode < kPlayForward || mode > kStopped)
+        return -5;
+    m_archiveMode.store(mode);
+    return 0;
+}
+
+int OrloDllFrameSync::GetArchiveMode(int* mode)
+{
+    if (mode)
+        *mode = m_archiveMode.load();
+    return 0;
+}
+
+std::set<int> OrloDllFrameSync::LiveCameras()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_liveCameras;
+}
+
+std::set<int> OrloDllFrameSync::ArchiveCameras()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_archiveCameras;
+}
+
+void OrloDllFrameSync::Deliver(Subscriptions& subscriptions, int camera, int width, int height,
+                               const unsigned char* data, int size, double time)
+{
+    auto range = subscriptions.equal_range(camera);
+    for (auto it = range.first; it != range.second; ++it) {
+        Subscription& s = it->second;
+        if (!s.callback)
+            continue;
+        const unsigned char* bytes = data;
+        if (s.buffer && s.capacity >= size) {
+            std::memcpy(s.buffer, data, static_cast<std::size_t>(size));
+            bytes = s.buffer;
+        }
+        s.callback(camera, time, width, height, size, TOrloFrame::kBgr24, bytes, s.context);
+    }
+}
+
+void OrloDllFrameSync::LiveLoop()
+{
+    while (!m_stop.load()) {
+        SleepMs(1);
+        IOrloServerManager* link = m_link.load();
+        if (!m_module.load() || !link || m_livePaused.load())
+            continue;
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            m_liveList.assign(m_liveCameras.begin(), m_liveCameras.end());
+        }
+        if (m_liveList.empty())
+            continue;
+        int count = 0;
+        if (link->GetLiveFrames(&count, m_liveList, m_liveFrames, 3) != 0)
+            continue;
+        for (int i = 0; i < count && i < static_cast<int>(m_liveFrames.size()); ++i) {
+            const TOrloFrame& frame = m_liveFrames[static_cast<std::size_t>(i)];
+            std::lock_guard<std::mutex> lock(m_mutex);
+            Deliver(m_live, frame.camera, frame.width, frame.height, frame.data.data(),
+                    static_cast<int>(frame.data.size()), frame.time);
+        }
+    }
+}
+
+void OrloDllFrameSync::ArchiveLoop()
+{
+    processing::OrloTimeLine timeLine(1.0);
+    TOrloFrame pending;
+    bool havePending = false;
+    int delay = 20;
+    m_needsSync.store(true);
+    std::vector<int> cameras;
+    while (!m_stop.load()) {
+        SleepMs(delay);
+        IOrloServerManager* link = m_link.load();
+        if (!m_module.load() || !link)
+            continue;
+        if (havePending) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            if (!pending.data.empty())
+                Deliver(m_archive, pending.camera, pending.width, pending.height, pending.data.data(),
+                        static_cast<int>(pending.data.size()), pending.time);
+            havePending = false;
+            m_lastArchiveTime.store(pending.time);
+        }
+        if (m_archiveMode.load() == kStopped) {
+            m_needsSync.store(true);
+            delay = 1;
+            continue;
+        }
+        {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            cameras.assign(m_archiveCameras.begin(), m_archiveCameras.end());
+        }
+        if (cameras.empty()) {
+            m_needsSync.store(true);
+            delay = 1;
+            continue;
+        }
+        const bool forward = m_forward.load();
+        int got = 0;
+        TOrloFrame frame;
+        const int result = link->ReadArchiveFrame(0, &got, cameras, forward, 0, &frame, 3);
+        if (result == -8)
+            continue;
+        if (result != 0) {
+            m_archiveMode.store(kStopped);
+            continue;
+        }
+        if (!got) {
+            delay = 1;
+            continue;
+        }
+        pending = std::move(frame);
+        havePending = true;
+        if (m_needsSync.load()) {
+            timeLine.Sync(pending.time);
+            m_needsSync.store(false);
+        }
+        // Playing backward, the time line runs from its anchor toward the past.
+        const double elapsed = timeLine.Position() - timeLine.Anchor();
+        const double position = forward ? timeLine.Anchor() + elapsed : timeLine.Anchor() - elapsed;
+        const long long d = std::llround((pending.time - position) * 86400000.0);
+        if ((forward && d < 0) || (!forward && d > 0))
+            m_needsSync.store(true);
+        const long long magnitude = d < 0 ? -d : d;
+        if (magnitude > 2000) {
+            delay = 1;
+            m_needsSync.store(true);
+        } else if (magnitude > 333) {
+            delay = 333;
+            m_needsSync.store(true);
+        } else {
+            delay = static_cast<int>(magnitude);
+        }
+        if (m_archiveMode.load() == kSingleStep) {
+            m_needsSync.store(true);
+            m_archiveMode.store(kStopped);
+            delay = 1;
+        }
+    }
+}

@@ -1,0 +1,95 @@
+#pragma once
+
+#include "serverlink/IOrloServerManager.h"
+#include "video/processing/TOrloFrame.h"
+
+#include <atomic>
+#include <map>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+class OrloDllModule;
+
+// The frame fetching worker: consumers subscribe per camera; a live thread
+// pulls the newest frame of every live-subscribed camera as fast as the link
+// answers, an archive thread plays the archive back at recorded speed. Every
+// frame reaches its camera's consumers as 24-bit pixels (format 3).
+//
+// Callbacks run on the worker's threads under the worker lock: they must not
+// subscribe or unsubscribe.
+class OrloDllFrameSync
+{
+public:
+    enum ArchiveMode
+    {
+        kPlayForward = 1,
+        kPlayBackward = 2,
+        kSingleStep = 3,
+        kStopped = 4,
+    };
+
+    OrloDllFrameSync();
+    ~OrloDllFrameSync();
+    OrloDllFrameSync(const OrloDllFrameSync&) = delete;
+    OrloDllFrameSync& operator=(const OrloDllFrameSync&) = delete;
+
+    // Set by the link once its library loaded.
+    void SetSource(OrloDllModule* module, IOrloServerManager* link);
+
+    int SetCameraFrameRate(int camera, int fps);
+    int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
+                      void* context);
+    int UnsubscribeLive(int camera, FrameCallback callback, void* context);
+    int SetLivePaused(bool paused);
+    int SetArchiveDirection(bool forward);
+    int GetArchiveDirection(int* forward);
+    int SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback, void* context);
+    int UnsubscribeArchive(int camera, FrameCallback callback, void* context);
+    int PauseArchive(bool pause);
+    int SetArchiveMode(int mode);
+    int GetArchiveMode(int* mode);
+
+    // The cameras the threads fetch, for diagnostics and tests.
+    std::set<int> LiveCameras();
+    std::set<int> ArchiveCameras();
+    double LastArchiveFrameTime() const { return m_lastArchiveTime.load(); }
+
+private:
+    struct Subscription
+    {
+        int camera = 0;
+        FrameCallback callback = nullptr;
+        unsigned char* buffer = nullptr;
+        int capacity = 0;
+        void* context = nullptr;
+    };
+    using Subscriptions = std::multimap<int, Subscription>;
+
+    void LiveLoop();
+    void ArchiveLoop();
+    void Deliver(Subscriptions& subscriptions, int camera, int width, int height, const unsigned char* data,
+                 int size, double time);
+    static void Remove(Subscriptions& subscriptions, std::set<int>& cameras, int camera, FrameCallback callback,
+                       void* context);
+
+    std::atomic<int> m_archiveMode{kPlayForward};
+    std::atomic<bool> m_forward{true};
+    std::atomic<bool> m_livePaused{false};
+    std::atomic<bool> m_needsSync{true};
+    std::atomic<bool> m_stop{false};
+    std::atomic<double> m_lastArchiveTime{0};
+    Subscriptions m_live;
+    Subscriptions m_archive;
+    std::set<int> m_liveCameras;
+    std::set<int> m_archiveCameras;
+    std::atomic<int> m_frameRates[1024];
+    std::atomic<OrloDllModule*> m_module{nullptr};
+    std::atomic<IOrloServerManager*> m_link{nullptr};
+    std::thread m_liveThread;
+    std::thread m_archiveThread;
+    std::mutex m_mutex;
+    std::vector<TOrloFrame> m_liveFrames;
+    std::vector<int> m_liveList;
+};

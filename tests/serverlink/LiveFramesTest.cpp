@@ -1,0 +1,295 @@
+#include "serverlink/OrloDllFrameSync.h"
+#include "serverlink/OrloLinker.h"
+#include "video/processing/TOrloFrame.h"
+
+#include "JpegTestSupport.h"
+#include "SimFixture.h"
+#include "sim/LiveStreams.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstring>
+#include <map>
+#include <mutex>
+#include <thread>
+
+using test_support::SimConfig;
+namespace proto = orlo_protocol;
+
+namespace {
+
+bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
+}
+
+// A link connected to simulated servers.
+class LinkWithServers : public ::testing::Test
+{
+protected:
+    sim::OrloSimServer& AddSim(int first, int cameras)
+    {
+        m_sims.push_back(std::make_unique<sim::OrloSimServer>(SimConfig(first, cameras)));
+        EXPECT_TRUE(m_sims.back()->Start());
+        int count = 0;
+        EXPECT_EQ(m_link.AddServer("127.0.0.1", 0, m_sims.back()->Port(), 1, "secret", &count, false), 0);
+        return *m_sims.back();
+    }
+    void Connect()
+    {
+        m_link.ConnectServers();
+        ASSERT_TRUE(WaitUntil([&] {
+            std::vector<ServerCameraRange> ranges;
+            return m_link.GetServerCameraRanges(ranges) == 0 && ranges.size() == m_sims.size();
+        }));
+    }
+
+    std::vector<std::unique_ptr<sim::OrloSimServer>> m_sims;
+    OrloLinker m_link{2};
+};
+
+// Keeps the first picture the server sends in each reply to a live request.
+struct PictureCapture
+{
+    std::mutex mutex;
+    std::vector<std::uint8_t> picture;
+
+    void Install(sim::OrloSimServer& server)
+    {
+        server.SetReplyHook(proto::kCmdGetRealSerialAJPG, [this](const sim::ReceivedRequest&, sim::Reply& reply) {
+            if (reply.header.target < 1)
+                return;
+            TRealCamReqFromServer first;
+            std::memcpy(&first, reply.payload.data(), sizeof first);
+            const std::size_t at = static_cast<std::size_t>(reply.header.target) * sizeof first;
+            std::lock_guard<std::mutex> lock(mutex);
+            picture.assign(reply.payload.begin() + static_cast<long>(at),
+                           reply.payload.begin() + static_cast<long>(at) + first.pictureLength);
+        });
+    }
+};
+
+} // namespace
+
+TEST_F(LinkWithServers, LiveFramesInEveryMode)
+{
+    sim::OrloSimServer& server = AddSim(0, 2);
+    PictureCapture capture;
+    capture.Install(server);
+    Connect();
+    struct Case
+    {
+        int mode;
+        int format;
+        int bytesPerPixel; // 0: JPEG bytes
+    };
+    for (const Case c : {Case{0, 0, 0}, Case{1, 1, 0}, Case{2, 5, 2}, Case{3, 3, 3}, Case{4, 4, 1}, Case{7, 5, 2}}) {
+        m_link.ResetCameraFrameCache(2, false);
+        std::vector<TOrloFrame> frames;
+        int count = 0;
+        ASSERT_EQ(m_link.GetLiveFrames(&count, {2}, frames, c.mode), 0) << c.mode;
+        ASSERT_EQ(count, 1) << c.mode;
+        const TOrloFrame& frame = frames[0];
+        EXPECT_EQ(frame.camera, 2);
+        EXPECT_EQ(frame.format, c.format) << c.mode;
+        EXPECT_GT(frame.time, 45000.0);
+        if (c.bytesPerPixel == 0) {
+            std::lock_guard<std::mutex> lock(capture.mutex);
+            EXPECT_EQ(frame.data, capture.picture) << c.mode;
+            continue;
+        }
+        EXPECT_EQ(frame.width, 704);
+        EXPECT_EQ(frame.height, 576);
+        EXPECT_EQ(frame.data.size(), 704u * 576u * c.bytesPerPixel) << c.mode;
+        if (c.mode == 3) {
+            std::lock_guard<std::mutex> lock(capture.mutex);
+            const auto reference = jpeg_test::DecodeBgr(capture.picture, 704, 576);
+            // Above the clock band (patched by the overlay) the pixels are
+            // TurboJPEG's own, within rounding and chroma upsampling.
+            long long total = 0;
+            const int rows = 576 - 64;
+            for (std::size_t i = 0; i < static_cast<std::size_t>(704 * rows * 3); ++i)
+                total += std::abs(int(frame.data[i]) - int(reference[i]));
+            EXPECT_LT(static_cast<double>(total) / (704.0 * rows * 3), 3.0);
+        }
+    }
+}
+
+TEST_F(LinkWithServers, FortyCamerasOnOneServerTakeTwoCalls)
+{
+    sim::OrloSimServer& server = AddSim(0, 40);
+    Connect();
+    std::vector<int> cameras;
+    for (int i = 1; i <= 40; ++i)
+        cameras.push_back(i);
+    const int before = server.RequestCount(proto::kCmdGetRealSerialAJPG);
+    std::vector<TOrloFrame> frames;
+    int count = 0;
+    ASSERT_EQ(m_link.GetLiveFrames(&count, cameras, frames, 0), 0);
+    EXPECT_EQ(server.RequestCount(proto::kCmdGetRealSerialAJPG) - before, 2);
+    EXPECT_EQ(server.LastRequest(proto::kCmdGetRealSerialAJPG).header.target, 8);
+    EXPECT_EQ(m_link.LiveBufferSize(), 32u * 8000000u);
+    EXPECT_EQ(count, 40);
+}
+
+TEST_F(LinkWithServers, AbsentCamerasAreNeitherRequestedNorCounted)
+{
+    sim::OrloSimServer& server = AddSim(0, 3);
+    server.UpdateCamera(1, [](sim::CameraState& c) { c.present = false; });
+    Connect();
+    std::vector<TOrloFrame> frames;
+    int count = 0;
+    EXPECT_EQ(m_link.GetLiveFrames(&count, {2}, frames, 0), link_result::kNotAvailable);
+    EXPECT_EQ(m_link.GetLiveFrames(&count, {}, frames, 0), link_result::kBadArgument);
+    EXPECT_EQ(m_link.GetLiveFrames(&count, {1, 2, 3, 99}, frames, 0), 0);
+    EXPECT_EQ(server.LastRequest(proto::kCmdGetRealSerialAJPG).header.target, 2);
+    EXPECT_EQ(count, 2);
+}
+
+TEST_F(LinkWithServers, NothingNewIsNotFetchedTwice)
+{
+    sim::OrloSimServer& server = AddSim(0, 1);
+    sim::StreamConfig slow;
+    slow.fps = 1;
+    server.SetStream(0, slow);
+    Connect();
+    std::vector<TOrloFrame> frames;
+    int count = 0;
+    ASSERT_EQ(m_link.GetLiveFrames(&count, {1}, frames, 0), 0);
+    EXPECT_EQ(count, 1);
+    // At one frame a second the next request holds the newest frame.
+    ASSERT_EQ(m_link.GetLiveFrames(&count, {1}, frames, 0), 0);
+    EXPECT_EQ(count, 0);
+}
+
+namespace {
+
+struct Consumer
+{
+    std::mutex mutex;
+    std::map<int, int> frames; // camera -> count
+    std::map<int, std::vector<std::uint8_t>> lastPixel;
+    int width = 0;
+
+    static int Callback(int camera, double, int width, int height, int size, int format, const unsigned char* data,
+                        void* context)
+    {
+        auto* self = static_cast<Consumer*>(context);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        ++self->frames[camera];
+        self->width = width;
+        if (format == 3 && size == width * height * 3 && size > 0) {
+            // The pixel in the middle of the top row of colour bars.
+            const std::size_t at = (static_cast<std::size_t>(10) * width + width / 16) * 3;
+            self->lastPixel[camera].assign(data + at, data + at + 3);
+        }
+        return 0;
+    }
+    int Count(int camera)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames[camera];
+    }
+};
+
+} // namespace
+
+TEST_F(LinkWithServers, FourCamerasOfTwoServersArriveAtTheServersRate)
+{
+    AddSim(0, 4);
+    AddSim(10, 4);
+    Connect();
+    Consumer consumer;
+    const int cameras[] = {1, 4, 11, 14};
+    for (int camera : cameras)
+        ASSERT_EQ(m_link.SubscribeLive(camera, nullptr, 0, 25, &Consumer::Callback, &consumer), 0);
+    // Half a second of warming up (the servers encode their first pictures).
+    ASSERT_TRUE(WaitUntil([&] {
+        for (int camera : cameras)
+            if (consumer.Count(camera) < 3)
+                return false;
+        return true;
+    }));
+    std::map<int, int> start;
+    for (int camera : cameras)
+        start[camera] = consumer.Count(camera);
+    const auto began = std::chrono::steady_clock::now();
+    std::this_thread::sleep_for(std::chrono::seconds(2));
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+    for (int camera : cameras) {
+        const double fps = (consumer.Count(camera) - start[camera]) / seconds;
+        EXPECT_GT(fps, 15.0) << camera;
+        EXPECT_LT(fps, 30.0) << camera;
+    }
+    // Each camera shows its own hue: the pictures differ from camera to camera.
+    std::lock_guard<std::mutex> lock(consumer.mutex);
+    EXPECT_EQ(consumer.frames.size(), 4u);
+    EXPECT_EQ(consumer.width, 704);
+    EXPECT_NE(consumer.lastPixel[1], consumer.lastPixel[4]);
+    EXPECT_NE(consumer.lastPixel[11], consumer.lastPixel[14]);
+    EXPECT_NE(consumer.lastPixel[1], consumer.lastPixel[11]);
+}
+
+TEST_F(LinkWithServers, SubscriptionsPerConsumer)
+{
+    AddSim(0, 4);
+    Connect();
+    Consumer first, second;
+    m_link.SubscribeLive(2, nullptr, 0, 25, &Consumer::Callback, &first);
+    m_link.SubscribeLive(2, nullptr, 0, 25, &Consumer::Callback, &second);
+    ASSERT_TRUE(WaitUntil([&] { return first.Count(2) > 2 && second.Count(2) > 2; }));
+
+    // A different context removes nothing.
+    Consumer stranger;
+    m_link.UnsubscribeLive(2, &Consumer::Callback, &stranger);
+    const int firstBefore = first.Count(2);
+    const int secondBefore = second.Count(2);
+    ASSERT_TRUE(WaitUntil([&] { return first.Count(2) > firstBefore + 2 && second.Count(2) > secondBefore + 2; }));
+
+    m_link.UnsubscribeLive(2, &Consumer::Callback, &first);
+    const int firstAfter = first.Count(2);
+    const int secondAfter = second.Count(2);
+    ASSERT_TRUE(WaitUntil([&] { return second.Count(2) > secondAfter + 5; }));
+    EXPECT_EQ(first.Count(2), firstAfter);
+
+    // Camera 3000 is kept as a subscription but never fetched.
+    m_link.SubscribeLive(3000, nullptr, 0, 25, &Consumer::Callback, &first);
+    EXPECT_EQ(m_link.Worker().LiveCameras(), std::set<int>({2}));
+    m_link.UnsubscribeLive(2, &Consumer::Callback, &second);
+    EXPECT_TRUE(m_link.Worker().LiveCameras().empty());
+}
+
+TEST(FrameSync, ModesDirectionsAndRates)
+{
+    OrloDllFrameSync worker;
+    EXPECT_EQ(worker.SetCameraFrameRate(7, 80), 50);
+    EXPECT_EQ(worker.SetCameraFrameRate(7, 0), 1);
+    EXPECT_EQ(worker.SetCameraFrameRate(5000, 10), 10);
+    int mode = 0;
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 1);
+    worker.SetArchiveDirection(false);
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 2);
+    worker.PauseArchive(true);
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 4);
+    worker.SetArchiveDirection(true); // stopped stays stopped
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 4);
+    worker.PauseArchive(false);
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(worker.SetArchiveMode(5), -5);
+    EXPECT_EQ(worker.SetArchiveMode(3), 0);
+    int forward = 0;
+    worker.GetArchiveDirection(&forward);
+    EXPECT_EQ(forward, 1);
+}
