@@ -4,6 +4,11 @@ if(LOKTARA_SANITIZE)
         -fno-sanitize-recover=undefined)
     add_compile_options(${LOKTARA_SANITIZER_FLAGS})
     add_link_options(${LOKTARA_SANITIZER_FLAGS})
+    # With clang the code is also instrumented for the fuzz targets.
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        set(LOKTARA_FUZZ ON)
+        add_compile_options(-fsanitize=fuzzer-no-link)
+    endif()
 endif()
 
 # Code that must run exactly as written (fixtures that fault on purpose).

@@ -199,17 +199,42 @@ struct Consumer
     }
 };
 
+// A live subscription that ends with its scope, as a consumer's must before
+// the consumer goes away.
+class Subscribed
+{
+public:
+    Subscribed(OrloLinker& link, int camera, Consumer& consumer) : m_link(link), m_camera(camera), m_consumer(consumer)
+    {
+        EXPECT_EQ(m_link.SubscribeLive(camera, nullptr, 0, 25, &Consumer::Callback, &consumer), 0);
+    }
+    ~Subscribed() { m_link.UnsubscribeLive(m_camera, &Consumer::Callback, &m_consumer); }
+
+private:
+    OrloLinker& m_link;
+    int m_camera;
+    Consumer& m_consumer;
+};
+
 } // namespace
 
 TEST_F(LinkWithServers, FourCamerasOfTwoServersArriveAtTheServersRate)
 {
-    AddSim(0, 4);
-    AddSim(10, 4);
+    // Small pictures at 10 frames a second, so that even an instrumented
+    // build keeps up; the full sizes are measured by the benchmarks.
+    sim::StreamConfig stream;
+    stream.width = 176;
+    stream.height = 144;
+    stream.fps = 10;
+    for (sim::OrloSimServer* server : {&AddSim(0, 4), &AddSim(10, 4)})
+        for (int i = 0; i < 4; ++i)
+            server->SetStream(i, stream);
     Connect();
     Consumer consumer;
     const int cameras[] = {1, 4, 11, 14};
+    std::vector<std::unique_ptr<Subscribed>> subscriptions;
     for (int camera : cameras)
-        ASSERT_EQ(m_link.SubscribeLive(camera, nullptr, 0, 25, &Consumer::Callback, &consumer), 0);
+        subscriptions.push_back(std::make_unique<Subscribed>(m_link, camera, consumer));
     // Half a second of warming up (the servers encode their first pictures).
     ASSERT_TRUE(WaitUntil([&] {
         for (int camera : cameras)
@@ -225,13 +250,14 @@ TEST_F(LinkWithServers, FourCamerasOfTwoServersArriveAtTheServersRate)
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
     for (int camera : cameras) {
         const double fps = (consumer.Count(camera) - start[camera]) / seconds;
-        EXPECT_GT(fps, 15.0) << camera;
-        EXPECT_LT(fps, 30.0) << camera;
+        EXPECT_GT(fps, 7.0) << camera;
+        EXPECT_LT(fps, 12.0) << camera;
     }
+    subscriptions.clear();
     // Each camera shows its own hue: the pictures differ from camera to camera.
     std::lock_guard<std::mutex> lock(consumer.mutex);
     EXPECT_EQ(consumer.frames.size(), 4u);
-    EXPECT_EQ(consumer.width, 704);
+    EXPECT_EQ(consumer.width, 176);
     EXPECT_NE(consumer.lastPixel[1], consumer.lastPixel[4]);
     EXPECT_NE(consumer.lastPixel[11], consumer.lastPixel[14]);
     EXPECT_NE(consumer.lastPixel[1], consumer.lastPixel[11]);
@@ -242,8 +268,8 @@ TEST_F(LinkWithServers, SubscriptionsPerConsumer)
     AddSim(0, 4);
     Connect();
     Consumer first, second;
-    m_link.SubscribeLive(2, nullptr, 0, 25, &Consumer::Callback, &first);
-    m_link.SubscribeLive(2, nullptr, 0, 25, &Consumer::Callback, &second);
+    auto firstSubscription = std::make_unique<Subscribed>(m_link, 2, first);
+    Subscribed secondSubscription(m_link, 2, second);
     ASSERT_TRUE(WaitUntil([&] { return first.Count(2) > 2 && second.Count(2) > 2; }));
 
     // A different context removes nothing.
@@ -253,14 +279,14 @@ TEST_F(LinkWithServers, SubscriptionsPerConsumer)
     const int secondBefore = second.Count(2);
     ASSERT_TRUE(WaitUntil([&] { return first.Count(2) > firstBefore + 2 && second.Count(2) > secondBefore + 2; }));
 
-    m_link.UnsubscribeLive(2, &Consumer::Callback, &first);
+    firstSubscription.reset();
     const int firstAfter = first.Count(2);
     const int secondAfter = second.Count(2);
     ASSERT_TRUE(WaitUntil([&] { return second.Count(2) > secondAfter + 5; }));
     EXPECT_EQ(first.Count(2), firstAfter);
 
     // Camera 3000 is kept as a subscription but never fetched.
-    m_link.SubscribeLive(3000, nullptr, 0, 25, &Consumer::Callback, &first);
+    Subscribed outOfRange(m_link, 3000, first);
     EXPECT_EQ(m_link.Worker().LiveCameras(), std::set<int>({2}));
     m_link.UnsubscribeLive(2, &Consumer::Callback, &second);
     EXPECT_TRUE(m_link.Worker().LiveCameras().empty());

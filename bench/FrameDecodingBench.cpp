@@ -1,0 +1,107 @@
+#include "serverlink/FrameDecoding.h"
+#include "serverlink/OrloLinker.h"
+#include "sim/LiveStreams.h"
+#include "sim/OrloSimServer.h"
+#include "sim/TestPicture.h"
+
+#include <benchmark/benchmark.h>
+#include <turbojpeg.h>
+
+#include <chrono>
+#include <thread>
+
+using namespace frame_decoding;
+
+namespace {
+
+std::vector<std::uint8_t> TestJpeg(int width, int height)
+{
+    const sim::RgbImage image = sim::DrawTestPicture(width, height, 5, 7);
+    tjhandle h = tjInitCompress();
+    unsigned char* jpeg = nullptr;
+    unsigned long size = 0;
+    tjCompress2(h, image.pixels.data(), width, width * 3, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 80,
+                TJFLAG_FASTDCT);
+    std::vector<std::uint8_t> out(jpeg, jpeg + size);
+    tjFree(jpeg);
+    tjDestroy(h);
+    return out;
+}
+
+} // namespace
+
+// One live picture from JPEG bytes to the 24-bit frame consumers receive.
+static void BM_DecodeJpegToBgr(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto jpeg = TestJpeg(width, height);
+    JpegDecoder decoder;
+    CachedPicture cache;
+    TOrloFrame frame;
+    JpegSource source;
+    source.picture = jpeg.data();
+    source.pictureLength = static_cast<int>(jpeg.size());
+    for (auto _ : state) {
+        DecodeJpegFrame(3, decoder, source, frame, &cache);
+        benchmark::DoNotOptimize(frame.data.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DecodeJpegToBgr)->Args({704, 576})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+
+// The clock overlay of a 704x576 picture applied to the cached base.
+static void BM_ApplyClockOverlay(benchmark::State& state)
+{
+    sim::LiveStreams streams;
+    const auto overlay = streams.ClockOverlay(0, 46000.5);
+    OverlayHeader header;
+    ParseOverlay(overlay->data(), static_cast<int>(overlay->size()), header);
+    JpegDecoder decoder;
+    decoder.ReadHeader(header.patchJpeg, header.patchJpegLength);
+    Patch patch;
+    decoder.Decode(header.patchJpeg, header.patchJpegLength, patch.data);
+    patch.width = decoder.Width();
+    patch.height = decoder.Height();
+    std::vector<std::uint8_t> frame(704 * 576 * 2, 0);
+    for (auto _ : state) {
+        ApplyBlockOverlay(frame, 704, 576, true, header, patch);
+        benchmark::DoNotOptimize(frame.data());
+    }
+}
+BENCHMARK(BM_ApplyClockOverlay);
+
+// A whole live call: 4 cameras of a simulated server over TCP on this
+// machine, decoded to 24-bit frames.
+static void BM_LiveFramesFourCameras(benchmark::State& state)
+{
+    sim::ServerConfig config;
+    config.cameraCount = 4;
+    config.password = "x";
+    sim::OrloSimServer server(config);
+    server.Start();
+    sim::StreamConfig stream;
+    stream.fps = 100; // a new frame is always ready
+    for (int i = 0; i < 4; ++i)
+        server.SetStream(i, stream);
+    OrloLinker link(2);
+    int count = 0;
+    link.AddServer("127.0.0.1", 0, server.Port(), 1, "x", &count, false);
+    link.ConnectServers();
+    std::vector<ServerCameraRange> ranges;
+    for (int i = 0; i < 500 && ranges.empty(); ++i) {
+        link.GetServerCameraRanges(ranges);
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    std::vector<TOrloFrame> frames;
+    const std::vector<int> cameras = {1, 2, 3, 4};
+    long long produced = 0;
+    for (auto _ : state) {
+        int got = 0;
+        link.GetLiveFrames(&got, cameras, frames, 3);
+        produced += got;
+    }
+    state.counters["frames_per_second"] =
+        benchmark::Counter(static_cast<double>(produced), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_LiveFramesFourCameras)->Unit(benchmark::kMillisecond)->UseRealTime()->MinTime(3.0);
