@@ -6,6 +6,9 @@
 #include "config/SettingsManager.h"
 #include "map/MapDocument.h"
 #include "map/SceneView.h"
+#include "serverlink/OrloLinker.h"
+#include "utils/ThreadPool.h"
+#include "video/DialogCameraViewManager.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -26,9 +29,15 @@ QFileInfoList MapFiles(const QString& directory)
 
 } // namespace
 
-Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& baseDirectory)
-    : m_mainWindow(mainWindow), m_view(view)
+Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& baseDirectory,
+                       std::shared_ptr<IOrloServerManager> link)
+    : m_mainWindow(mainWindow), m_view(view), m_link(std::move(link))
 {
+    m_taskPool = std::make_unique<utils::ThreadPool>(1);
+    if (!m_link)
+        m_link = std::make_shared<OrloLinker>(1);
+    m_windowManager = std::make_unique<DialogCameraViewManager>(m_mainWindow, m_link);
+
     const QString base = baseDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : baseDirectory;
     m_settingsPath = base + "/settings.xml";
     m_mapsDirectory = base + "/maps/";
@@ -36,15 +45,30 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
     SettingsManager::ReadSettings(m_settingsPath, m_settings);
     ImportServers();
 
+    m_windowManager->SetDefaultWindowSize(m_settings.Width, m_settings.Height);
+    m_windowManager->SetArchiveControlsEnabled(m_settings.EnableArchiveControls != 0);
     m_view->SetIndicationMode(m_settings.Type);
+    m_windowManager->SetWindowSettings(m_settings.CameraWindowSettings);
     m_mainWindow->SetTopToolbarShown(m_settings.Show != 0);
     RefreshMapList();
 
     connect(m_mainWindow, &Loktara::SignalAppExit, this, &Controller::SlotExit);
     connect(m_mainWindow, &Loktara::SignalEnableTopToolbar, this, &Controller::SlotShowHideTopToolbar);
+    connect(m_mainWindow, &Loktara::SignalCloseAllCameraWindows, this, &Controller::SlotCloseCameraWindows);
+    connect(m_mainWindow, &Loktara::SignalHideShowAllCameraWindows, this, &Controller::SlotHideShowCameraWindows);
     connect(m_mainWindow, &Loktara::SignalResetZoom, this, &Controller::SlotResetZoom);
     connect(m_mainWindow, &Loktara::SignalEnableCameraEditMode, this, &Controller::SlotEnableCamerasEditMode);
     connect(m_mainWindow, &Loktara::SignalLoadMap, this, &Controller::SlotLoadMap);
+    m_serverStatusTimer = new QTimer(this);
+    connect(m_serverStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerServerStatus);
+    m_serverStatusTimer->start(5000);
+    // Emitted by the status task on the task thread: delivered queued.
+    connect(this, &Controller::SignalNewServerStatusText, this, &Controller::SlotNewServerStatusText);
+    connect(m_view, &SceneView::SignalCameraLeftClick, this, &Controller::SlotCameraLeftClick, Qt::QueuedConnection);
+    connect(m_view, &SceneView::SignalCloseCameraWindows, this, &Controller::SlotCloseCameraWindows,
+            Qt::QueuedConnection);
+    connect(m_view, &SceneView::SignalShowHideCameraWindows, this, &Controller::SlotHideShowCameraWindows,
+            Qt::QueuedConnection);
 
     if (m_settings.LoadLatestMap != 0)
         QTimer::singleShot(0, this, &Controller::SlotLoadLatestMap);
@@ -53,8 +77,14 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
 Controller::~Controller()
 {
     StoreSession();
+    disconnect(m_serverStatusTimer, nullptr, this, nullptr);
+    PostDisconnectTask();
+    m_taskPool.reset();
     UnloadMap(true);
+    m_settings.CameraWindowSettings = m_windowManager->CollectWindowSettings();
     SettingsManager::WriteSettings(m_settingsPath, m_settings);
+    m_windowManager.reset();
+    m_link.reset();
 }
 
 bool Controller::EnsureMapsDirectory() const
@@ -103,6 +133,9 @@ void Controller::UnloadMap(bool save)
 
 bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerRecord>* extraServers)
 {
+    m_windowManager->SwitchAllToLive();
+    if (m_settings.RemoveOnMapChange != 0)
+        m_windowManager->CloseAll();
     UnloadMap(saveCurrent);
     m_currentMap = std::make_unique<MapDocument>();
     if (!m_currentMap->Load(path)) {
@@ -114,7 +147,7 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
     m_view->LoadScene(m_currentMap->Map(), m_currentMap->CreateProvider());
     m_view->ResetZoom();
     m_mapShown = true;
-    (void)extraServers; // the servers of the map and of open windows go to the server link
+    ConfigureServers(m_currentMap->Map().Servers, extraServers);
     return true;
 }
 
@@ -137,6 +170,13 @@ void Controller::SlotLoadLatestMap()
         extra.push_back(window.Server);
     SortAndRemoveDuplicates(extra);
     LoadMap(path, false, &extra);
+    for (const WindowOnScreen& window : m_settings.WindowsOnScreen) {
+        m_windowManager->ToggleCameraWindow(window.Camera, m_mainWindow);
+        ServerEntry entry;
+        entry.text = window.Server.Address + ":" + std::to_string(window.Server.Port);
+        entry.server = window.Server;
+        m_windowManager->SetCameraServerInfo(window.Camera, entry);
+    }
     m_mainWindow->SetCurrentMap(m_currentMapPath);
 }
 
@@ -166,12 +206,25 @@ void Controller::SlotResetZoom()
     m_view->ResetZoom();
 }
 
+void Controller::SlotCloseCameraWindows()
+{
+    m_windowManager->CloseAll();
+}
+
+void Controller::SlotHideShowCameraWindows()
+{
+    m_windowManager->HideShowAll();
+}
+
 void Controller::StoreSession()
 {
     m_settings.Name.clear();
     m_settings.WindowsOnScreen.clear();
-    if (m_currentMap)
+    if (m_currentMap && m_windowManager) {
         m_settings.Name = m_currentMap->Map().Name;
+        for (const auto& [camera, entry] : m_windowManager->OpenWindowServers())
+            m_settings.WindowsOnScreen.push_back({camera, entry.server});
+    }
 }
 
 } // namespace controller

@@ -5,12 +5,20 @@
 #include <QObject>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 #include <vector>
 
+class DialogCameraViewManager;
+class IOrloServerManager;
 class Loktara;
 class MapDocument;
+class QTimer;
 class SceneView;
+
+namespace utils {
+class ThreadPool;
+}
 
 namespace controller {
 
@@ -24,9 +32,16 @@ class Controller : public QObject
 
 public:
     // baseDirectory holds settings.xml and maps/; empty means the directory
-    // of the executable.
-    Controller(Loktara* mainWindow, SceneView* view, const QString& baseDirectory = QString());
+    // of the executable. Without a link given, the server link is made with
+    // the client library found next to the program (module kind 1).
+    Controller(Loktara* mainWindow, SceneView* view, const QString& baseDirectory = QString(),
+               std::shared_ptr<IOrloServerManager> link = nullptr);
     ~Controller() override;
+
+    DialogCameraViewManager* WindowManager() const { return m_windowManager.get(); }
+    const std::shared_ptr<IOrloServerManager>& Link() const { return m_link; }
+    const std::vector<ServerRecord>& ActiveServers() const { return m_activeServers; }
+    bool ServersSettled() const { return m_requestedGeneration.load() == m_appliedGeneration.load(); }
 
     const GeneralSettings& Settings() const { return m_settings; }
     const MapDocument* CurrentMap() const { return m_currentMap.get(); }
@@ -48,6 +63,11 @@ public slots:
     void SlotEnableCamerasEditMode(bool enable);
     void SlotLoadMap(QString name, QString path);
     void SlotResetZoom();
+    void SlotCameraLeftClick(int camera);
+    void SlotCloseCameraWindows();
+    void SlotHideShowCameraWindows();
+    void SlotNewServerStatusText(QString status);
+    void SlotOnTimerServerStatus();
     void SlotLoadLatestMap();
 
 private:
@@ -56,14 +76,30 @@ private:
     bool EnsureMapsDirectory() const;
     void StoreSession();
 
+    // Server coordination: every link call that may wait on the network runs
+    // as a task on the one-thread task pool.
+    void ConfigureServers(const std::vector<ServerRecord>& mapServers, const std::vector<ServerRecord>* extra);
+    std::vector<ServerRecord> ServersOfOpenWindows();
+    void PostDisconnectTask();
+    void PostWindowInfoTask(int camera);
+    static QString StateText(int state);
+
     Loktara* m_mainWindow;
     SceneView* m_view;
     std::unique_ptr<MapDocument> m_currentMap;
+    std::unique_ptr<DialogCameraViewManager> m_windowManager;
     bool m_mapShown = false;
     QString m_settingsPath;
     QString m_mapsDirectory;
     QString m_currentMapPath;
     GeneralSettings m_settings;
+    std::shared_ptr<IOrloServerManager> m_link;
+    std::vector<ServerRecord> m_activeServers;
+    std::atomic<int> m_requestedGeneration{0};
+    std::atomic<int> m_appliedGeneration{0};
+    std::atomic<int> m_statusBusy{0};
+    std::unique_ptr<utils::ThreadPool> m_taskPool;
+    QTimer* m_serverStatusTimer = nullptr;
 };
 
 } // namespace controller

@@ -1,0 +1,134 @@
+// What the controller asks of the server link: which servers it holds while a
+// map is shown, the connection states in the status bar, and the server of
+// a clicked camera's window. Link calls that may wait on the network run on
+// the controller's one-thread task pool, in posting order.
+
+#include "app/Controller.h"
+
+#include "app/Loktara.h"
+#include "config/LocalText.h"
+#include "serverlink/IOrloServerManager.h"
+#include "utils/ThreadPool.h"
+#include "video/DialogCameraViewManager.h"
+
+#include <algorithm>
+
+namespace controller {
+
+namespace {
+
+constexpr int kBandwidth = 500000;
+
+} // namespace
+
+QString Controller::StateText(int state)
+{
+    switch (state) {
+    case 0:
+    case 2: return QString::fromUtf8("Отключен");
+    case 1: return QString::fromUtf8("Идет подключение");
+    case 3: return QString::fromUtf8("Подключен");
+    case 4: return QString::fromUtf8("Ошибка сети");
+    case 5: return QString::fromUtf8("Нет хоста");
+    case 6: return QString::fromUtf8("OrloCenter не запущен");
+    default: return QString();
+    }
+}
+
+std::vector<ServerRecord> Controller::ServersOfOpenWindows()
+{
+    std::vector<ServerRecord> servers;
+    for (const auto& [camera, entry] : m_windowManager->OpenWindowServers())
+        servers.push_back(entry.server);
+    return servers;
+}
+
+void Controller::PostDisconnectTask()
+{
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    m_taskPool->Post([link] {
+        link->DisconnectServers();
+        link->RemoveAllServers();
+    });
+}
+
+void Controller::ConfigureServers(const std::vector<ServerRecord>& mapServers, const std::vector<ServerRecord>* extra)
+{
+    ++m_requestedGeneration;
+    m_activeServers = mapServers;
+    const std::vector<ServerRecord> windows = ServersOfOpenWindows();
+    m_activeServers.insert(m_activeServers.end(), windows.begin(), windows.end());
+    if (extra)
+        m_activeServers.insert(m_activeServers.end(), extra->begin(), extra->end());
+    PostDisconnectTask();
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    m_taskPool->Post([this, link, servers = m_activeServers] {
+        link->RemoveAllServers();
+        for (const ServerRecord& s : servers) {
+            int count = 0;
+            link->AddServer(s.Address, kBandwidth, s.Port, 1, s.Username, &count, false);
+        }
+        link->ConnectServers();
+        ++m_appliedGeneration;
+    });
+}
+
+void Controller::SlotOnTimerServerStatus()
+{
+    if (!m_currentMap || !m_link)
+        return;
+    int idle = 0;
+    if (!m_statusBusy.compare_exchange_strong(idle, 1))
+        return;
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    m_taskPool->Post([this, link] {
+        QString text;
+        std::vector<ServerStateInfo> states;
+        if (link->GetServerStates(states) == 0) {
+            for (std::size_t i = 0; i < states.size(); ++i) {
+                if (i > 0)
+                    text += " | ";
+                text += QString("%1:%2 - ").arg(FromLocal8Bit(states[i].host)).arg(states[i].port);
+                text += StateText(states[i].state);
+            }
+        }
+        m_statusBusy.store(0);
+        emit SignalNewServerStatusText(text);
+    });
+}
+
+void Controller::SlotNewServerStatusText(QString status)
+{
+    m_mainWindow->ShowStatusText(status);
+}
+
+void Controller::SlotCameraLeftClick(int camera)
+{
+    m_windowManager->ToggleCameraWindow(camera, m_mainWindow);
+    const std::vector<int> open = m_windowManager->OpenCameras();
+    if (std::find(open.begin(), open.end(), camera) != open.end())
+        PostWindowInfoTask(camera);
+}
+
+void Controller::PostWindowInfoTask(int camera)
+{
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    DialogCameraViewManager* manager = m_windowManager.get();
+    m_taskPool->Post([link, manager, camera] {
+        std::string host, password;
+        int port = 5001;
+        int bandwidth = kBandwidth;
+        if (link->GetCameraServer(camera, host, password, &port, &bandwidth) != 0)
+            return;
+        ServerEntry entry;
+        entry.text = host + ":" + std::to_string(port);
+        entry.server.Address = host;
+        entry.server.Username = password;
+        entry.server.Port = port;
+        entry.server.Traffic = bandwidth;
+        entry.server.Status = 0;
+        manager->SetCameraServerInfo(camera, entry);
+    });
+}
+
+} // namespace controller

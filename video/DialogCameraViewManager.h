@@ -1,0 +1,115 @@
+#pragma once
+
+#include "config/GeneralSettings.h"
+#include "video/IDialogCameraViewManager.h"
+#include "video/ServerEntry.h"
+
+#include <QImage>
+#include <QObject>
+#include <QString>
+
+#include <memory>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+class DialogCameraView;
+class IOrloServerManager;
+class QWidget;
+
+// The owner of all camera windows: opens, arranges, hides and closes them
+// (at most one per camera), subscribes their cameras at the server link,
+// hands every frame to its window, drives the link's shared archive player
+// and remembers each window's geometry.
+class DialogCameraViewManager : public QObject, public IDialogCameraViewManager
+{
+    Q_OBJECT
+
+public:
+    DialogCameraViewManager(QObject* parent, std::shared_ptr<IOrloServerManager> link);
+    ~DialogCameraViewManager() override;
+
+    virtual double ArchiveCursor() const;
+
+    // IDialogCameraViewManager
+    int Reserved(int) override;
+    int ArchiveToggle(int camera, bool on) override;
+    int ArchivePlayForward(int camera) override;
+    int ArchivePlayBackward(int camera) override;
+    int ArchivePause(int camera) override;
+    int ArchiveSeek(double time, bool forward) override;
+    int Telemetry(int camera, int command) override;
+    int SetTelemetrySpeed(int camera, int axis, int value) override;
+    int GetTelemetrySpeed(int camera, int axis, int* value) override;
+
+    void SetDefaultWindowSize(int width, int height);
+    void SetArchiveControlsEnabled(bool enabled);
+    void SetWindowSettings(const std::vector<CameraWindowSettings>& settings);
+    void ToggleCameraWindow(int camera, QWidget* parent);
+    void ShowCameraWindow(int camera, QWidget* parent);
+    int SetCameraServerInfo(int camera, const ServerEntry& entry);
+    std::vector<int> OpenCameras();
+    std::vector<int> CamerasWithoutInfo();
+    std::vector<std::pair<int, ServerEntry>> OpenWindowServers();
+    void ShowBottomText(int camera, const QString& text, int durationMs);
+    void HideShowAll();
+    void SwitchAllToLive();
+    void CloseAll();
+    std::vector<CameraWindowSettings> CollectWindowSettings();
+
+    // Called through the relay from worker threads.
+    int DeliverFrame(int camera, double time, QImage& image, bool copy);
+    int EnableTelemetry(int camera, bool on);
+
+    // The link's frame consumer.
+    static int FrameConsumer(int camera, double time, int width, int height, int byteCount, int format,
+                             const unsigned char* data, void* context);
+
+    // For the program's own tests: the window of a camera, or null.
+    std::shared_ptr<DialogCameraView> Window(int camera);
+    int DefaultWidth() const { return m_defaultWidth; }
+    int DefaultHeight() const { return m_defaultHeight; }
+
+signals:
+    void SignalNewArchiveInfo(double from, double to);
+    void SignalNewArchiveState(int state);
+
+public slots:
+    void OnNewArchiveInfo(double from, double to);
+    void OnNewArchiveState(int state);
+    void SlotOnCameraViewClosing(CameraWindowSettings settings);
+
+private:
+    struct WindowRecord
+    {
+        std::shared_ptr<DialogCameraView> window;
+        int camera = 0;
+        ServerEntry entry;
+    };
+
+    void OpenOrShow(int camera, QWidget* parent, bool mayClose);
+    CameraWindowSettings SettingsFor(int camera);
+    std::shared_ptr<DialogCameraView> CreateCameraWindow(const CameraWindowSettings& settings, int camera,
+                                                         QWidget* parent);
+    int RemoveRecord(int camera);
+    void RememberSettings(const CameraWindowSettings& settings);
+    void UnsubscribeAll();
+    void PostArchiveInfoPoll(bool repeat);
+    void PostArchiveModePoll();
+    void PostTelemetryCheck(int camera);
+    // Emits a state signal to every window but one (0: all).
+    void EmitStateToWindows(int state, int exceptCamera);
+
+    mutable std::mutex m_mutex;
+    double m_lastLiveTime = 0;
+    double m_archiveCursor = 0;
+    double m_archiveBegin = 0;
+    double m_archiveEnd = 0;
+    int m_defaultWidth = 400;
+    int m_defaultHeight = 300;
+    bool m_archiveControls = true;
+    std::vector<WindowRecord> m_records;
+    std::shared_ptr<IOrloServerManager> m_link;
+    int m_corners[4] = {};
+    std::vector<CameraWindowSettings> m_settings;
+};

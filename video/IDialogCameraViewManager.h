@@ -1,0 +1,28 @@
+#pragma once
+
+// What camera windows and PTZ dialogs ask of the window manager. Camera
+// arguments are 1-based camera numbers.
+class IDialogCameraViewManager
+{
+public:
+    virtual ~IDialogCameraViewManager() = default;
+    virtual int Reserved(int) = 0;
+    // The archive state the calling window is to show (0: keep its state).
+    virtual int ArchiveToggle(int camera, bool on) = 0;
+    virtual int ArchivePlayForward(int camera) = 0;
+    virtual int ArchivePlayBackward(int camera) = 0;
+    virtual int ArchivePause(int camera) = 0;
+    virtual int ArchiveSeek(double time, bool forward) = 0;
+    virtual int Telemetry(int camera, int command) = 0;
+    virtual int SetTelemetrySpeed(int camera, int axis, int value) = 0;
+    virtual int GetTelemetrySpeed(int camera, int axis, int* value) = 0;
+};
+
+// The play state of a camera window.
+enum ArchiveState
+{
+    ArchiveForward = 1,
+    ArchiveBackward = 2,
+    ArchivePaused = 3,
+    ArchiveLive = 4,
+};
