@@ -118,8 +118,11 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
             if (r.camera == camera)
                 window = r.window;
         if (!window) {
-            window = std::make_shared<DialogCameraView>(settings, camera, m_defaultWidth, m_defaultHeight,
-                                                        m_archiveControls, this, parent);
+            // A window may be released inside its own close handling: it is
+            // destroyed from the event loop.
+            window.reset(new DialogCameraView(settings, camera, m_defaultWidth, m_defaultHeight, m_archiveControls,
+                                              this, parent),
+                         [](DialogCameraView* w) { w->deleteLater(); });
             WindowRecord record;
             record.window = window;
             record.camera = camera;
@@ -216,9 +219,8 @@ int DialogCameraViewManager::RemoveRecord(int camera)
             m_archiveCursor = 0;
     }
     // The window may be the caller (through its close handling): it is hidden
-    // now and destroyed from the event loop.
+    // now and destroyed from the event loop once the last share goes.
     window->hide();
-    QTimer::singleShot(0, QCoreApplication::instance(), [window]() mutable { window.reset(); });
     return 0;
 }
 
@@ -255,10 +257,8 @@ void DialogCameraViewManager::CloseAll()
         records.swap(m_records);
         m_archiveCursor = 0;
     }
-    for (WindowRecord& r : records) {
+    for (WindowRecord& r : records)
         r.window->hide();
-        QTimer::singleShot(0, QCoreApplication::instance(), [window = std::move(r.window)]() mutable { window.reset(); });
-    }
 }
 
 std::vector<CameraWindowSettings> DialogCameraViewManager::CollectWindowSettings()

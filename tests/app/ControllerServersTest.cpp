@@ -1,0 +1,129 @@
+#include "app/Controller.h"
+#include "app/Loktara.h"
+#include "app/LoktaraForm.h"
+#include "config/MapRecord.h"
+#include "config/SettingsManager.h"
+#include "map/CameraGraphicsItem.h"
+#include "map/SceneView.h"
+#include "serverlink/OrloLinker.h"
+#include "sim/OrloSimServer.h"
+#include "video/DialogCameraView.h"
+#include "video/DialogCameraViewManager.h"
+
+#include <QDir>
+#include <QFile>
+#include <QStatusBar>
+#include <QTemporaryDir>
+#include <QtTest>
+
+#include <memory>
+
+// The controller with a real server link against simulated servers.
+class ControllerServersTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init()
+    {
+        m_dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(QDir(m_dir->path()).mkdir("maps"));
+        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", m_dir->path() + "/maps/plan.svg"));
+        sim::ServerConfig config;
+        config.cameraCount = 4;
+        config.password = "pw";
+        m_server = std::make_unique<sim::OrloSimServer>(config);
+        QVERIFY(m_server->Start());
+    }
+    void cleanup()
+    {
+        m_controller.reset();
+        m_window.reset();
+        m_server.reset();
+        m_dir.reset();
+    }
+
+    void MapServersConnectAndAClickedCameraShowsLiveVideo()
+    {
+        ServerRecord server;
+        server.Address = "127.0.0.1";
+        server.Username = "pw";
+        server.Port = m_server->Port();
+        server.Traffic = 123; // the link is always given 500000
+        WriteMap("Plan", {server, server}, 3);
+        Start(std::make_shared<OrloLinker>(2));
+
+        const QString expected = QString("127.0.0.1:%1 - Подключен").arg(m_server->Port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), expected, 15000);
+        std::vector<ServerStateInfo> states;
+        QCOMPARE(m_controller->Link()->GetServerStates(states), 0);
+        QCOMPARE(states.size(), std::size_t(1)); // the duplicate was not added
+
+        // Click the camera's icon.
+        SceneView* view = m_window->View();
+        CameraGraphicsItem* item = view->FindCamera(3);
+        QVERIFY(item);
+        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(m_controller->WindowManager()->Window(3));
+        auto window = m_controller->WindowManager()->Window(3);
+        QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Камера 3, 127.0.0.1:%1").arg(m_server->Port()),
+                                  10000);
+
+        // Clicking again closes the window.
+        QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTRY_VERIFY(!m_controller->WindowManager()->Window(3));
+    }
+
+    void MapWithoutServersEmptiesTheLink()
+    {
+        WriteMap("Empty", {}, 1);
+        Start(std::make_shared<OrloLinker>(2));
+        QTRY_VERIFY(m_controller->MapShown());
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->ServersSettled(), 5000);
+        std::vector<ServerStateInfo> states;
+        QCOMPARE(m_controller->Link()->GetServerStates(states), 0);
+        QVERIFY(states.empty());
+        m_window->Form().statusBar->showMessage("old text");
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), QString(), 10000);
+    }
+
+private:
+    void WriteMap(const char* name, std::vector<ServerRecord> servers, int camera)
+    {
+        MapRecord map;
+        map.Name = name;
+        map.Source = SourceSvgFile;
+        map.Path = "plan.svg";
+        map.Servers = std::move(servers);
+        MapCamera c;
+        c.OrloNumber = camera;
+        c.x = 80;
+        c.y = 30;
+        map.Cameras = {c};
+        QVERIFY(SettingsManager::WriteMapFile(m_dir->path() + "/maps/" + name + ".xml", &map));
+        GeneralSettings settings;
+        settings.Name = name;
+        QVERIFY(SettingsManager::WriteSettings(m_dir->path() + "/settings.xml", settings));
+    }
+
+    void Start(std::shared_ptr<IOrloServerManager> link)
+    {
+        m_window = std::make_unique<Loktara>();
+        m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->path(),
+                                                                std::move(link));
+        m_window->resize(800, 600);
+        m_window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
+        QTRY_VERIFY(m_controller->MapShown());
+    }
+
+    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<sim::OrloSimServer> m_server;
+    std::unique_ptr<Loktara> m_window;
+    std::unique_ptr<controller::Controller> m_controller;
+};
+
+QTEST_MAIN(ControllerServersTest)
+#include "ControllerServersTest.moc"

@@ -1,0 +1,270 @@
+#include "GuiTestSupport.h"
+
+#include "video/DialogCameraView.h"
+#include "video/DialogCameraViewForm.h"
+#include "video/IDialogCameraViewManager.h"
+#include "video/WidgetCamWindow.h"
+
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <thread>
+
+namespace {
+
+// Records what the window asks of its manager.
+class FakeManager : public IDialogCameraViewManager
+{
+public:
+    int Reserved(int) override { return 0; }
+    int ArchiveToggle(int, bool on) override { return on ? toggleAnswer : ArchiveLive; }
+    int ArchivePlayForward(int) override { return ArchiveForward; }
+    int ArchivePlayBackward(int) override { return ArchiveBackward; }
+    int ArchivePause(int) override { return ArchivePaused; }
+    int ArchiveSeek(double time, bool forward) override
+    {
+        seeks.push_back({time, forward});
+        return 0;
+    }
+    int Telemetry(int, int) override { return 0; }
+    int SetTelemetrySpeed(int, int, int) override { return 0; }
+    int GetTelemetrySpeed(int, int, int*) override { return 0; }
+
+    int toggleAnswer = ArchivePaused;
+    std::vector<std::pair<double, bool>> seeks;
+};
+
+CameraWindowSettings Settings(int camera, int rotate = 0)
+{
+    CameraWindowSettings s;
+    s.Camera = camera;
+    s.X = 50;
+    s.Y = 60;
+    s.Width = 400;
+    s.Height = 300;
+    s.Rotate = rotate;
+    return s;
+}
+
+QImage Solid(int width, int height, QColor colour)
+{
+    QImage image(width, height, QImage::Format_RGB888);
+    image.fill(colour);
+    return image;
+}
+
+} // namespace
+
+class CameraWindowTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void FormAndInitialState()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(7), 7, 400, 300, true, &manager, nullptr);
+        Ui_DialogCameraView& ui = window.Form();
+        QCOMPARE(window.objectName(), QString("DialogCameraView"));
+        QCOMPARE(window.windowTitle(), QString("Камера 7"));
+        QCOMPARE(ui.pushButtonToggleControls->text(), QString(QChar(0x25BC)));
+        QCOMPARE(ui.pushButton_Rotate->text(), QString(QChar(0x21B7)));
+        QCOMPARE(ui.buttonArchiveSwitch->text(), QString("Архив"));
+        QCOMPARE(ui.buttonTelemetry->text(), QString("Телеметрия"));
+        QCOMPARE(ui.sliderArchivePos->maximum(), 9999);
+        QVERIFY(!ui.groupBoxControlsTop->isVisibleTo(&window));
+        QVERIFY(!ui.sliderArchivePos->isEnabled());
+        QCOMPARE(window.State(), int(ArchiveLive));
+        QCOMPARE(window.pos(), QPoint(50, 60));
+        QVERIFY(!(window.windowFlags() & Qt::WindowContextHelpButtonHint));
+    }
+
+    void ArchiveStates()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        Ui_DialogCameraView& ui = window.Form();
+        // The manager cannot take a live window out of live.
+        emit window.SignalNewArchiveState(ArchiveForward);
+        QCOMPARE(window.State(), int(ArchiveLive));
+        // A toggle the manager refuses leaves the window live.
+        manager.toggleAnswer = 0;
+        ui.buttonArchiveSwitch->click();
+        QCOMPARE(window.State(), int(ArchiveLive));
+        QVERIFY(!ui.buttonArchiveSwitch->isChecked());
+
+        manager.toggleAnswer = ArchivePaused;
+        ui.buttonArchiveSwitch->click();
+        QCOMPARE(window.State(), int(ArchivePaused));
+        QVERIFY(ui.buttonArchivePause->isChecked());
+        QVERIFY(ui.sliderArchivePos->isEnabled());
+        ui.buttonArchiveForward->click();
+        QCOMPARE(window.State(), int(ArchiveForward));
+        QVERIFY(!ui.buttonArchivePause->isChecked());
+        emit window.SignalNewArchiveState(ArchiveLive);
+        QCOMPARE(window.State(), int(ArchiveLive));
+        QVERIFY(!ui.sliderArchivePos->isEnabled());
+    }
+
+    void SliderSeeksWithDirection()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        window.Form().buttonArchiveSwitch->click();
+        emit window.SignalNewArchiveDates(1000.0, 1010.0);
+        emit window.SignalNewArchiveDates(1020.0, 1015.0); // to before from: ignored
+        QCOMPARE(window.ArchiveFrom(), 1000.0);
+        QSlider* slider = window.Form().sliderArchivePos;
+        slider->setValue(5000); // first change compares with 99999999: backward
+        slider->setValue(6000);
+        slider->setValue(0);
+        slider->setValue(9999);
+        QCOMPARE(manager.seeks.size(), std::size_t(4));
+        QCOMPARE(manager.seeks[0].second, false);
+        QCOMPARE(manager.seeks[1].second, true);
+        QCOMPARE(manager.seeks[2].second, true);  // the minimum always seeks forward
+        QCOMPARE(manager.seeks[3].second, false); // the maximum always backward
+        QVERIFY(qAbs(manager.seeks[3].first - (1000.0 + 10.0 * 9999 / 10000)) < 1e-9);
+    }
+
+    void RotateMirrorAndPanels()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        for (int i = 0; i < 4; ++i)
+            window.Form().pushButton_Rotate->click();
+        QCOMPARE(window.CurrentSettings().Rotate, 0);
+        window.Form().pushButton_MirrorV->click();
+        QCOMPARE(window.CurrentSettings().MirrorV, 1);
+
+        const int height = window.height();
+        window.Form().pushButtonToggleControls->click();
+        QVERIFY(window.height() > height);
+        QCOMPARE(window.Form().pushButtonToggleControls->text(), QString(QChar(0x25B2)));
+        window.Form().pushButtonToggleControls->click();
+        QCOMPARE(window.height(), height);
+    }
+
+    void EscapeLeavesFullScreenThenCloses()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(4), 4, 400, 300, true, &manager, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy closing(&window, &DialogCameraView::SignalClosing);
+        window.setWindowState(Qt::WindowFullScreen);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QVERIFY(!window.isFullScreen());
+        QCOMPARE(closing.count(), 0);
+        QTest::keyClick(&window, Qt::Key_Escape);
+        QCOMPARE(closing.count(), 1);
+        QCOMPARE(closing.first().first().value<CameraWindowSettings>().Camera, 4);
+    }
+
+    void ClickNeedsReleaseOnThePressPoint()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(4), 4, 400, 300, true, &manager, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QSignalSpy clicks(&window, &DialogCameraView::SignalMouseClick);
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(31, 30));
+        QCOMPARE(clicks.count(), 0);
+        QTest::mousePress(&window, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        QTest::mouseRelease(&window, Qt::LeftButton, Qt::NoModifier, QPoint(30, 30));
+        QCOMPARE(clicks.count(), 1);
+    }
+
+    void DisplayAspect_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<int>("height");
+        QTest::addColumn<bool>("rot90");
+        QTest::addColumn<double>("aspect");
+        QTest::newRow("704x288 is shown at 4:3") << 704 << 288 << false << 4.0 / 3.0;
+        QTest::newRow("1280x720 keeps 16:9") << 1280 << 720 << false << 16.0 / 9.0;
+        QTest::newRow("4:3 turned") << 640 << 480 << true << 0.75;
+        QTest::newRow("wide turned") << 704 << 288 << true << 0.75;
+        QTest::newRow("no picture") << 0 << 10 << false << 4.0 / 3.0;
+    }
+    void DisplayAspect()
+    {
+        QFETCH(int, width);
+        QFETCH(int, height);
+        QFETCH(bool, rot90);
+        QFETCH(double, aspect);
+        QVERIFY(qAbs(WidgetCamWindow::DisplayAspect(width, height, rot90) - aspect) < 1e-9);
+    }
+
+    void FramesAreCopiedWithRedAndBlueExchanged()
+    {
+        WidgetCamWindow widget;
+        widget.resize(160, 120);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        // A pure blue frame in blue-green-red byte order: 255, 0, 0.
+        std::vector<unsigned char> bytes(64 * 48 * 3, 0);
+        for (std::size_t i = 0; i < bytes.size(); i += 3)
+            bytes[i] = 255;
+        QImage wrapped(bytes.data(), 64, 48, 64 * 3, QImage::Format_RGB888);
+        widget.SetFrame(wrapped, 0, 0, 0, true);
+        // The caller reuses its buffer at once: the widget kept its own copy.
+        std::fill(bytes.begin(), bytes.end(), 0);
+        QTRY_COMPARE(widget.grab().toImage().pixelColor(80, 60), QColor(0, 0, 255));
+    }
+
+    void TinyTargetsAreNotPainted()
+    {
+        // The target rectangle must be wider than 24 and higher than 18.
+        WidgetCamWindow widget;
+        widget.show();
+        QImage red = Solid(25, 19, Qt::red);
+        widget.SetFrame(red, 0, 0, 0, false);
+        for (const auto& [size, painted] : {std::pair<QSize, bool>{QSize(24, 18), false},
+                                            std::pair<QSize, bool>{QSize(25, 19), true}}) {
+            widget.resize(size);
+            QImage grabbed(size, QImage::Format_ARGB32);
+            grabbed.fill(Qt::black);
+            widget.render(&grabbed);
+            QCOMPARE(grabbed.pixelColor(size.width() / 2, size.height() / 2) == QColor(Qt::red), painted);
+        }
+    }
+
+    void RotationOutOfRangeIsPaintedUnrotated()
+    {
+        WidgetCamWindow widget;
+        widget.resize(100, 100);
+        QImage image = Solid(32, 20, Qt::red);
+        image.setPixelColor(0, 0, Qt::blue); // marks the top-left corner
+        widget.SetFrame(image, 0, 0, 0, false);
+        widget.SetTransform(7, false, false);
+        QImage grabbed(100, 100, QImage::Format_ARGB32);
+        grabbed.fill(Qt::black);
+        widget.render(&grabbed, QPoint(), QRegion(), QWidget::DrawChildren);
+        // 8:5, shown 100 x 62 from row 19, not turned.
+        QCOMPARE(grabbed.pixelColor(50, 10), QColor(Qt::black));
+        QCOMPARE(grabbed.pixelColor(50, 50), QColor(Qt::red));
+        QCOMPARE(grabbed.pixelColor(0, 19), QColor(Qt::blue));
+    }
+
+    void FramesFromAnotherThreadRepaint()
+    {
+        WidgetCamWindow widget;
+        widget.resize(200, 150);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        std::thread worker([&] {
+            QImage green = Solid(64, 48, Qt::green);
+            widget.SetFrame(green, 5, 4, 46000.5, false);
+        });
+        worker.join();
+        QTRY_COMPARE(widget.grab().toImage().pixelColor(100, 100), QColor(Qt::green));
+        QVERIFY(qAbs(widget.ImageAspect() - 4.0 / 3.0) < 1e-9);
+    }
+};
+
+QTEST_MAIN(CameraWindowTest)
+#include "CameraWindowTest.moc"

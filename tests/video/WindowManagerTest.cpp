@@ -1,0 +1,137 @@
+#include "serverlink/OrloDllFrameSync.h"
+#include "serverlink/OrloLinker.h"
+#include "sim/OrloSimServer.h"
+#include "video/DialogCameraView.h"
+#include "video/DialogCameraViewManager.h"
+#include "video/WidgetCamWindow.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSignalSpy>
+#include <QtTest>
+
+#include <memory>
+
+class WindowManagerTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void CornersInTurnAndAgainAfterCloseAll()
+    {
+        DialogCameraViewManager manager(nullptr, nullptr);
+        const QRect screen = QGuiApplication::primaryScreen()->geometry();
+        const int dw = manager.DefaultWidth(), dh = manager.DefaultHeight();
+        const QPoint corners[] = {{160, 0}, {160, screen.height() - dh - 100}, {screen.width() - dw, 0},
+                                  {screen.width() - dw, screen.height() - dh - 100}, {160, 0}};
+        for (const QPoint& corner : corners) {
+            manager.ToggleCameraWindow(3, nullptr);
+            auto window = manager.Window(3);
+            QVERIFY(window);
+            QCOMPARE(window->pos(), corner);
+            manager.ToggleCameraWindow(3, nullptr); // closes it; no geometry is remembered yet
+            QVERIFY(!manager.Window(3));
+            // The closed camera's remembered entry now holds its geometry;
+            // forget it so that the next opening uses a corner again.
+            manager.SetWindowSettings({});
+        }
+        manager.ToggleCameraWindow(4, nullptr);
+        manager.ToggleCameraWindow(5, nullptr);
+        manager.CloseAll();
+        QVERIFY(manager.OpenCameras().empty());
+        manager.SetWindowSettings({});
+        manager.ToggleCameraWindow(6, nullptr);
+        QCOMPARE(manager.Window(6)->pos(), corners[0]);
+    }
+
+    void MinimisedWindowIsRestoredAndShowNeverCloses()
+    {
+        DialogCameraViewManager manager(nullptr, nullptr);
+        manager.ToggleCameraWindow(2, nullptr);
+        auto window = manager.Window(2);
+        window->setWindowState(Qt::WindowMinimized);
+        manager.ToggleCameraWindow(2, nullptr);
+        QVERIFY(manager.Window(2));
+        QVERIFY(!(window->windowState() & Qt::WindowMinimized));
+        manager.ShowCameraWindow(2, nullptr);
+        manager.ShowCameraWindow(2, nullptr);
+        QCOMPARE(manager.OpenCameras(), std::vector<int>{2});
+
+        // Closing remembers the geometry, panels included.
+        window->move(300, 200);
+        manager.ToggleCameraWindow(2, nullptr);
+        const auto remembered = manager.CollectWindowSettings();
+        QCOMPARE(remembered.size(), std::size_t(1));
+        QCOMPARE(remembered[0].X, 300);
+        QCOMPARE(remembered[0].Y, 200);
+    }
+
+    void SetDefaultWindowSizeIsClamped()
+    {
+        DialogCameraViewManager manager(nullptr, nullptr);
+        manager.SetDefaultWindowSize(10, 100000);
+        QCOMPARE(manager.DefaultWidth(), 20);
+        QCOMPARE(manager.DefaultHeight(), QGuiApplication::primaryScreen()->geometry().height());
+    }
+
+    void ServerInfoAndBottomText()
+    {
+        DialogCameraViewManager manager(nullptr, nullptr);
+        ServerEntry entry;
+        entry.text = "10.0.0.5:5001";
+        entry.server.Address = "10.0.0.5";
+        QCOMPARE(manager.SetCameraServerInfo(8, entry), -1);
+        manager.ToggleCameraWindow(8, nullptr);
+        QCOMPARE(manager.CamerasWithoutInfo(), std::vector<int>{8});
+        QCOMPARE(manager.SetCameraServerInfo(8, entry), 0);
+        QCOMPARE(manager.Window(8)->windowTitle(), QString("Камера 8, 10.0.0.5:5001"));
+        QVERIFY(manager.CamerasWithoutInfo().empty());
+        const auto servers = manager.OpenWindowServers();
+        QCOMPARE(servers.size(), std::size_t(1));
+        QCOMPARE(servers[0].second.server.Address, std::string("10.0.0.5"));
+    }
+
+    void FramesReachTheirWindowOnly()
+    {
+        DialogCameraViewManager manager(nullptr, nullptr);
+        manager.ToggleCameraWindow(1, nullptr);
+        std::vector<unsigned char> blue(32 * 24 * 3, 0);
+        for (std::size_t i = 0; i < blue.size(); i += 3)
+            blue[i] = 255;
+        // A frame for a camera without a window is dropped.
+        QCOMPARE(DialogCameraViewManager::FrameConsumer(9, 46000.0, 32, 24, int(blue.size()), 3, blue.data(),
+                                                        &manager),
+                 0);
+        DialogCameraViewManager::FrameConsumer(1, 46000.25, 32, 24, int(blue.size()), 3, blue.data(), &manager);
+        auto window = manager.Window(1);
+        QTRY_COMPARE(window->LiveCurrent(), 46000.25);
+        window->resize(200, 170);
+        QTRY_COMPARE(window->Video()->grab().toImage().pixelColor(window->Video()->width() / 2,
+                                                                  window->Video()->height() / 2),
+                     QColor(0, 0, 255));
+    }
+
+    // The whole path: a simulated server, the link, the manager, the window.
+    void LiveFramesFromASimulatedServer()
+    {
+        sim::ServerConfig config;
+        config.cameraCount = 2;
+        config.password = "pw";
+        sim::OrloSimServer server(config);
+        QVERIFY(server.Start());
+        auto link = std::make_shared<OrloLinker>(2);
+        int count = 0;
+        link->AddServer("127.0.0.1", 0, server.Port(), 1, "pw", &count, false);
+        link->ConnectServers();
+        DialogCameraViewManager manager(nullptr, link);
+        manager.ToggleCameraWindow(2, nullptr);
+        auto window = manager.Window(2);
+        QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
+        QTRY_VERIFY(window->Video()->ImageAspect() > 1.0);
+        manager.CloseAll();
+        QVERIFY(link->Worker().LiveCameras().empty());
+    }
+};
+
+QTEST_MAIN(WindowManagerTest)
+#include "WindowManagerTest.moc"
