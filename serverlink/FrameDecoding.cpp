@@ -284,7 +284,12 @@ bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& f
 
 void ConvertToBgr(TOrloFrame& frame)
 {
-    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(frame.width) * frame.height * 3, 0);
+    // Two buffers take turns (the frame's and this one), so that live video
+    // reuses its memory instead of allocating fresh pages for every picture.
+    thread_local std::vector<std::uint8_t> bgr;
+    bgr.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
+    if (frame.width % 4 != 0) // the last pixels of a row are not converted
+        std::fill(bgr.begin(), bgr.end(), 0);
     if (frame.packed)
         processing::Yuy2ToBgr(frame.height, frame.width, frame.data.data(), bgr.data());
     else

@@ -256,6 +256,22 @@ TEST(ColourConversion, Yuy2AndGrey)
     EXPECT_EQ(bgr[12], 0xAB);
     EXPECT_EQ(bgr[17], 0xAB);
 
+    // Every pixel follows the conversion formula exactly.
+    std::vector<std::uint8_t> row(256 * 2);
+    for (std::size_t i = 0; i < row.size(); ++i)
+        row[i] = static_cast<std::uint8_t>((i * 97 + 13) % 256);
+    std::vector<std::uint8_t> converted(256 * 3);
+    processing::Yuy2ToBgr(1, 256, row.data(), converted.data());
+    auto clamp = [](int v) { return std::min(255, std::max(0, v)); };
+    for (int x = 0; x < 256; ++x) {
+        const int y = row[2 * x];
+        const int u = row[(x / 2) * 4 + 1] - 128;
+        const int v = row[(x / 2) * 4 + 3] - 128;
+        ASSERT_EQ(converted[3 * x], clamp(y + int(u * 1.772)));
+        ASSERT_EQ(converted[3 * x + 1], clamp(y - int(v * 0.71414) - int(u * 0.34414)));
+        ASSERT_EQ(converted[3 * x + 2], clamp(y + int(v * 1.402)));
+    }
+
     const std::uint8_t grey[2] = {7, 200};
     std::uint8_t out[6];
     processing::GrayToBgr(2, out, grey, 1);

@@ -4,10 +4,12 @@ namespace processing {
 
 namespace {
 
-// Chroma contributions by byte value, b = v - 128, truncated toward zero.
+// Chroma contributions by byte value, b = v - 128, truncated toward zero,
+// and a table that limits -512..767 to 0..255.
 struct Tables
 {
     int r[256], vg[256], ug[256], b[256];
+    std::uint8_t clamp[1280];
     Tables()
     {
         for (int v = 0; v < 256; ++v) {
@@ -17,21 +19,26 @@ struct Tables
             ug[v] = static_cast<int>(c * 0.34414);
             b[v] = static_cast<int>(c * 1.772);
         }
+        for (int i = 0; i < 1280; ++i)
+            clamp[i] = static_cast<std::uint8_t>(i < 512 ? 0 : (i > 767 ? 255 : i - 512));
     }
 };
 
 const Tables g_tables;
 
-inline std::uint8_t Clamp(int v)
+// Two pixels that share one chroma pair: blue, green, red each.
+inline void PixelPair(int y0, int y1, int u, int v, std::uint8_t* out)
 {
-    return static_cast<std::uint8_t>(v < 0 ? 0 : (v > 255 ? 255 : v));
-}
-
-inline void Pixel(int y, int u, int v, std::uint8_t* out)
-{
-    out[0] = Clamp(y + g_tables.b[u]);
-    out[1] = Clamp(y - g_tables.vg[v] - g_tables.ug[u]);
-    out[2] = Clamp(y + g_tables.r[v]);
+    const std::uint8_t* clamp = g_tables.clamp + 512;
+    const int blue = g_tables.b[u];
+    const int green = -g_tables.vg[v] - g_tables.ug[u];
+    const int red = g_tables.r[v];
+    out[0] = clamp[y0 + blue];
+    out[1] = clamp[y0 + green];
+    out[2] = clamp[y0 + red];
+    out[3] = clamp[y1 + blue];
+    out[4] = clamp[y1 + green];
+    out[5] = clamp[y1 + red];
 }
 
 } // namespace
@@ -45,10 +52,8 @@ void Yuy2ToBgr(int rows, int width, const std::uint8_t* source, std::uint8_t* ta
         const std::uint8_t* s = source + static_cast<std::size_t>(row) * width * 2;
         std::uint8_t* t = target + static_cast<std::size_t>(row) * width * 3;
         for (int g = 0; g < groups; ++g, s += 8, t += 12) {
-            Pixel(s[0], s[1], s[3], t);
-            Pixel(s[2], s[1], s[3], t + 3);
-            Pixel(s[4], s[5], s[7], t + 6);
-            Pixel(s[6], s[5], s[7], t + 9);
+            PixelPair(s[0], s[2], s[1], s[3], t);
+            PixelPair(s[4], s[6], s[5], s[7], t + 6);
         }
     }
 }
