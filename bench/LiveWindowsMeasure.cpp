@@ -76,9 +76,8 @@ int main(int argc, char** argv)
     for (int camera = 1; camera <= 16; ++camera) {
         manager.ShowCameraWindow(camera, nullptr);
         auto window = manager.Window(camera);
-        QObject::connect(window.get(), &DialogCameraView::SignalNewLiveCurrent, [&delivered, camera] {
-            ++delivered[camera];
-        });
+        QObject::connect(window.get(), &DialogCameraView::SignalNewLiveCurrent,
+                         [&delivered, camera] { ++delivered[camera]; });
         window->Video()->installEventFilter(&painted[camera]);
     }
 

@@ -24,8 +24,8 @@ bool ReadAlarmRecords(TServerDM& c, const Header& reply)
     const std::int64_t first = reply.target;
     const std::int64_t before = std::clamp<std::int64_t>(-first, 0, count);
     const std::int64_t start = std::max<std::int64_t>(first, 0);
-    const std::int64_t inside = std::clamp<std::int64_t>(std::min<std::int64_t>(first + count, kAlarmEntries) - start,
-                                                         0, count - before);
+    const std::int64_t inside =
+        std::clamp<std::int64_t>(std::min<std::int64_t>(first + count, kAlarmEntries) - start, 0, count - before);
     const std::int64_t after = count - before - inside;
     if ((before + after) * kRecord > kMaxDiscard) {
         c.Close();

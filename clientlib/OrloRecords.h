@@ -91,8 +91,8 @@ static_assert(offsetof(TCamAlarmData, word2) == 2 && offsetof(TCamAlarmData, wor
               "TCamAlarmData layout");
 static_assert(sizeof(TRealCamReqFromServer) == 48, "TRealCamReqFromServer layout");
 static_assert(offsetof(TRealCamReqFromServer, overlayLength) == 16 &&
-                  offsetof(TRealCamReqFromServer, pictureLength) == 20 &&
-                  offsetof(TRealCamReqFromServer, time) == 24 && offsetof(TRealCamReqFromServer, frameNumber) == 32 &&
+                  offsetof(TRealCamReqFromServer, pictureLength) == 20 && offsetof(TRealCamReqFromServer, time) == 24 &&
+                  offsetof(TRealCamReqFromServer, frameNumber) == 32 &&
                   offsetof(TRealCamReqFromServer, leading1Length) == 36 &&
                   offsetof(TRealCamReqFromServer, leading2Length) == 40 &&
                   offsetof(TRealCamReqFromServer, trailingLength) == 44,

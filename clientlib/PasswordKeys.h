@@ -14,9 +14,9 @@ inline std::string PasswordOnTheWire(const std::string& windows1251)
     // The US key of each Cyrillic letter, for the codes 0xC0..0xDF (capitals
     // А..Я); the small letters 0xE0..0xFF are on the same keys.
     static constexpr char kKeys[32] = {
-        'f', ',', 'd', 'u', 'l', 't', ';', 'p',  // А Б В Г Д Е Ж З
-        'b', 'q', 'r', 'k', 'v', 'y', 'j', 'g',  // И Й К Л М Н О П
-        'h', 'c', 'n', 'e', 'a', '[', 'w', 'x',  // Р С Т У Ф Х Ц Ч
+        'f', ',', 'd', 'u', 'l', 't',  ';', 'p', // А Б В Г Д Е Ж З
+        'b', 'q', 'r', 'k', 'v', 'y',  'j', 'g', // И Й К Л М Н О П
+        'h', 'c', 'n', 'e', 'a', '[',  'w', 'x', // Р С Т У Ф Х Ц Ч
         'i', 'o', ']', 's', 'm', '\'', '.', 'z', // Ш Щ Ъ Ы Ь Э Ю Я
     };
     std::string bytes = windows1251.substr(0, 8);

@@ -94,20 +94,18 @@ struct Header
 
 // Byte offsets of the header fields.
 namespace offset {
-constexpr int kMagic = 0, kLength = 4, kCommand = 8, kSession = 10, kTarget = 12, kTime = 16, kA = 24, kB = 28,
-              kC = 32, kD = 36, kE = 40, kF = 44, kUnused = 48, kG = 52, kBegin = 56, kEnd = 64, kText = 72;
+constexpr int kMagic = 0, kLength = 4, kCommand = 8, kSession = 10, kTarget = 12, kTime = 16, kA = 24, kB = 28, kC = 32,
+              kD = 36, kE = 40, kF = 44, kUnused = 48, kG = 52, kBegin = 56, kEnd = 64, kText = 72;
 }
 
 namespace detail {
-template <typename T>
-void Put(std::uint8_t* out, int at, T value)
+template <typename T> void Put(std::uint8_t* out, int at, T value)
 {
     // The hosts this runs on are little-endian, as the wire is.
     static_assert(__BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__, "little-endian host expected");
     std::memcpy(out + at, &value, sizeof value);
 }
-template <typename T>
-T Get(const std::uint8_t* in, int at)
+template <typename T> T Get(const std::uint8_t* in, int at)
 {
     T value;
     std::memcpy(&value, in + at, sizeof value);

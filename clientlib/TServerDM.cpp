@@ -212,14 +212,9 @@ void TServerDM::UpdateState(const boost::system::error_code& error)
         case platform::wsa::kHostNotFound:
         case platform::wsa::kTryAgain:
         case platform::wsa::kTimedOut:
-        case platform::wsa::kHostUnreachable:
-            state = kStateUnreachable;
-            break;
-        case platform::wsa::kConnectionRefused:
-            state = kStateRefused;
-            break;
-        default:
-            break;
+        case platform::wsa::kHostUnreachable: state = kStateUnreachable; break;
+        case platform::wsa::kConnectionRefused: state = kStateRefused; break;
+        default: break;
         }
     }
     m_state.store(state);

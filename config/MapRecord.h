@@ -35,8 +35,8 @@ struct MapCamera
     int OrloNumber = 0; // 1-based camera number on the servers
     double x = 0;       // top-left corner of the icon in scene coordinates
     double y = 0;
-    unsigned type = 0;  // 0 plain icon, 1 icon with a circle
-    int angle = 0;      // whole degrees
+    unsigned type = 0;         // 0 plain icon, 1 icon with a circle
+    int angle = 0;             // whole degrees
     unsigned color = 0x10CC10; // 0x00RRGGBB
     float alpha = 1.0f;
     float scale = 0.3f;

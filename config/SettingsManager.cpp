@@ -56,8 +56,7 @@ bool SaveDocument(const QString& path, const TiXmlDocument& doc, const char* who
 
 // Calls f for every element of a list. Reading starts at the list's first
 // child node: a list whose first node is not an element reads as empty.
-template <typename F>
-void ForEachListElement(const TiXmlElement* list, F f)
+template <typename F> void ForEachListElement(const TiXmlElement* list, F f)
 {
     if (!list)
         return;

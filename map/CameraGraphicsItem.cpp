@@ -37,8 +37,8 @@ QRectF CameraGraphicsItem::boundingRect() const
 void CameraGraphicsItem::RenderIcon()
 {
     const qreal scale = static_cast<qreal>(m_camera.scale);
-    m_rendered = m_icon.isNull() ? QPixmap()
-                                 : m_icon.transformed(QTransform::fromScale(scale, scale), Qt::FastTransformation);
+    m_rendered =
+        m_icon.isNull() ? QPixmap() : m_icon.transformed(QTransform::fromScale(scale, scale), Qt::FastTransformation);
     if (m_rendered.isNull())
         return;
 

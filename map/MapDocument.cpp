@@ -32,18 +32,13 @@ IGraphicsItemProvider* MapDocument::CreateProvider()
 {
     std::unique_ptr<IGraphicsItemProvider> provider;
     switch (m_map.Source) {
-    case SourceSvgFile:
-        provider = std::make_unique<GIProviderSVG>(ImagePath());
-        break;
-    case SourceImageFile:
-        provider = std::make_unique<GIProviderRaster>(ImagePath());
-        break;
+    case SourceSvgFile: provider = std::make_unique<GIProviderSVG>(ImagePath()); break;
+    case SourceImageFile: provider = std::make_unique<GIProviderRaster>(ImagePath()); break;
     case SourceZemlo5:
-        provider = std::make_unique<GIProviderZM5>(FromLocal8Bit(m_map.Server), FromLocal8Bit(m_map.Key),
-                                                   m_map.Port, m_map.lon1, m_map.lat1, m_map.lon2, m_map.lat2);
+        provider = std::make_unique<GIProviderZM5>(FromLocal8Bit(m_map.Server), FromLocal8Bit(m_map.Key), m_map.Port,
+                                                   m_map.lon1, m_map.lat1, m_map.lon2, m_map.lat2);
         break;
-    default:
-        break;
+    default: break;
     }
     m_provider = std::move(provider);
     return m_provider.get();

@@ -133,8 +133,7 @@ void SceneView::ShowDialogEditCamera(int number)
                 entry.first = camera.OrloNumber;
         item->SetIconPixmap(IconPixmap(camera.type));
         item->SetCamera(camera);
-        emit SignalCameraParamsChanged(camera.OrloNumber, camera.ShowOnNewAlarm != 0,
-                                       camera.ShowOnNewAutoPlate != 0);
+        emit SignalCameraParamsChanged(camera.OrloNumber, camera.ShowOnNewAlarm != 0, camera.ShowOnNewAutoPlate != 0);
     }
     item->SetHighlight(Qt::red, false);
     item->update();

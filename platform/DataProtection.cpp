@@ -188,8 +188,8 @@ std::string DataProtection::Unprotect(const std::string& value)
     }
     std::vector<unsigned char> sealed(encoded.size());
     std::size_t sealedLength = 0;
-    if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &sealedLength,
-                          nullptr, sodium_base64_VARIANT_ORIGINAL) != 0 ||
+    if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &sealedLength, nullptr,
+                          sodium_base64_VARIANT_ORIGINAL) != 0 ||
         sealedLength < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         DebugOutput("DataProtection: a protected value is malformed");
         return std::string();
@@ -197,8 +197,8 @@ std::string DataProtection::Unprotect(const std::string& value)
     const unsigned char* nonce = sealed.data();
     const std::size_t boxLength = sealedLength - crypto_secretbox_NONCEBYTES;
     std::string clear(boxLength - crypto_secretbox_MACBYTES, '\0');
-    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()),
-                                   nonce + crypto_secretbox_NONCEBYTES, boxLength, nonce, m_key) != 0) {
+    if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
+                                   boxLength, nonce, m_key) != 0) {
         DebugOutput("DataProtection: a protected value cannot be opened with this user's key");
         return std::string();
     }

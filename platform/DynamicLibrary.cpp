@@ -1,8 +1,8 @@
 #include "DynamicLibrary.h"
 
 #include <dlfcn.h>
-#include <link.h>
 #include <limits.h>
+#include <link.h>
 #include <unistd.h>
 
 #include <utility>

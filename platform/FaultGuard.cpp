@@ -28,12 +28,9 @@ std::uint32_t CodeFor(int sig, const siginfo_t* info)
     using namespace fault_code;
     const int si = info ? info->si_code : 0;
     switch (sig) {
-    case SIGSEGV:
-        return kAccessViolation;
-    case SIGBUS:
-        return si == BUS_ADRALN ? kDatatypeMisalignment : kInPageError;
-    case SIGILL:
-        return (si == ILL_PRVOPC || si == ILL_PRVREG) ? kPrivilegedInstruction : kIllegalInstruction;
+    case SIGSEGV: return kAccessViolation;
+    case SIGBUS: return si == BUS_ADRALN ? kDatatypeMisalignment : kInPageError;
+    case SIGILL: return (si == ILL_PRVOPC || si == ILL_PRVREG) ? kPrivilegedInstruction : kIllegalInstruction;
     case SIGFPE:
         switch (si) {
         case FPE_INTDIV: return kIntDivideByZero;
@@ -45,8 +42,7 @@ std::uint32_t CodeFor(int sig, const siginfo_t* info)
         case FPE_FLTSUB: return kArrayBoundsExceeded;
         default: return kFltInvalidOperation;
         }
-    default:
-        return kAccessViolation;
+    default: return kAccessViolation;
     }
 }
 

@@ -34,8 +34,7 @@ constexpr std::uint32_t kArrayBoundsExceeded = 0xC000008C;
 // that holds no resources of ours (the calls into a client library).
 std::uint32_t RunGuarded(void (*fn)(void*), void* context);
 
-template <typename F>
-std::uint32_t RunGuarded(F&& f)
+template <typename F> std::uint32_t RunGuarded(F&& f)
 {
     auto* callable = &f;
     return RunGuarded([](void* c) { (*static_cast<decltype(callable)>(c))(); }, callable);

@@ -20,8 +20,8 @@ std::int32_t ReadInt(const std::uint8_t* p)
 }
 
 // Repacks planar Y, U, V (chroma planes of the given size) to Y0 U Y1 V.
-void PackYuy2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width, int height,
-              int yStride, int chromaStride, int chromaShiftX, int chromaShiftY, std::uint8_t* out)
+void PackYuy2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* v, int width, int height, int yStride,
+              int chromaStride, int chromaShiftX, int chromaShiftY, std::uint8_t* out)
 {
     for (int row = 0; row < height; ++row) {
         const std::uint8_t* ys = y + static_cast<std::size_t>(row) * yStride;
@@ -298,8 +298,7 @@ void ConvertToBgr(TOrloFrame& frame)
     frame.format = TOrloFrame::kBgr24;
 }
 
-bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame,
-                     CachedPicture* cache)
+bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache)
 {
     if (mode == 7)
         mode = source.overlayLength != 0 ? 2 : 1;
@@ -316,8 +315,7 @@ bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, T
         frame.height = decoder.Height();
         frame.format = TOrloFrame::kJpegSized;
         return true;
-    case 2:
-        return DecodePicture(decoder, source, frame, cache);
+    case 2: return DecodePicture(decoder, source, frame, cache);
     case 3:
         if (!DecodePicture(decoder, source, frame, cache))
             return false;
@@ -335,13 +333,12 @@ bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, T
             frame.format = TOrloFrame::kLuminance;
         }
         return true;
-    default:
-        return true;
+    default: return true;
     }
 }
 
-int WalkLiveReply(const TRealCamReqFromServer* records, int count, const std::uint8_t* buffer,
-                  std::int64_t bufferSize, const std::function<bool(const LiveRecordView&)>& visit)
+int WalkLiveReply(const TRealCamReqFromServer* records, int count, const std::uint8_t* buffer, std::int64_t bufferSize,
+                  const std::function<bool(const LiveRecordView&)>& visit)
 {
     std::int64_t offset = 0;
     int visited = 0;

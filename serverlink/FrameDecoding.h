@@ -118,8 +118,7 @@ void ApplyBlockOverlay(std::vector<std::uint8_t>& frame, int frameWidth, int fra
 bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache);
 
 // The frame in the form the mode asks for (formats 0, 1, 3, 4 or 5).
-bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame,
-                     CachedPicture* cache);
+bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache);
 
 // Converts a decoded frame (format 5 or 4) to 24-bit pixels (format 3).
 void ConvertToBgr(TOrloFrame& frame);
@@ -137,8 +136,8 @@ struct LiveRecordView
 // overlay, trailing block per record; negative lengths count as 0). Stops at
 // a record whose blocks would run past the buffer, or when visit returns
 // false. Gives the number of records visited.
-int WalkLiveReply(const TRealCamReqFromServer* records, int count, const std::uint8_t* buffer,
-                  std::int64_t bufferSize, const std::function<bool(const LiveRecordView&)>& visit);
+int WalkLiveReply(const TRealCamReqFromServer* records, int count, const std::uint8_t* buffer, std::int64_t bufferSize,
+                  const std::function<bool(const LiveRecordView&)>& visit);
 
 bool IsJpeg(const std::uint8_t* picture, int length);
 

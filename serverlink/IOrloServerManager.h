@@ -9,11 +9,11 @@
 // Results of the server link's operations.
 namespace link_result {
 constexpr int kOk = 0;
-constexpr int kFailed = -1;          // or the link lock not taken in time
-constexpr int kBadArgument = -5;     // or the camera is on no server
+constexpr int kFailed = -1;      // or the link lock not taken in time
+constexpr int kBadArgument = -5; // or the camera is on no server
 constexpr int kAlreadyListed = -7;
-constexpr int kBusy = -8;            // frame lock busy, or no decoded frame ready
-constexpr int kNotAvailable = -9;    // no camera available, or not present
+constexpr int kBusy = -8;         // frame lock busy, or no decoded frame ready
+constexpr int kNotAvailable = -9; // no camera available, or not present
 constexpr int kNotDecodable = -21;
 constexpr int kLibraryNotLoaded = -510;
 constexpr int kNotSupported = -600;

@@ -64,8 +64,8 @@ int OrloDllFrameSync::SubscribeLive(int camera, unsigned char* buffer, int capac
     return 0;
 }
 
-void OrloDllFrameSync::Remove(Subscriptions& subscriptions, std::set<int>& cameras, int camera,
-                              FrameCallback callback, void* context)
+void OrloDllFrameSync::Remove(Subscriptions& subscriptions, std::set<int>& cameras, int camera, FrameCallback callback,
+                              void* context)
 {
     auto range = subscriptions.equal_range(camera);
     for (auto it = range.first; it != range.second;) {

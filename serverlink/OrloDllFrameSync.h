@@ -39,8 +39,7 @@ public:
     void SetSource(OrloDllModule* module, IOrloServerManager* link);
 
     int SetCameraFrameRate(int camera, int fps);
-    int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
-                      void* context);
+    int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback, void* context);
     int UnsubscribeLive(int camera, FrameCallback callback, void* context);
     int SetLivePaused(bool paused);
     int SetArchiveDirection(bool forward);
@@ -69,8 +68,8 @@ private:
 
     void LiveLoop();
     void ArchiveLoop();
-    void Deliver(Subscriptions& subscriptions, int camera, int width, int height, const unsigned char* data,
-                 int size, double time);
+    void Deliver(Subscriptions& subscriptions, int camera, int width, int height, const unsigned char* data, int size,
+                 double time);
     static void Remove(Subscriptions& subscriptions, std::set<int>& cameras, int camera, FrameCallback callback,
                        void* context);
 

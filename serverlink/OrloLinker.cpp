@@ -158,9 +158,10 @@ int OrloLinker::ConnectServers()
                     continue;
                 std::string host = s.host;
                 std::string empty;
-                const int handle = IsDottedIPv4(host)
-                                       ? m_module->OpenServer(empty.data(), host.data(), s.port, s.bandwidth, s.options)
-                                       : m_module->OpenServer(host.data(), empty.data(), s.port, s.bandwidth, s.options);
+                const int handle =
+                    IsDottedIPv4(host)
+                        ? m_module->OpenServer(empty.data(), host.data(), s.port, s.bandwidth, s.options)
+                        : m_module->OpenServer(host.data(), empty.data(), s.port, s.bandwidth, s.options);
                 if (handle > 0) {
                     s.login = NormalizePassword(s.password);
                     s.handle = handle;

@@ -60,8 +60,7 @@ public:
     int SetExternalEvent(int camera, bool a, bool b, int c, int d) override;
     int SetExternalEventX(int handle, int value) override;
     int SwitchMonitorCamera(int handle, int camera) override;
-    int CameraTele(int camera, TOrloTeleFunction function, int horizontalSpeed, int verticalSpeed,
-                   int value) override;
+    int CameraTele(int camera, TOrloTeleFunction function, int horizontalSpeed, int verticalSpeed, int value) override;
     int CameraTeleRaw(int camera, TOrloTeleFunction function, const unsigned char* block) override;
     int CameraTeleDefault(int camera, TOrloTeleFunction function) override;
     int SetHorizontalSpeed(int camera, int speed) override;

@@ -173,8 +173,10 @@ int OrloLinker::SendTele(int camera, TOrloTeleFunction function, unsigned char* 
         std::lock_guard<platform::CriticalSection> speeds(m_speedLock);
         const auto h = m_horizontalSpeeds.find(camera - 1);
         const auto v = m_verticalSpeeds.find(camera - 1);
-        block[4] = static_cast<unsigned char>(h == m_horizontalSpeeds.end() || h->second == 0 ? kDefaultSpeed : h->second);
-        block[5] = static_cast<unsigned char>(v == m_verticalSpeeds.end() || v->second == 0 ? kDefaultSpeed : v->second);
+        block[4] =
+            static_cast<unsigned char>(h == m_horizontalSpeeds.end() || h->second == 0 ? kDefaultSpeed : h->second);
+        block[5] =
+            static_cast<unsigned char>(v == m_verticalSpeeds.end() || v->second == 0 ? kDefaultSpeed : v->second);
     }
     return m_module->OrloCamTele(handle, camera - 1, function, block) > 0 ? link_result::kOk : link_result::kFailed;
 }

@@ -117,7 +117,8 @@ int OrloLinker::GetLiveFrames(int* frameCount, const std::vector<int>& cameras, 
             if (m_module->GetRealSerialAJPG(handle, &count, batch, f.liveBuffer.get()) <= 0 || count <= 0)
                 continue;
             count = std::min(count, std::min(kCamerasPerCall, total - first));
-            const std::int64_t batchBuffer = std::int64_t(std::min(kCamerasPerCall, total - first)) * kLiveBytesPerCamera;
+            const std::int64_t batchBuffer =
+                std::int64_t(std::min(kCamerasPerCall, total - first)) * kLiveBytesPerCamera;
             WalkLiveReply(batch, count, f.liveBuffer.get(), batchBuffer, [&](const LiveRecordView& view) {
                 if (produced >= listLength) {
                     full = true;
@@ -310,8 +311,7 @@ int OrloLinker::GetArchiveDirection(int* forward)
 {
     return m_worker->GetArchiveDirection(forward);
 }
-int OrloLinker::SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback,
-                                 void* context)
+int OrloLinker::SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback, void* context)
 {
     return m_worker->SubscribeArchive(camera, buffer, capacity, callback, context);
 }

@@ -87,8 +87,8 @@ int OrloDllModule::Unload()
 bool OrloDllModule::GetVersion(unsigned& major, unsigned& minor, unsigned& release, unsigned& build) const
 {
     platform::VersionRecord v;
-    const bool found = platform::ReadVersionRecord(
-        m_directory.empty() ? std::string("OrloDll.dll") : m_directory + "/OrloDll.dll", v);
+    const bool found =
+        platform::ReadVersionRecord(m_directory.empty() ? std::string("OrloDll.dll") : m_directory + "/OrloDll.dll", v);
     major = v.major;
     minor = v.minor;
     release = v.release;

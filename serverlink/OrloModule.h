@@ -105,8 +105,7 @@ protected:
     using Entry = void (*)();
     static constexpr int kTableSize = 50;
 
-    template <int Position, typename Ret, typename... Params>
-    Ret Call(const char* operation, Params... params);
+    template <int Position, typename Ret, typename... Params> Ret Call(const char* operation, Params... params);
 
     Entry m_table[kTableSize] = {};
     platform::DynamicLibrary m_library;

@@ -37,8 +37,8 @@ void OrloSimServer::InstallLiveHandlers()
     // the client holds, its record and its blocks (picture, then overlay).
     SetHandler(orlo_protocol::kCmdGetRealSerialAJPG, [this](const ReceivedRequest& request, Reply& reply) {
         const std::size_t payload = request.bytes.size() - orlo_protocol::kHeaderSize;
-        const int asked = std::clamp<int>(request.header.target, 0,
-                                          static_cast<int>(payload / sizeof(TRealCamReqFromServer)));
+        const int asked =
+            std::clamp<int>(request.header.target, 0, static_cast<int>(payload / sizeof(TRealCamReqFromServer)));
         std::vector<TRealCamReqFromServer> answered;
         std::vector<std::uint8_t> blocks;
         for (int i = 0; i < asked; ++i) {

@@ -87,13 +87,13 @@ private:
             return Dispatch();
         m_request.bytes.resize(header.length);
         auto self = shared_from_this();
-        boost::asio::async_read(
-            m_socket, boost::asio::buffer(m_request.bytes.data() + orlo_protocol::kHeaderSize, rest),
-            boost::asio::bind_executor(m_strand, [self](boost::system::error_code ec, std::size_t) {
-                if (ec)
-                    return self->Ended();
-                self->Dispatch();
-            }));
+        boost::asio::async_read(m_socket,
+                                boost::asio::buffer(m_request.bytes.data() + orlo_protocol::kHeaderSize, rest),
+                                boost::asio::bind_executor(m_strand, [self](boost::system::error_code ec, std::size_t) {
+                                    if (ec)
+                                        return self->Ended();
+                                    self->Dispatch();
+                                }));
     }
 
     void Dispatch()
@@ -125,16 +125,16 @@ private:
             m_out.resize(std::max<std::size_t>(m_out.size() / 2, 1));
 
         auto self = shared_from_this();
-        boost::asio::async_write(m_socket, boost::asio::buffer(m_out),
-                                 boost::asio::bind_executor(m_strand, [self, closeAfter](boost::system::error_code ec,
-                                                                                         std::size_t) {
-                                     if (ec || closeAfter) {
-                                         boost::system::error_code ignored;
-                                         self->m_socket.close(ignored);
-                                         return self->Ended();
-                                     }
-                                     self->ReadHeader();
-                                 }));
+        boost::asio::async_write(
+            m_socket, boost::asio::buffer(m_out),
+            boost::asio::bind_executor(m_strand, [self, closeAfter](boost::system::error_code ec, std::size_t) {
+                if (ec || closeAfter) {
+                    boost::system::error_code ignored;
+                    self->m_socket.close(ignored);
+                    return self->Ended();
+                }
+                self->ReadHeader();
+            }));
     }
 
     void Ended();
@@ -180,8 +180,7 @@ OrloSimServer::OrloSimServer(ServerConfig config)
     m_config.cameraCount = std::clamp(m_config.cameraCount, 0, 140);
     m_impl->cameras.resize(static_cast<std::size_t>(m_config.cameraCount));
     for (int i = 0; i < m_config.cameraCount; ++i)
-        m_impl->cameras[static_cast<std::size_t>(i)].name =
-            "Camera " + std::to_string(m_config.firstCamera + i + 1);
+        m_impl->cameras[static_cast<std::size_t>(i)].name = "Camera " + std::to_string(m_config.firstCamera + i + 1);
     m_impl->port = m_config.port;
     InstallBaseHandlers();
     InstallLiveHandlers();

@@ -18,7 +18,7 @@ struct StreamConfig;
 // What one simulated camera reports.
 struct CameraState
 {
-    std::string name;       // in the servers' code page (Windows-1251)
+    std::string name; // in the servers' code page (Windows-1251)
     bool present = true;
     bool motion = false;    // status byte 0
     bool marked = false;    // alarm word at 32
@@ -29,7 +29,7 @@ struct CameraState
 struct ServerConfig
 {
     std::string address = "127.0.0.1";
-    int port = 0; // 0: any free port
+    int port = 0;        // 0: any free port
     int firstCamera = 0; // 0-based global index of the first camera
     int cameraCount = 16;
     std::string password; // compared with the 8 bytes a client logs in with

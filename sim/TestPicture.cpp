@@ -60,7 +60,9 @@ std::uint32_t Hue(int camera, double lightness)
     case 4: r = f, b = 1; break;
     default: r = 1, b = 1 - f; break;
     }
-    auto channel = [lightness](double v) { return static_cast<std::uint32_t>(std::clamp(v * lightness, 0.0, 1.0) * 255); };
+    auto channel = [lightness](double v) {
+        return static_cast<std::uint32_t>(std::clamp(v * lightness, 0.0, 1.0) * 255);
+    };
     return (channel(r) << 16) | (channel(g) << 8) | channel(b);
 }
 

@@ -24,9 +24,8 @@ namespace {
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P] "
-                 "[--names \"n1,n2,...\"]\n");
+    std::fprintf(stderr, "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P] "
+                         "[--names \"n1,n2,...\"]\n");
 }
 
 bool ParseInt(const char* text, int& out)
@@ -53,13 +52,20 @@ bool ParseSwitch(const std::string& word, bool& on)
 sim::Fault ParseFault(const std::string& word, bool& ok)
 {
     ok = true;
-    if (word == "none") return sim::Fault::None;
-    if (word == "refuse") return sim::Fault::RefuseConnections;
-    if (word == "close") return sim::Fault::CloseMidReply;
-    if (word == "stall") return sim::Fault::Stall;
-    if (word == "magic") return sim::Fault::WrongMagic;
-    if (word == "command") return sim::Fault::WrongCommand;
-    if (word == "huge") return sim::Fault::HugeLengths;
+    if (word == "none")
+        return sim::Fault::None;
+    if (word == "refuse")
+        return sim::Fault::RefuseConnections;
+    if (word == "close")
+        return sim::Fault::CloseMidReply;
+    if (word == "stall")
+        return sim::Fault::Stall;
+    if (word == "magic")
+        return sim::Fault::WrongMagic;
+    if (word == "command")
+        return sim::Fault::WrongCommand;
+    if (word == "huge")
+        return sim::Fault::HugeLengths;
     ok = false;
     return sim::Fault::None;
 }
@@ -67,9 +73,8 @@ sim::Fault ParseFault(const std::string& word, bool& ok)
 void PrintStatus(const sim::OrloSimServer& server)
 {
     const sim::ServerConfig& c = server.Config();
-    std::printf("%s on %s:%d, cameras %d..%d, %d connection(s)\n", server.IsUp() ? "up" : "down",
-                c.address.c_str(), server.Port(), c.firstCamera + 1, c.firstCamera + c.cameraCount,
-                server.OpenConnections());
+    std::printf("%s on %s:%d, cameras %d..%d, %d connection(s)\n", server.IsUp() ? "up" : "down", c.address.c_str(),
+                server.Port(), c.firstCamera + 1, c.firstCamera + c.cameraCount, server.OpenConnections());
     for (int i = 0; i < c.cameraCount; ++i) {
         const sim::CameraState s = server.Camera(i);
         std::printf("  %3d %-24s%s%s%s%s%s\n", c.firstCamera + i + 1, sim::Cp1251ToUtf8(s.name).c_str(),

@@ -5,9 +5,10 @@
 
 #include "clientlib/OrloApi.h"
 
-#define ORLO_STANDIN_EXPORT(pos, name, code, ret, params, args, builtin)                                           \
-    ORLO_IF_BUILTIN(builtin, extern "C" __attribute__((visibility("default"))) ret OrloExport##pos params __asm__(  \
-                                 #name "$qqs" code);                                                              \
-                    ret OrloExport##pos params { return clientlib::name args; })
+#define ORLO_STANDIN_EXPORT(pos, name, code, ret, params, args, builtin)                                               \
+    ORLO_IF_BUILTIN(                                                                                                   \
+        builtin,                                                                                                       \
+        extern "C" __attribute__((visibility("default"))) ret OrloExport##pos params __asm__(#name "$qqs" code);       \
+        ret OrloExport##pos params { return clientlib::name args; })
 
 ORLO_FUNCTIONS(ORLO_STANDIN_EXPORT)

@@ -23,9 +23,9 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <mutex>
 #include <cstdio>
 #include <cstdlib>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -69,9 +69,8 @@ bool Resolves(const std::string& host)
 
 void Usage()
 {
-    std::fprintf(stderr,
-                 "usage: orlo-probe [--module 1|2] [--timeout SECONDS] [--password P] HOST[:PORT] "
-                 "[[--password P] HOST[:PORT] ...] [--snapshot CAMERA FILE]\n");
+    std::fprintf(stderr, "usage: orlo-probe [--module 1|2] [--timeout SECONDS] [--password P] HOST[:PORT] "
+                         "[[--password P] HOST[:PORT] ...] [--snapshot CAMERA FILE]\n");
 }
 
 // Keeps the first complete picture delivered for the camera.
@@ -81,8 +80,7 @@ struct Snapshot
     std::condition_variable arrived;
     QImage image;
 
-    static int Take(int, double, int width, int height, int size, int format, const unsigned char* data,
-                    void* context)
+    static int Take(int, double, int width, int height, int size, int format, const unsigned char* data, void* context)
     {
         auto* self = static_cast<Snapshot*>(context);
         if (format != 3 || width <= 0 || height <= 0 || size != width * height * 3)
@@ -259,10 +257,9 @@ int main(int argc, char** argv)
                 continue;
             std::string name;
             link.GetCameraName(c.camera, name);
-            std::printf("  camera %4d  %-24s %s, %s%s%s%s\n", c.camera, name.c_str(),
-                        c.present ? "present" : "absent", c.working ? "working" : "not working",
-                        c.status.motion ? ", motion" : "", c.marked ? ", marked" : "",
-                        c.detectorOn ? ", detector on" : "");
+            std::printf("  camera %4d  %-24s %s, %s%s%s%s\n", c.camera, name.c_str(), c.present ? "present" : "absent",
+                        c.working ? "working" : "not working", c.status.motion ? ", motion" : "",
+                        c.marked ? ", marked" : "", c.detectorOn ? ", detector on" : "");
         }
     }
     std::fflush(stdout);

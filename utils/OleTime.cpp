@@ -62,8 +62,8 @@ std::int64_t OleToMsSince1970(double ole)
 OleDateParts OleToParts(double ole)
 {
     // The calendar covers the years 100 to 9999, as OLE dates do.
-    constexpr double kFirstDay = -657434.0; // 0100-01-01
-    constexpr double kLastDay = 2958465.99999999;  // 9999-12-31 23:59:59.999
+    constexpr double kFirstDay = -657434.0;       // 0100-01-01
+    constexpr double kLastDay = 2958465.99999999; // 9999-12-31 23:59:59.999
     const std::int64_t ms = OleToMsSince1970(std::isfinite(ole) ? std::clamp(ole, kFirstDay, kLastDay) : 0.0);
     std::int64_t days = ms / kMsPerDayInt;
     std::int64_t rest = ms % kMsPerDayInt;

@@ -6,9 +6,9 @@
 namespace utils {
 
 // OLE dates: days since 1899-12-30 00:00 as a 64-bit real.
-constexpr double kOleUnixEpoch = 25569.0;           // 1970-01-01 00:00
+constexpr double kOleUnixEpoch = 25569.0; // 1970-01-01 00:00
 constexpr double kMsPerDay = 86400000.0;
-constexpr double kOleMillisecond = 1.0 / kMsPerDay;  // 1.1574074074074074e-8 day
+constexpr double kOleMillisecond = 1.0 / kMsPerDay; // 1.1574074074074074e-8 day
 
 struct OleDateParts
 {

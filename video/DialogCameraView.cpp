@@ -27,8 +27,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
                                    int defaultHeight, bool archiveControls, IDialogCameraViewManager* manager,
                                    QWidget* parent)
     : QDialog(parent), m_ui(std::make_unique<Ui_DialogCameraView>()), m_settings(settings), m_manager(manager),
-      m_camera(camera), m_defaultWidth(defaultWidth), m_defaultHeight(defaultHeight),
-      m_archiveControls(archiveControls)
+      m_camera(camera), m_defaultWidth(defaultWidth), m_defaultHeight(defaultHeight), m_archiveControls(archiveControls)
 {
     qRegisterMetaType<CameraWindowSettings>("CameraWindowSettings");
     setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMinimizeButtonHint);
@@ -72,10 +71,9 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     resize(m_settings.Width, m_settings.Height);
 
     m_state = ArchiveLive;
-    for (QWidget* w : {static_cast<QWidget*>(m_ui->buttonArchiveBackward),
-                       static_cast<QWidget*>(m_ui->buttonArchiveForward),
-                       static_cast<QWidget*>(m_ui->buttonArchivePause),
-                       static_cast<QWidget*>(m_ui->sliderArchivePos)})
+    for (QWidget* w :
+         {static_cast<QWidget*>(m_ui->buttonArchiveBackward), static_cast<QWidget*>(m_ui->buttonArchiveForward),
+          static_cast<QWidget*>(m_ui->buttonArchivePause), static_cast<QWidget*>(m_ui->sliderArchivePos)})
         w->setEnabled(false);
     SlotOnNewInfo(QString());
     ApplyTransform();
@@ -257,8 +255,8 @@ void DialogCameraView::SlotOnTimerUpdateDates()
     }
     QSlider* slider = m_ui->sliderArchivePos;
     if (!m_sliderHeld && m_archiveCurrent > 0 && m_from < m_to) {
-        const int p = static_cast<int>((slider->maximum() - slider->minimum()) * (m_archiveCurrent - m_from) /
-                                       (m_to - m_from));
+        const int p =
+            static_cast<int>((slider->maximum() - slider->minimum()) * (m_archiveCurrent - m_from) / (m_to - m_from));
         slider->setTracking(false);
         slider->setSliderPosition(p);
         slider->setTracking(true);
@@ -324,8 +322,8 @@ QPoint DialogCameraView::TelePosition() const
 {
     const QWidget* video = m_ui->widgetVideo;
     const QSize tele = m_tele ? m_tele->frameGeometry().size() : QSize();
-    return mapToGlobal(QPoint(video->pos().x() + video->width() - tele.width(),
-                              video->pos().y() + video->height() - tele.height()));
+    return mapToGlobal(
+        QPoint(video->pos().x() + video->width() - tele.width(), video->pos().y() + video->height() - tele.height()));
 }
 
 void DialogCameraView::moveEvent(QMoveEvent* event)

@@ -39,8 +39,7 @@ DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_pt
     PostArchiveInfoPoll(true);
     PostArchiveModePoll();
     connect(this, &DialogCameraViewManager::SignalNewArchiveInfo, this, &DialogCameraViewManager::OnNewArchiveInfo);
-    connect(this, &DialogCameraViewManager::SignalNewArchiveState, this,
-            &DialogCameraViewManager::OnNewArchiveState);
+    connect(this, &DialogCameraViewManager::SignalNewArchiveState, this, &DialogCameraViewManager::OnNewArchiveState);
 }
 
 DialogCameraViewManager::~DialogCameraViewManager()
@@ -173,8 +172,8 @@ void DialogCameraViewManager::OpenOrShow(int camera, QWidget* parent, bool mayCl
         std::lock_guard<std::mutex> lock(m_mutex);
         s = SettingsFor(camera);
         if (s.Width == 0 || s.Height == 0) {
-            const int corner = static_cast<int>(std::min_element(std::begin(m_corners), std::end(m_corners)) -
-                                                std::begin(m_corners));
+            const int corner =
+                static_cast<int>(std::min_element(std::begin(m_corners), std::end(m_corners)) - std::begin(m_corners));
             ++m_corners[corner];
             const QRect screen = PrimaryScreen();
             const int sw = screen.width(), sh = screen.height();

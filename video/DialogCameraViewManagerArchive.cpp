@@ -226,8 +226,7 @@ int DialogCameraViewManager::Telemetry(int camera, int command)
         qDebug().nospace() << "TeleTest " << camera << "   = " << result;
         return result;
     }
-    default:
-        return 0;
+    default: return 0;
     }
 }
 

@@ -100,7 +100,8 @@ void DialogCameraView::wheelEvent(QWheelEvent* event)
     const double newX = p.x() - cx * dx / vw;
     const double newY = p.y() - cy * dy / vh;
 
-    if (aspImg != m_wheelAspect || (static_cast<int>(newW) != m_wheelWidth && static_cast<int>(newH) != m_wheelHeight)) {
+    if (aspImg != m_wheelAspect ||
+        (static_cast<int>(newW) != m_wheelWidth && static_cast<int>(newH) != m_wheelHeight)) {
         const double windowHeight = newH + m_ui->pushButtonToggleControls->height() + panelHeight;
         resize(static_cast<int>(newW), static_cast<int>(windowHeight));
         move(static_cast<int>(newX), static_cast<int>(newY));

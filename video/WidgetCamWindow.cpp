@@ -138,8 +138,8 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
         painter.setBrush(band);
         painter.drawRect(QRect(QPoint(left, top + targetHeight - 20), QPoint(w - 1 - left, top + targetHeight - 1)));
         painter.setPen(QPen(Qt::white, 1));
-        painter.drawText(QRect(QPoint(left + 10, top + targetHeight - 20),
-                               QPoint(w - 11 - left, top + targetHeight - 1)),
-                         Qt::AlignLeft | Qt::AlignVCenter, bottom);
+        painter.drawText(
+            QRect(QPoint(left + 10, top + targetHeight - 20), QPoint(w - 11 - left, top + targetHeight - 1)),
+            Qt::AlignLeft | Qt::AlignVCenter, bottom);
     }
 }

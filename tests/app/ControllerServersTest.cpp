@@ -111,8 +111,8 @@ private:
     void Start(std::shared_ptr<IOrloServerManager> link)
     {
         m_window = std::make_unique<Loktara>();
-        m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->path(),
-                                                                std::move(link));
+        m_controller =
+            std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->path(), std::move(link));
         m_window->resize(800, 600);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

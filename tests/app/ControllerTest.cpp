@@ -80,7 +80,8 @@ private slots:
         std::vector<std::pair<std::string, int>> servers;
         for (const ServerRecord& s : m_controller->Settings().Servers)
             servers.emplace_back(s.Address, s.Port);
-        QCOMPARE(servers, (std::vector<std::pair<std::string, int>>{{"a-host", 5001}, {"b-host", 5001}, {"z-host", 6000}}));
+        QCOMPARE(servers,
+                 (std::vector<std::pair<std::string, int>>{{"a-host", 5001}, {"b-host", 5001}, {"z-host", 6000}}));
 
         QStringList names;
         for (QAction* a : m_window->Form().mapsToolBar->actions())

@@ -48,8 +48,12 @@ private slots:
                                        "Показать/скрыть окна", "Закрыть окна"}));
         QVERIFY(!top.addMap->icon().isNull());
 
-        const QList<QAction*> mapActions = {window.Form().actionMapEdit, window.Form().actionCamsEdit, top.editMap,
-                                            top.editCameras,             top.resetZoom,               top.showHideWindows,
+        const QList<QAction*> mapActions = {window.Form().actionMapEdit,
+                                            window.Form().actionCamsEdit,
+                                            top.editMap,
+                                            top.editCameras,
+                                            top.resetZoom,
+                                            top.showHideWindows,
                                             top.closeWindows};
         for (QAction* a : mapActions)
             QVERIFY2(!a->isEnabled(), qPrintable(a->text()));

@@ -174,11 +174,11 @@ TEST(MapFile, SourceAndCoordTypeTextsBothWays)
         const char* coordText;
         bool file, zemlo;
     };
-    for (const Case c : {Case{SourceNone, CoordNone, "", "", false, false},
-                         Case{SourceSvgFile, CoordPixels, "svgfile", "pixels", true, false},
-                         Case{SourceImageFile, CoordGeo, "imagefile", "geo", true, false},
-                         Case{SourceZemlo5, CoordGeo, "zemlo5", "geo", false, true},
-                         Case{7, 9, "", "", false, false}}) {
+    for (const Case c :
+         {Case{SourceNone, CoordNone, "", "", false, false},
+          Case{SourceSvgFile, CoordPixels, "svgfile", "pixels", true, false},
+          Case{SourceImageFile, CoordGeo, "imagefile", "geo", true, false},
+          Case{SourceZemlo5, CoordGeo, "zemlo5", "geo", false, true}, Case{7, 9, "", "", false, false}}) {
         MapRecord m;
         m.Source = c.source;
         m.CoordType = c.coord;
@@ -226,17 +226,17 @@ TEST(MapFile, CameraAttributesThatDoNotConvert)
     ASSERT_TRUE(SettingsManager::ReadMapFile(ConfigData("map-odd-camera-values.xml"), &m));
     ASSERT_EQ(m.Cameras.size(), 2u);
     const MapCamera& bad = m.Cameras[0];
-    EXPECT_EQ(bad.type, 0u);            // present, not a number: 0
+    EXPECT_EQ(bad.type, 0u); // present, not a number: 0
     EXPECT_EQ(bad.color, 0u);
-    EXPECT_FLOAT_EQ(bad.alpha, 1.0f);   // not a number: unchanged
+    EXPECT_FLOAT_EQ(bad.alpha, 1.0f); // not a number: unchanged
     EXPECT_FLOAT_EQ(bad.scale, 0.3f);
     EXPECT_DOUBLE_EQ(bad.x, 0);
     EXPECT_EQ(bad.OrloNumber, 0);
     const MapCamera& bare = m.Cameras[1]; // no attributes: the reading defaults
     EXPECT_EQ(bare.color, 0x10CC10u);
     EXPECT_EQ(bare.type, 0u);
-    EXPECT_EQ(m.Version, 1);          // "v2" is not numeric
-    EXPECT_EQ(m.Key, "plain-key");    // a clear key is read as it stands
+    EXPECT_EQ(m.Version, 1);       // "v2" is not numeric
+    EXPECT_EQ(m.Key, "plain-key"); // a clear key is read as it stands
 }
 
 TEST(MapFile, BadArgumentsAndFiles)

@@ -25,7 +25,8 @@ std::vector<std::pair<std::string, int>> Keys(const std::vector<ServerRecord>& l
 
 TEST(ServerRecord, SortAndRemoveDuplicates)
 {
-    std::vector<ServerRecord> list = {Server("b", 1), Server("a", 7), Server("a", 2, "first"), Server("a", 2, "second")};
+    std::vector<ServerRecord> list = {Server("b", 1), Server("a", 7), Server("a", 2, "first"),
+                                      Server("a", 2, "second")};
     SortAndRemoveDuplicates(list);
     EXPECT_EQ(Keys(list), (std::vector<std::pair<std::string, int>>{{"a", 2}, {"a", 7}, {"b", 1}}));
     EXPECT_EQ(list[0].Username, "first");
@@ -39,10 +40,10 @@ TEST(ServerRecord, OrderIsBytewiseThenPort)
         bool less;
     };
     const Case cases[] = {
-        {Server("10.0.0.1", 5001), Server("10.0.0.10", 1), true},  // a prefix sorts first
+        {Server("10.0.0.1", 5001), Server("10.0.0.10", 1), true}, // a prefix sorts first
         {Server("10.0.0.10", 1), Server("10.0.0.1", 5001), false},
-        {Server("Host", 1), Server("host", 1), true},              // 'H' (0x48) before 'h' (0x68)
-        {Server("z", 1), Server("\xd0\xb0", 1), true},             // bytes above 0x7f sort last
+        {Server("Host", 1), Server("host", 1), true},  // 'H' (0x48) before 'h' (0x68)
+        {Server("z", 1), Server("\xd0\xb0", 1), true}, // bytes above 0x7f sort last
         {Server("a", 5001), Server("a", 5002), true},
         {Server("a", 5002), Server("a", 5001), false},
         {Server("a", 5001), Server("a", 5001), false},

@@ -151,8 +151,8 @@ TEST(SettingsFile, OddValuesAndListsAsTheyAreFound)
     GeneralSettings s;
     s.Servers = {ServerRecord()};
     ASSERT_TRUE(SettingsManager::ReadSettings(ConfigData("settings-odd-values.xml"), s));
-    EXPECT_EQ(s.Width, 400);   // "wide" does not convert
-    EXPECT_EQ(s.Height, 250);  // " 250px" converts as %d does
+    EXPECT_EQ(s.Width, 400);  // "wide" does not convert
+    EXPECT_EQ(s.Height, 250); // " 250px" converts as %d does
     EXPECT_EQ(s.Type, 1);
     EXPECT_EQ(s.LoadLatestMap, 1);
     // A list whose first node is a comment reads as empty.

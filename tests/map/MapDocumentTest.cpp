@@ -1,6 +1,6 @@
+#include "map/MapDocument.h"
 #include "config/SettingsManager.h"
 #include "map/GraphicsItemProvider.h"
-#include "map/MapDocument.h"
 
 #include <QDir>
 #include <QGraphicsPixmapItem>

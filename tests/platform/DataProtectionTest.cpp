@@ -33,7 +33,8 @@ TEST(DataProtection, ProtectedFormRoundTripsAndHidesTheText)
     const std::string dir = home.path().toStdString() + "/cfg/loktara";
     DataProtection protection(dir);
 
-    for (const std::string& clear : {std::string("secret"), std::string("пароль"), std::string("\0\x01\xff", 3), std::string(500, 'x')}) {
+    for (const std::string& clear :
+         {std::string("secret"), std::string("пароль"), std::string("\0\x01\xff", 3), std::string(500, 'x')}) {
         const std::string sealed = protection.Protect(clear);
         EXPECT_TRUE(DataProtection::IsProtected(sealed));
         EXPECT_EQ(sealed.find(clear), std::string::npos);

@@ -25,8 +25,8 @@ TEST(DynamicLibrary, WindowsNamesMapToSharedObjectNames)
         const char* local;
     };
     for (const Case c : {Case{"OrloDll9.dll", "libOrloDll9.so"}, Case{"OrloDll.dll", "libOrloDll.so"},
-                         Case{"OrloAVCDec2.DLL", "libOrloAVCDec2.so"}, Case{"/opt/x/OrloDll.dll", "/opt/x/libOrloDll.so"},
-                         Case{"libfoo.so", "libfoo.so"}})
+                         Case{"OrloAVCDec2.DLL", "libOrloAVCDec2.so"},
+                         Case{"/opt/x/OrloDll.dll", "/opt/x/libOrloDll.so"}, Case{"libfoo.so", "libfoo.so"}})
         EXPECT_EQ(platform::LibraryFileName(c.windows), c.local) << c.windows;
 }
 

@@ -1,5 +1,5 @@
-#include "platform/DynamicLibrary.h"
 #include "platform/FaultGuard.h"
+#include "platform/DynamicLibrary.h"
 
 #include <gtest/gtest.h>
 
@@ -19,11 +19,7 @@ class FaultGuard : public ::testing::Test
 protected:
     void SetUp() override { ASSERT_TRUE(m_lib.Load("LkFaults.dll")) << m_lib.LastError(); }
 
-    template <typename Fn>
-    Fn Get(const char* name)
-    {
-        return reinterpret_cast<Fn>(m_lib.Symbol(name));
-    }
+    template <typename Fn> Fn Get(const char* name) { return reinterpret_cast<Fn>(m_lib.Symbol(name)); }
 
     platform::DynamicLibrary m_lib;
 };

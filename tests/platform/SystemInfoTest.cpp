@@ -1,5 +1,5 @@
-#include "platform/DebugOutput.h"
 #include "platform/SystemInfo.h"
+#include "platform/DebugOutput.h"
 
 #include <QString>
 #include <QtGlobal>

@@ -38,8 +38,7 @@ std::vector<std::uint8_t> OverlayBytes(int bitmapLength, int columns, int rows, 
 }
 
 // Largest difference between two pictures at the centres of their 16x16 tiles.
-int TileCentreDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width,
-                         int height)
+int TileCentreDifference(const std::vector<std::uint8_t>& a, const std::vector<std::uint8_t>& b, int width, int height)
 {
     int worst = 0;
     for (int y = 8; y < height; y += 16)

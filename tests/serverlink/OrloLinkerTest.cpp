@@ -10,11 +10,11 @@
 
 #include <arpa/inet.h>
 #include <atomic>
+#include <functional>
 #include <netinet/in.h>
 #include <sys/socket.h>
-#include <unistd.h>
-#include <functional>
 #include <thread>
+#include <unistd.h>
 
 using test_support::SimConfig;
 namespace proto = orlo_protocol;
@@ -321,11 +321,11 @@ TEST_F(Link, NonsenseServerDataStaysInsideTheTables)
         int expectedCount;
     };
     const Case cases[] = {
-        {2040, 2200, 160, 8},        // runs past index 2047
-        {2048, 2050, 3, 0},          // starts outside the tables
-        {-5, 10, 16, 0},             // negative first index
-        {100, 100000, 100000, 140},  // more cameras than presence bytes
-        {10, 5, 4, 0},               // last before first
+        {2040, 2200, 160, 8},       // runs past index 2047
+        {2048, 2050, 3, 0},         // starts outside the tables
+        {-5, 10, 16, 0},            // negative first index
+        {100, 100000, 100000, 140}, // more cameras than presence bytes
+        {10, 5, 4, 0},              // last before first
         {0, 2147483647, 2147483647, 140},
     };
     for (const Case& c : cases) {
@@ -354,7 +354,8 @@ TEST_F(Link, NonsenseServerDataStaysInsideTheTables)
         ASSERT_TRUE(WaitUntil([&] {
             link.GetCameraStatuses(statuses);
             return static_cast<int>(statuses.size()) == c.expectedCount;
-        })) << c.first << " " << statuses.size();
+        })) << c.first
+            << " " << statuses.size();
         std::vector<CameraNameInfo> names;
         link.GetCameraNames(names);
         EXPECT_EQ(static_cast<int>(names.size()), c.expectedCount) << c.first;

@@ -95,9 +95,8 @@ class ModuleAgainstServer : public ::testing::TestWithParam<int>
 
 TEST_P(ModuleAgainstServer, ConnectsLogsInAndReadsAlarms)
 {
-    std::unique_ptr<OrloDllModule> module = GetParam() == 1
-                                                ? std::make_unique<OrloDllModule>(LOKTARA_RUNTIME_DIR)
-                                                : std::make_unique<OrloDllCustomLibModule>();
+    std::unique_ptr<OrloDllModule> module = GetParam() == 1 ? std::make_unique<OrloDllModule>(LOKTARA_RUNTIME_DIR)
+                                                            : std::make_unique<OrloDllCustomLibModule>();
     ASSERT_EQ(module->Load(), 0);
     if (GetParam() == 1) {
         EXPECT_EQ(module->LoadedFile(), std::string(LOKTARA_RUNTIME_DIR) + "/libOrloDll.so");

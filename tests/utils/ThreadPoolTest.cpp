@@ -45,8 +45,8 @@ TEST(ThreadPool, AutomaticThreadCountRule)
         std::size_t processors;
         std::size_t threads;
     };
-    for (const Case c : {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{6, 3}, Case{8, 4},
-                         Case{16, 4}, Case{64, 4}})
+    for (const Case c :
+         {Case{0, 1}, Case{1, 1}, Case{2, 1}, Case{3, 1}, Case{4, 2}, Case{6, 3}, Case{8, 4}, Case{16, 4}, Case{64, 4}})
         EXPECT_EQ(utils::ThreadPool::AutomaticThreadCount(c.processors), c.threads) << c.processors;
 
     utils::ThreadPool automatic(0);

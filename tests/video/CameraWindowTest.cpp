@@ -223,8 +223,8 @@ private slots:
         widget.show();
         QImage red = Solid(25, 19, Qt::red);
         widget.SetFrame(red, 0, 0, 0, false);
-        for (const auto& [size, painted] : {std::pair<QSize, bool>{QSize(24, 18), false},
-                                            std::pair<QSize, bool>{QSize(25, 19), true}}) {
+        for (const auto& [size, painted] :
+             {std::pair<QSize, bool>{QSize(24, 18), false}, std::pair<QSize, bool>{QSize(25, 19), true}}) {
             widget.resize(size);
             QImage grabbed(size, QImage::Format_ARGB32);
             grabbed.fill(Qt::black);

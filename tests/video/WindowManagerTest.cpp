@@ -22,8 +22,11 @@ private slots:
         DialogCameraViewManager manager(nullptr, nullptr);
         const QRect screen = QGuiApplication::primaryScreen()->geometry();
         const int dw = manager.DefaultWidth(), dh = manager.DefaultHeight();
-        const QPoint corners[] = {{160, 0}, {160, screen.height() - dh - 100}, {screen.width() - dw, 0},
-                                  {screen.width() - dw, screen.height() - dh - 100}, {160, 0}};
+        const QPoint corners[] = {{160, 0},
+                                  {160, screen.height() - dh - 100},
+                                  {screen.width() - dw, 0},
+                                  {screen.width() - dw, screen.height() - dh - 100},
+                                  {160, 0}};
         for (const QPoint& corner : corners) {
             manager.ToggleCameraWindow(3, nullptr);
             auto window = manager.Window(3);
@@ -99,16 +102,15 @@ private slots:
         for (std::size_t i = 0; i < blue.size(); i += 3)
             blue[i] = 255;
         // A frame for a camera without a window is dropped.
-        QCOMPARE(DialogCameraViewManager::FrameConsumer(9, 46000.0, 32, 24, int(blue.size()), 3, blue.data(),
-                                                        &manager),
+        QCOMPARE(DialogCameraViewManager::FrameConsumer(9, 46000.0, 32, 24, int(blue.size()), 3, blue.data(), &manager),
                  0);
         DialogCameraViewManager::FrameConsumer(1, 46000.25, 32, 24, int(blue.size()), 3, blue.data(), &manager);
         auto window = manager.Window(1);
         QTRY_COMPARE(window->LiveCurrent(), 46000.25);
         window->resize(200, 170);
-        QTRY_COMPARE(window->Video()->grab().toImage().pixelColor(window->Video()->width() / 2,
-                                                                  window->Video()->height() / 2),
-                     QColor(0, 0, 255));
+        QTRY_COMPARE(
+            window->Video()->grab().toImage().pixelColor(window->Video()->width() / 2, window->Video()->height() / 2),
+            QColor(0, 0, 255));
     }
 
     // The whole path: a simulated server, the link, the manager, the window.

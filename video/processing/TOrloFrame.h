@@ -10,11 +10,11 @@ struct TOrloFrame
     // Pixel formats.
     enum Format
     {
-        kJpeg = 0,        // JPEG bytes, no size
-        kJpegSized = 1,   // JPEG bytes with width and height
-        kBgr24 = 3,       // blue, green, red bytes, rows top to bottom
-        kLuminance = 4,   // one byte per pixel
-        kYuy2 = 5,        // packed 4:2:2, Y0 U Y1 V
+        kJpeg = 0,      // JPEG bytes, no size
+        kJpegSized = 1, // JPEG bytes with width and height
+        kBgr24 = 3,     // blue, green, red bytes, rows top to bottom
+        kLuminance = 4, // one byte per pixel
+        kYuy2 = 5,      // packed 4:2:2, Y0 U Y1 V
     };
 
     int camera = 0;  // 1-based when handed out
@@ -23,6 +23,6 @@ struct TOrloFrame
     int height = 0;
     int packed = 0; // 1: the pixels are packed YUV 4:2:2
     int format = kJpeg;
-    int valid = 0;  // 1: the picture is complete
+    int valid = 0; // 1: the picture is complete
     std::vector<std::uint8_t> data;
 };
