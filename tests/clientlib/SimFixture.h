@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <string>
 #include <thread>
@@ -39,6 +40,19 @@ inline int WaitForState(int handle, std::chrono::milliseconds deadline = std::ch
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
     }
     return state;
+}
+
+// Polls until the condition holds or the deadline passes.
+inline bool WaitUntil(const std::function<bool()>& condition,
+                      std::chrono::milliseconds deadline = std::chrono::seconds(10))
+{
+    const auto end = std::chrono::steady_clock::now() + deadline;
+    while (std::chrono::steady_clock::now() < end) {
+        if (condition())
+            return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return condition();
 }
 
 inline int Open(const std::string& address, int port)

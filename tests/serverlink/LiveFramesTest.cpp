@@ -15,20 +15,10 @@
 #include <thread>
 
 using test_support::SimConfig;
+using test_support::WaitUntil;
 namespace proto = orlo_protocol;
 
 namespace {
-
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return condition();
-}
 
 // A link connected to simulated servers.
 class LinkWithServers : public ::testing::Test

@@ -17,21 +17,10 @@
 #include <unistd.h>
 
 using test_support::SimConfig;
+using test_support::WaitUntil;
 namespace proto = orlo_protocol;
 
 namespace {
-
-// Waits (polling) until the condition holds or the deadline passes.
-bool WaitUntil(const std::function<bool()>& condition, std::chrono::milliseconds deadline = std::chrono::seconds(10))
-{
-    const auto end = std::chrono::steady_clock::now() + deadline;
-    while (std::chrono::steady_clock::now() < end) {
-        if (condition())
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return condition();
-}
 
 CameraStatusInfo StatusOf(OrloLinker& link, int camera)
 {
