@@ -6,6 +6,7 @@
 #include "app/Controller.h"
 
 #include "app/Loktara.h"
+#include "clientlib/wire/OrloLimits.h"
 #include "config/LocalText.h"
 #include "serverlink/IOrloServerManager.h"
 #include "utils/ThreadPool.h"
@@ -17,7 +18,7 @@ namespace controller {
 
 namespace {
 
-constexpr int kBandwidth = 500000;
+constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
 
 } // namespace
 
@@ -116,7 +117,7 @@ void Controller::PostWindowInfoTask(int camera)
     DialogCameraViewManager* manager = m_windowManager.get();
     m_taskPool->Post([link, manager, camera] {
         std::string host, password;
-        int port = 5001;
+        int port = orlo_limits::kDefaultPort;
         int bandwidth = kBandwidth;
         if (link->GetCameraServer(camera, host, password, &port, &bandwidth) != 0)
             return;

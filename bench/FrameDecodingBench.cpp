@@ -98,7 +98,7 @@ static void BM_LiveFramesFourCameras(benchmark::State& state)
     long long produced = 0;
     for (auto _ : state) {
         int got = 0;
-        link.GetLiveFrames(&got, cameras, frames, 3);
+        link.GetLiveFrames(&got, cameras, frames, kFrameModeBgr);
         produced += got;
     }
     state.counters["frames_per_second"] =

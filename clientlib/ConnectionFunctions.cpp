@@ -51,8 +51,10 @@ int OrloClient_OpenServer(char* name, char* address, int port, int bandwidth, in
         return -1;
     const int handle = lib.count + 1;
     lib.count = handle;
-    if (!lib.connections[handle])
+    if (!lib.connections[handle]) {
+        std::lock_guard<std::mutex> places(lib.connectionsMutex);
         lib.connections[handle] = std::make_shared<TServerDM>();
+    }
     TServerDM& c = *lib.connections[handle];
     c.name = name ? name : "";
     c.address = address ? address : "";

@@ -85,6 +85,7 @@ void AppendPayload(const void* data, std::size_t size)
 bool SendRequest(TServerDM& connection)
 {
     Library& lib = Lib();
+    connection.BeginExchange();
     AppendPayload(nullptr, 0); // makes sure the header has its place
     lib.header.length = static_cast<std::uint32_t>(lib.sendUsed);
     orlo_protocol::Encode(lib.header, lib.sendBuffer.data());
@@ -136,3 +137,21 @@ bool ReadBlock(TServerDM& connection, void* buffer, std::int64_t announced, std:
 }
 
 } // namespace clientlib::detail
+
+namespace clientlib {
+
+void InterruptExchanges()
+{
+    detail::Library& lib = detail::Lib();
+    std::vector<std::shared_ptr<TServerDM>> connections;
+    {
+        std::lock_guard<std::mutex> lock(lib.connectionsMutex);
+        for (const auto& connection : lib.connections)
+            if (connection)
+                connections.push_back(connection);
+    }
+    for (const auto& connection : connections)
+        connection->Interrupt();
+}
+
+} // namespace clientlib

@@ -2,28 +2,30 @@
 
 // Shared state and steps of the built-in client library (internal).
 
-#include "clientlib/OrloRecords.h"
-#include "clientlib/Protocol.h"
 #include "clientlib/TServerDM.h"
+#include "clientlib/wire/OrloLimits.h"
+#include "clientlib/wire/OrloRecords.h"
+#include "clientlib/wire/Protocol.h"
 #include "platform/CriticalSection.h"
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace clientlib::detail {
 
 constexpr int kMaxConnections = 63;
-constexpr int kAlarmEntries = 2048;
+constexpr int kAlarmEntries = orlo_limits::kCameraIndices;
 constexpr int kExtraStatusSize = 8192;
 // Callers of the second form of the status call pass a buffer of this size.
 constexpr int kStatusScratchSize = 524288;
 // A server has at most this many cameras (its presence bytes).
-constexpr int kMaxServerCameras = 140;
+constexpr int kMaxServerCameras = orlo_limits::kCamerasPerServer;
 // Live requests carry at most this many records, and the caller's data buffer
 // holds this many bytes per requested camera.
 constexpr int kMaxLiveRecords = 128;
-constexpr std::int64_t kLiveBytesPerCamera = 8000000;
+constexpr std::int64_t kLiveBytesPerCamera = orlo_limits::kBytesPerCamera;
 // A reply may announce more than the caller's buffer holds; the excess is read
 // and dropped up to this many bytes. Beyond it the connection is closed
 // instead (state 2): nothing a server announces makes the library read or
@@ -34,6 +36,9 @@ struct Library
 {
     // Serialises every library function from start to end.
     platform::CriticalSection lock;
+    // Guards the connection objects' places (taken under the lock when one
+    // is made), so that an interrupt can reach them without the lock.
+    std::mutex connectionsMutex;
     std::shared_ptr<TServerDM> connections[kMaxConnections + 1]; // by handle; 0 unused
     int count = 0;
     std::vector<std::uint8_t> sendBuffer;

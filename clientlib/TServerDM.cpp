@@ -25,6 +25,11 @@ namespace {
 using boost::asio::ip::tcp;
 
 std::atomic<int> g_timeoutMs{10000};
+std::atomic<int> g_connectWaitMs{10000};
+std::atomic<int> g_connectThreads{0};
+
+// A connect in progress looks this often whether its attempt was given up.
+constexpr int kConnectSliceMs = 100;
 
 // Name resolution and socket creation need an io_context; no operation here
 // is asynchronous, so it never runs. It is never destroyed, so a connect
@@ -40,15 +45,6 @@ boost::system::error_code SystemError(int e)
     return boost::system::error_code(e, boost::system::system_category());
 }
 
-void SetTimeouts(int fd, int ms)
-{
-    timeval tv{};
-    tv.tv_sec = ms / 1000;
-    tv.tv_usec = (ms % 1000) * 1000;
-    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
-    setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-}
-
 void SetOptions(int fd)
 {
     const int on = 1;
@@ -60,8 +56,11 @@ void SetOptions(int fd)
     setsockopt(fd, SOL_SOCKET, SO_LINGER, &lingerOn, sizeof lingerOn);
 }
 
-// Connects with the socket time-out as the limit.
-boost::system::error_code ConnectWithTimeout(tcp::socket& socket, const tcp::endpoint& endpoint, int timeoutMs)
+// Connects with the socket time-out as the limit; gives up early once the
+// attempt is no longer wanted.
+template <typename StillWanted>
+boost::system::error_code ConnectWithTimeout(tcp::socket& socket, const tcp::endpoint& endpoint, int timeoutMs,
+                                             StillWanted stillWanted)
 {
     boost::system::error_code ec;
     socket.open(endpoint.protocol(), ec);
@@ -71,10 +70,14 @@ boost::system::error_code ConnectWithTimeout(tcp::socket& socket, const tcp::end
     socket.connect(endpoint, ec);
     if (ec == boost::asio::error::would_block || ec == boost::asio::error::in_progress) {
         pollfd p{socket.native_handle(), POLLOUT, 0};
-        int ready;
-        do
-            ready = ::poll(&p, 1, timeoutMs);
-        while (ready < 0 && errno == EINTR);
+        int ready = 0;
+        for (int waited = 0; ready == 0 && waited < timeoutMs; waited += kConnectSliceMs) {
+            if (!stillWanted())
+                return boost::asio::error::operation_aborted;
+            do
+                ready = ::poll(&p, 1, std::min(kConnectSliceMs, timeoutMs - waited));
+            while (ready < 0 && errno == EINTR);
+        }
         if (ready == 0)
             return SystemError(ETIMEDOUT);
         if (ready < 0)
@@ -102,6 +105,16 @@ int SocketTimeoutMs()
     return g_timeoutMs.load();
 }
 
+void SetConnectWaitMs(int ms)
+{
+    g_connectWaitMs.store(ms > 0 ? ms : 10000);
+}
+
+int RunningConnectThreads()
+{
+    return g_connectThreads.load();
+}
+
 struct TServerDM::Socket
 {
     Socket() : socket(Io()) {}
@@ -120,10 +133,24 @@ bool TServerDM::IsOpen() const
     return m_socket && m_socket->socket.is_open();
 }
 
+bool TServerDM::IsConnecting() const
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    return m_attemptRunning;
+}
+
+bool TServerDM::AttemptIsCurrent(unsigned generation) const
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    return generation == m_generation;
+}
+
 void TServerDM::CloseSocket()
 {
     std::lock_guard<std::mutex> lock(m_socketMutex);
+    // A connect attempt still running is given up.
     ++m_generation;
+    m_attemptRunning = false;
     if (m_socket && m_socket->socket.is_open()) {
         boost::system::error_code ignored;
         m_socket->socket.cancel(ignored);
@@ -135,26 +162,43 @@ void TServerDM::CloseSocket()
 
 void TServerDM::Close()
 {
-    for (int i = 0; i < 100 && m_connecting.load(); ++i)
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(g_connectWaitMs.load());
+    while (IsConnecting() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::min(100, g_connectWaitMs.load())));
     CloseSocket();
     m_state.store(kStateNotConnected);
+}
+
+void TServerDM::Interrupt()
+{
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    if (m_attemptRunning) {
+        // The attempt's outcome will not count: the connection has failed.
+        ++m_generation;
+        m_attemptRunning = false;
+        m_state.store(kStateFailed);
+    }
+    // Only shut down, never closed here: the thread blocked on the socket
+    // still holds its descriptor.
+    if (m_socket && m_socket->socket.is_open())
+        ::shutdown(m_socket->socket.native_handle(), SHUT_RDWR);
 }
 
 void TServerDM::Connect()
 {
     Close();
-    bool expected = false;
-    if (!m_connecting.compare_exchange_strong(expected, true))
-        return;
-    m_state.store(kStateConnecting);
     unsigned generation;
     {
         std::lock_guard<std::mutex> lock(m_socketMutex);
-        generation = m_generation;
+        if (m_attemptRunning)
+            return;
+        generation = ++m_generation;
+        m_attemptRunning = true;
+        m_state.store(kStateConnecting);
     }
     const std::string host = name.empty() ? address : name;
     // The thread keeps the object alive for as long as it runs.
+    ++g_connectThreads;
     boost::thread worker(
         [self = shared_from_this(), generation, host, p = port] { self->ConnectWorker(generation, host, p); });
     worker.detach();
@@ -172,30 +216,31 @@ void TServerDM::ConnectWorker(unsigned generation, std::string host, int portNum
     if (!resolveError) {
         const int timeout = SocketTimeoutMs();
         for (const auto& entry : endpoints) {
-            if (!pending)
+            if (!pending || !AttemptIsCurrent(generation))
                 break;
             boost::system::error_code ignored;
             local->socket.close(ignored);
-            pending = ConnectWithTimeout(local->socket, entry.endpoint(), timeout);
+            pending = ConnectWithTimeout(local->socket, entry.endpoint(), timeout,
+                                         [this, generation] { return AttemptIsCurrent(generation); });
         }
     }
-    if (local->socket.is_open() && !pending) {
-        SetTimeouts(local->socket.native_handle(), SocketTimeoutMs());
+    if (local->socket.is_open() && !pending)
         SetOptions(local->socket.native_handle());
-    }
     {
         std::lock_guard<std::mutex> lock(m_socketMutex);
+        // A given-up attempt leaves the connection alone.
         if (generation == m_generation) {
             if (!pending)
                 m_socket = std::move(local);
             UpdateState(pending);
+            m_attemptRunning = false;
         }
     }
     if (local && local->socket.is_open()) {
         boost::system::error_code ignored;
         local->socket.close(ignored);
     }
-    m_connecting.store(false);
+    --g_connectThreads;
 }
 
 void TServerDM::UpdateState(const boost::system::error_code& error)
@@ -220,6 +265,31 @@ void TServerDM::UpdateState(const boost::system::error_code& error)
     m_state.store(state);
 }
 
+void TServerDM::BeginExchange()
+{
+    m_deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(SocketTimeoutMs());
+}
+
+bool TServerDM::WaitReady(int fd, short events, boost::system::error_code& error) const
+{
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(m_deadline - std::chrono::steady_clock::now());
+        if (left.count() <= 0) {
+            error = SystemError(ETIMEDOUT);
+            return false;
+        }
+        pollfd p{fd, events, 0};
+        const int ready = ::poll(&p, 1, static_cast<int>(std::min<long long>(left.count() + 1, 60000)));
+        if (ready > 0)
+            return true;
+        if (ready < 0 && errno != EINTR) {
+            error = SystemError(errno);
+            return false;
+        }
+    }
+}
+
 bool TServerDM::Send(const std::uint8_t* data, std::size_t size)
 {
     if (!IsOpen() || size == 0)
@@ -228,8 +298,10 @@ bool TServerDM::Send(const std::uint8_t* data, std::size_t size)
     std::size_t done = 0;
     boost::system::error_code error;
     while (done < size) {
-        const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL);
-        if (n < 0 && errno == EINTR)
+        if (!WaitReady(fd, POLLOUT, error))
+            break;
+        const ssize_t n = ::send(fd, data + done, size - done, MSG_NOSIGNAL | MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (n <= 0) {
             error = SystemError(n < 0 ? errno : EPIPE);
@@ -250,11 +322,13 @@ bool TServerDM::ReadExact(void* buffer, int size)
     const int fd = m_socket->socket.native_handle();
     std::size_t done = 0;
     boost::system::error_code error;
-    // A blocking read: each receive waits at most the socket's time-out
-    // (SO_RCVTIMEO), after which it fails with EAGAIN, reported as a time-out.
+    // Every byte of the exchange must arrive before its deadline: a server
+    // that sends one byte now and then is cut off as one that sends nothing.
     while (done < static_cast<std::size_t>(size)) {
-        const ssize_t n = ::recv(fd, out + done, static_cast<std::size_t>(size) - done, 0);
-        if (n < 0 && errno == EINTR)
+        if (!WaitReady(fd, POLLIN, error))
+            break;
+        const ssize_t n = ::recv(fd, out + done, static_cast<std::size_t>(size) - done, MSG_DONTWAIT);
+        if (n < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK))
             continue;
         if (n == 0) {
             error = boost::asio::error::eof;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "clientlib/wire/OrloLimits.h"
+
 #include <string>
 #include <vector>
 
@@ -8,8 +10,8 @@ struct ServerRecord
 {
     std::string Address;  // host name or dotted IPv4 address
     std::string Username; // the password sent to the server when connecting
-    int Port = 5001;
-    int Traffic = 500000;
+    int Port = orlo_limits::kDefaultPort;
+    int Traffic = orlo_limits::kLinkBandwidth;
     int Status = 0; // kept in memory only, never written to a file
 };
 

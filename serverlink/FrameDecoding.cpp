@@ -69,7 +69,7 @@ bool JpegDecoder::ReadHeader(const std::uint8_t* jpeg, int length)
         tjDecompressHeader3(m_handle, jpeg, static_cast<unsigned long>(length), &width, &height, &subsampling,
                             &colorspace) != 0)
         return false;
-    if (width <= 0 || height <= 0 || width > kMaxPictureSide || height > kMaxPictureSide)
+    if (width <= 0 || height <= 0 || std::int64_t(width) * height > kMaxPicturePixels)
         return false;
     m_width = width;
     m_height = height;
@@ -300,14 +300,14 @@ void ConvertToBgr(TOrloFrame& frame)
 
 bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache)
 {
-    if (mode == 7)
-        mode = source.overlayLength != 0 ? 2 : 1;
+    if (mode == kFrameModeOverlay)
+        mode = source.overlayLength != 0 ? kFrameModeDecoded : kFrameModeJpegSized;
     switch (mode) {
-    case 0:
+    case kFrameModeJpeg:
         frame.data.assign(source.picture, source.picture + source.pictureLength);
         frame.format = TOrloFrame::kJpeg;
         return true;
-    case 1:
+    case kFrameModeJpegSized:
         if (!decoder.ReadHeader(source.picture, source.pictureLength))
             return false;
         frame.data.assign(source.picture, source.picture + source.pictureLength);
@@ -315,14 +315,14 @@ bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, T
         frame.height = decoder.Height();
         frame.format = TOrloFrame::kJpegSized;
         return true;
-    case 2: return DecodePicture(decoder, source, frame, cache);
-    case 3:
+    case kFrameModeDecoded: return DecodePicture(decoder, source, frame, cache);
+    case kFrameModeBgr:
         if (!DecodePicture(decoder, source, frame, cache))
             return false;
         if (!frame.data.empty())
             ConvertToBgr(frame);
         return true;
-    case 4:
+    case kFrameModeLuminance:
         if (!DecodePicture(decoder, source, frame, cache))
             return false;
         if (frame.packed) {

@@ -4,7 +4,7 @@
 // optional block overlays, and the walk over a live reply's buffer. Pure
 // functions over caller-owned state, used by the server link under its lock.
 
-#include "clientlib/OrloRecords.h"
+#include "clientlib/wire/OrloRecords.h"
 #include "video/processing/TOrloFrame.h"
 
 #include <cstdint>
@@ -14,8 +14,9 @@
 
 namespace frame_decoding {
 
-// Pictures larger than this in either direction are not decoded.
-constexpr int kMaxPictureSide = 4096;
+// Pictures of more pixels than this (50 megapixels) are not decoded: it
+// bounds what one picture may allocate while taking any camera made today.
+constexpr std::int64_t kMaxPicturePixels = 50000000;
 
 // A TurboJPEG decompressor with the last header read and its scratch planes.
 class JpegDecoder
@@ -26,8 +27,8 @@ public:
     JpegDecoder(const JpegDecoder&) = delete;
     JpegDecoder& operator=(const JpegDecoder&) = delete;
 
-    // Reads width, height and subsampling; false on a header error or a size
-    // beyond kMaxPictureSide.
+    // Reads width, height and subsampling; false on a header error or a
+    // picture of more than kMaxPicturePixels.
     bool ReadHeader(const std::uint8_t* jpeg, int length);
     int Width() const { return m_width; }
     int Height() const { return m_height; }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlib/OrloRecords.h"
+#include "clientlib/wire/OrloRecords.h"
 
 #include <cstdint>
 #include <string>
@@ -131,4 +131,11 @@ public:
     virtual void ResetCameraFrameCache(int camera, bool keepData) = 0;
     virtual void ClearFrameCache(bool keepEntries) = 0;
     virtual int GetCameraServerHandle(int camera, int* handle) = 0;
+
+    // Lets the program quit without waiting on the network: every exchange
+    // with a server in progress ends at once (its socket is shut down),
+    // connect attempts are given up, no server is opened afterwards and the
+    // background thread stops. Queries keep answering from what the link
+    // knows. Called first thing when the program quits.
+    virtual void BeginShutdown() = 0;
 };

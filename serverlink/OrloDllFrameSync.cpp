@@ -1,5 +1,6 @@
 #include "OrloDllFrameSync.h"
 
+#include "clientlib/wire/OrloLimits.h"
 #include "video/processing/OrloTimeLine.h"
 
 #include <algorithm>
@@ -9,7 +10,7 @@
 
 namespace {
 
-constexpr int kIndexLimit = 2048;
+constexpr int kIndexLimit = orlo_limits::kCameraIndices;
 
 void SleepMs(int ms)
 {
@@ -42,7 +43,7 @@ void OrloDllFrameSync::SetSource(OrloDllModule* module, IOrloServerManager* link
 int OrloDllFrameSync::SetCameraFrameRate(int camera, int fps)
 {
     fps = std::clamp(fps, 1, 50);
-    if (camera >= 1 && camera <= 1024)
+    if (camera >= 1 && camera <= kFrameRateCameras)
         m_frameRates[camera - 1].store(fps);
     return fps;
 }
@@ -193,7 +194,7 @@ void OrloDllFrameSync::LiveLoop()
         if (m_liveList.empty())
             continue;
         int count = 0;
-        if (link->GetLiveFrames(&count, m_liveList, m_liveFrames, 3) != 0)
+        if (link->GetLiveFrames(&count, m_liveList, m_liveFrames, kFrameModeBgr) != 0)
             continue;
         for (int i = 0; i < count && i < static_cast<int>(m_liveFrames.size()); ++i) {
             const TOrloFrame& frame = m_liveFrames[static_cast<std::size_t>(i)];
@@ -242,7 +243,7 @@ void OrloDllFrameSync::ArchiveLoop()
         const bool forward = m_forward.load();
         int got = 0;
         TOrloFrame frame;
-        const int result = link->ReadArchiveFrame(0, &got, cameras, forward, 0, &frame, 3);
+        const int result = link->ReadArchiveFrame(0, &got, cameras, forward, 0, &frame, kFrameModeBgr);
         if (result == -8)
             continue;
         if (result != 0) {

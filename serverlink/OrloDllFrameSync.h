@@ -1,5 +1,6 @@
 #pragma once
 
+#include "clientlib/wire/OrloLimits.h"
 #include "serverlink/IOrloServerManager.h"
 #include "video/processing/TOrloFrame.h"
 
@@ -83,7 +84,9 @@ private:
     Subscriptions m_archive;
     std::set<int> m_liveCameras;
     std::set<int> m_archiveCameras;
-    std::atomic<int> m_frameRates[1024];
+    // One frame-rate wish per camera number the link can fetch.
+    static constexpr int kFrameRateCameras = orlo_limits::kCameraIndices;
+    std::atomic<int> m_frameRates[kFrameRateCameras];
     std::atomic<OrloDllModule*> m_module{nullptr};
     std::atomic<IOrloServerManager*> m_link{nullptr};
     std::thread m_liveThread;

@@ -3,27 +3,32 @@
 #include "platform/CriticalSection.h"
 #include "platform/ManualResetEvent.h"
 #include "serverlink/IOrloServerManager.h"
+#include "serverlink/ServerTable.h"
 
-#include <atomic>
-#include <map>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
-class OrloDllModule;
+class FramePath;
+class LinkThread;
 class OrloDllFrameSync;
+class OrloDllModule;
+class PtzSpeeds;
+class ServerConnections;
 
 // The program's single link to its video servers: up to 31 servers, their
 // connections kept alive and their camera states refreshed by a thread of
-// its own.
+// its own. The link lock serialises the work of its parts:
+//  - ServerTable: the servers and what they told about their cameras;
+//  - ServerConnections: connecting, logging in, status refresh and repair;
+//  - LinkThread: the periodic status rounds;
+//  - FramePath: live and archive pictures and the frame cache;
+//  - PtzSpeeds: the PTZ speeds (a lock of its own);
+//  - OrloDllFrameSync: the frame fetching worker that feeds subscribers.
 class OrloLinker : public IOrloServerManager
 {
 public:
-    static constexpr int kMaxServers = 31;
-    static constexpr int kCameraIndices = 2048;
-    static constexpr int kStatusRecords = 128;
-    static constexpr int kPresenceBytes = 140;
+    static constexpr int kMaxServers = ServerTable::kMaxServers;
 
     // kind 1: the maker's library (found by name); kind 2: the built-in one.
     // libraryDirectory, when given, is where kind 1 looks for the library.
@@ -85,76 +90,28 @@ public:
     void ResetCameraFrameCache(int camera, bool keepData) override;
     void ClearFrameCache(bool keepEntries) override;
     int GetCameraServerHandle(int camera, int* handle) override;
+    void BeginShutdown() override;
 
-    // The module, for the frame operations.
-    OrloDllModule* Module() const { return m_module.get(); }
+    // What a server answered at login, for diagnostics (orlo-probe): false
+    // when the server is not listed or has not been logged in to.
+    bool GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data);
+
     OrloDllFrameSync& Worker() const { return *m_worker; }
-
-    // Receive buffers are sized per camera asked for in one library call.
-    static constexpr int kLiveBytesPerCamera = 8000000;
-    static constexpr int kArchiveBufferSize = 8000000;
-    static constexpr int kArchiveExtraOffset = 6000000;
-    static constexpr int kCamerasPerCall = 32;
     // The size of the live receive buffer now, for diagnostics and tests.
     std::size_t LiveBufferSize() const;
 
-protected:
-    // One configured server.
-    struct LinkedServer
-    {
-        int handle = 0;
-        std::string login;
-        std::string password;
-        std::string host;
-        int bandwidth = 524288;
-        int port = 5001;
-        int options = 0;
-        bool dataValid = false;
-        std::vector<std::string> cameraNames;
-        int state = 0;
-        TServerData serverData{};
-        TCamStatusData statuses[kStatusRecords]{};
-        TCamAlarmData alarms[kStatusRecords]{};
-    };
-
-    // The cameras a server's data describes, held inside the tables: first
-    // index and count (0 when the data makes no sense).
-    struct CameraSpan
-    {
-        int first = 0;
-        int count = 0;
-        bool Contains(int index) const { return count > 0 && index >= first && index < first + count; }
-    };
-    static CameraSpan SpanOf(const TServerData& data);
-
-    // Tries the link lock up to `tries` times, 1 ms apart.
-    bool TryLock(int tries);
-    // (handle, present) of the server carrying a 0-based camera index.
-    int FindCameraServer(int index, bool* present);
-    const LinkedServer* ServerOf(int index) const;
-    void OnServerConnected(LinkedServer& server);
-    void RefreshStatuses();
-    void PollStates(int* failures);
-    void LinkThread();
-    void FillStatus(const LinkedServer& server, int i, CameraStatusInfo& out) const;
+private:
     int ChannelCheck(int channel) const;
     int SendTele(int camera, TOrloTeleFunction function, unsigned char* block, bool useStoredSpeeds);
 
-    struct FrameState;
-
-    bool m_libraryLoaded = false;
-    std::unique_ptr<FrameState> m_frames;
-    std::unique_ptr<OrloDllFrameSync> m_worker;
-    std::vector<LinkedServer> m_servers;
     std::unique_ptr<OrloDllModule> m_module;
+    bool m_libraryLoaded = false;
     platform::CriticalSection m_lock;
-    platform::CriticalSection m_speedLock;
     platform::ManualResetEvent m_stop;
-    std::atomic<int> m_connected{0};
-    std::map<int, int> m_horizontalSpeeds;
-    std::map<int, int> m_verticalSpeeds;
-    std::uint8_t m_avcFlags[kCameraIndices] = {};
-    bool m_seekDone = false;
-    double m_lastArchiveTime = 0;
-    std::thread m_thread;
+    ServerTable m_servers;
+    std::unique_ptr<FramePath> m_frames;
+    std::unique_ptr<PtzSpeeds> m_speeds;
+    std::unique_ptr<ServerConnections> m_connections;
+    std::unique_ptr<OrloDllFrameSync> m_worker;
+    std::unique_ptr<LinkThread> m_thread;
 };

@@ -2,23 +2,13 @@
 
 #include "OrloLinker.h"
 
+#include "serverlink/FramePath.h"
+#include "serverlink/LinkLock.h"
 #include "serverlink/OrloModule.h"
+#include "serverlink/PtzSpeeds.h"
+#include "serverlink/ServerTable.h"
 
-#include <algorithm>
 #include <cstring>
-#include <mutex>
-
-namespace {
-
-constexpr int kGuiTries = 175;
-constexpr int kDefaultSpeed = 20;
-
-int ClampSpeed(int speed)
-{
-    return std::clamp(speed, 0, 99);
-}
-
-} // namespace
 
 int OrloLinker::ChannelCheck(int channel) const
 {
@@ -33,9 +23,9 @@ int OrloLinker::OpenArchive(int channel, bool open)
 {
     if (const int check = ChannelCheck(channel))
         return check;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     if (!open)
         return m_module->Arch_Close(channel) >= 1 ? link_result::kOk : link_result::kFailed;
     m_module->Arch_Close(channel);
@@ -51,12 +41,11 @@ int OrloLinker::SeekArchive(int channel, double time, bool forward)
 {
     if (const int check = ChannelCheck(channel))
         return check;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     if (m_module->Arch_FindData(channel, time, forward) > 0) {
-        m_seekDone = true;
-        m_lastArchiveTime = time;
+        m_frames->ArchiveSought(time);
         return link_result::kOk;
     }
     return link_result::kFailed;
@@ -66,9 +55,9 @@ int OrloLinker::GetArchiveRange(int channel, double* begin, double* end)
 {
     if (const int check = ChannelCheck(channel))
         return check;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     double b = 0, e = 0;
     if (m_module->Arch_GetInfo(channel, &b, &e) > 0) {
         if (begin)
@@ -84,9 +73,9 @@ int OrloLinker::GetArchivePosition(int channel, double* time)
 {
     if (const int check = ChannelCheck(channel))
         return check;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     const double current = m_module->Arch_GetCurrent(channel);
     if (time)
         *time = current;
@@ -108,9 +97,9 @@ int OrloLinker::SetCameraAlarm(int camera, bool on)
 {
     if (!m_libraryLoaded)
         return link_result::kLibraryNotLoaded;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     return m_module->SetExternalEvent(camera - 1, false, true, on ? 86400 : 0, on ? 10 : 0) > 0 ? link_result::kOk
                                                                                                 : link_result::kFailed;
 }
@@ -119,9 +108,9 @@ int OrloLinker::SetDetectorEnabled(int camera, bool enabled)
 {
     if (!m_libraryLoaded)
         return link_result::kLibraryNotLoaded;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     return m_module->SetDMCamStatus(camera - 1, enabled) > 0 ? link_result::kOk : link_result::kFailed;
 }
 
@@ -129,9 +118,9 @@ int OrloLinker::SetExternalEvent(int camera, bool a, bool b, int c, int d)
 {
     if (!m_libraryLoaded)
         return link_result::kLibraryNotLoaded;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     return m_module->SetExternalEvent(camera - 1, a, b, c, d) >= 0 ? link_result::kOk : link_result::kFailed;
 }
 
@@ -139,9 +128,9 @@ int OrloLinker::SetExternalEventX(int handle, int value)
 {
     if (!m_libraryLoaded)
         return link_result::kLibraryNotLoaded;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     return m_module->SetExternalEvent_X(handle, value) >= 0 ? link_result::kOk : link_result::kFailed;
 }
 
@@ -149,9 +138,9 @@ int OrloLinker::SwitchMonitorCamera(int handle, int camera)
 {
     if (!m_libraryLoaded)
         return link_result::kLibraryNotLoaded;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     return m_module->ExtPultSwitchCam(handle, camera - 1) >= 0 ? link_result::kOk : link_result::kFailed;
 }
 
@@ -159,24 +148,21 @@ int OrloLinker::SendTele(int camera, TOrloTeleFunction function, unsigned char* 
 {
     if (!m_libraryLoaded)
         return link_result::kLibraryNotLoaded;
-    if (!TryLock(kGuiTries))
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (!lock)
         return link_result::kFailed;
-    std::lock_guard<platform::CriticalSection> lock(m_lock, std::adopt_lock);
     bool present = false;
-    const int handle = FindCameraServer(camera - 1, &present);
+    const int handle = m_servers.FindCameraServer(camera - 1, &present);
     if (handle <= 0)
         return link_result::kBadArgument;
     if (!present)
         return link_result::kNotAvailable;
     if (useStoredSpeeds) {
         // The speed lock is taken while the link lock is held, always in this order.
-        std::lock_guard<platform::CriticalSection> speeds(m_speedLock);
-        const auto h = m_horizontalSpeeds.find(camera - 1);
-        const auto v = m_verticalSpeeds.find(camera - 1);
-        block[4] =
-            static_cast<unsigned char>(h == m_horizontalSpeeds.end() || h->second == 0 ? kDefaultSpeed : h->second);
-        block[5] =
-            static_cast<unsigned char>(v == m_verticalSpeeds.end() || v->second == 0 ? kDefaultSpeed : v->second);
+        int horizontal = 0, vertical = 0;
+        m_speeds->Stored(camera, &horizontal, &vertical);
+        block[4] = static_cast<unsigned char>(horizontal);
+        block[5] = static_cast<unsigned char>(vertical);
     }
     return m_module->OrloCamTele(handle, camera - 1, function, block) > 0 ? link_result::kOk : link_result::kFailed;
 }
@@ -184,8 +170,8 @@ int OrloLinker::SendTele(int camera, TOrloTeleFunction function, unsigned char* 
 int OrloLinker::CameraTele(int camera, TOrloTeleFunction function, int horizontalSpeed, int verticalSpeed, int value)
 {
     unsigned char block[16] = {};
-    block[4] = static_cast<unsigned char>(ClampSpeed(horizontalSpeed));
-    block[5] = static_cast<unsigned char>(ClampSpeed(verticalSpeed));
+    block[4] = static_cast<unsigned char>(PtzSpeeds::Clamp(horizontalSpeed));
+    block[5] = static_cast<unsigned char>(PtzSpeeds::Clamp(verticalSpeed));
     block[8] = static_cast<unsigned char>(value & 0xFF);
     return SendTele(camera, function, block, false);
 }
@@ -207,24 +193,19 @@ int OrloLinker::CameraTeleDefault(int camera, TOrloTeleFunction function)
 
 int OrloLinker::SetHorizontalSpeed(int camera, int speed)
 {
-    std::lock_guard<platform::CriticalSection> lock(m_speedLock);
-    m_horizontalSpeeds[camera - 1] = ClampSpeed(speed);
+    m_speeds->SetHorizontal(camera, speed);
     return link_result::kOk;
 }
 
 int OrloLinker::SetVerticalSpeed(int camera, int speed)
 {
-    std::lock_guard<platform::CriticalSection> lock(m_speedLock);
-    m_verticalSpeeds[camera - 1] = ClampSpeed(speed);
+    m_speeds->SetVertical(camera, speed);
     return link_result::kOk;
 }
 
 int OrloLinker::GetHorizontalSpeed(int camera, int* speed)
 {
-    std::lock_guard<platform::CriticalSection> lock(m_speedLock);
-    int& stored = m_horizontalSpeeds[camera - 1];
-    if (stored == 0)
-        stored = kDefaultSpeed;
+    const int stored = m_speeds->Horizontal(camera);
     if (speed)
         *speed = stored;
     return link_result::kOk;
@@ -232,10 +213,7 @@ int OrloLinker::GetHorizontalSpeed(int camera, int* speed)
 
 int OrloLinker::GetVerticalSpeed(int camera, int* speed)
 {
-    std::lock_guard<platform::CriticalSection> lock(m_speedLock);
-    int& stored = m_verticalSpeeds[camera - 1];
-    if (stored == 0)
-        stored = kDefaultSpeed;
+    const int stored = m_speeds->Vertical(camera);
     if (speed)
         *speed = stored;
     return link_result::kOk;

@@ -2,6 +2,7 @@
 
 #include "clientlib/BuiltinTable.h"
 #include "clientlib/OrloApi.h"
+#include "clientlib/TServerDM.h"
 #include "platform/FaultGuard.h"
 
 #include <cstdio>
@@ -26,6 +27,10 @@ const char* const kExportNames[] = {
 #undef ORLO_EXPORT_NAME
 };
 static_assert(sizeof kExportNames / sizeof kExportNames[0] == 50, "the table has 50 functions");
+
+// Not one of the maker's functions: our stand-in library offers it so that
+// the program can end exchanges in progress when it quits.
+const char* const kInterruptExport = "LoktaraInterruptExchanges";
 
 const char* const kLibraryNames[] = {"OrloDll9.dll", "OrloDll8.dll", "OrloDll7.dll", "OrloDll6.dll", "OrloDll5.dll",
                                      "OrloDll4.dll", "OrloDll3.dll", "OrloDll2.dll", "OrloDll1.dll", "OrloDll.dll"};
@@ -71,6 +76,7 @@ int OrloDllModule::Load()
     }
     for (int i = 0; i < kTableSize; ++i)
         m_table[i] = reinterpret_cast<Entry>(m_library.Symbol(kExportNames[i]));
+    m_interrupt = reinterpret_cast<Entry>(m_library.Symbol(kInterruptExport));
     m_loaded = true;
     return 0;
 }
@@ -81,6 +87,7 @@ int OrloDllModule::Unload()
     m_library.Free();
     for (Entry& entry : m_table)
         entry = nullptr;
+    m_interrupt = nullptr;
     return 0;
 }
 
@@ -103,6 +110,8 @@ Ret OrloDllModule::Call(const char* operation, Params... params)
     const auto function = reinterpret_cast<Function>(m_table[Position]);
     if (!function)
         return Ret{};
+    if (!m_guarded)
+        return function(params...);
     Ret result{};
     const std::uint32_t code = platform::RunGuarded([&] { result = function(params...); });
     if (code != 0) {
@@ -213,10 +222,31 @@ int OrloDllModule::ExtPultSwitchCam(int handle, int value)
     return Call<48, int>("ExtPultSwitchCam", handle, value);
 }
 
+bool OrloDllModule::InterruptExchanges()
+{
+    if (!m_interrupt)
+        return false;
+    const auto function = reinterpret_cast<void (*)()>(m_interrupt);
+    if (!m_guarded) {
+        function();
+        return true;
+    }
+    const std::uint32_t code = platform::RunGuarded([&] { function(); });
+    if (code != 0)
+        SetLastFault("InterruptExchanges", code);
+    return code == 0;
+}
+
+OrloDllCustomLibModule::OrloDllCustomLibModule()
+{
+    m_guarded = false;
+}
+
 int OrloDllCustomLibModule::Load()
 {
     for (int i = 0; i < kTableSize; ++i)
         m_table[i] = clientlib::BuiltinFunction(i);
+    m_interrupt = reinterpret_cast<Entry>(&clientlib::InterruptExchanges);
     m_loaded = true;
     return 0;
 }

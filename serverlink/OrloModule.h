@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlib/OrloRecords.h"
+#include "clientlib/wire/OrloRecords.h"
 #include "platform/DynamicLibrary.h"
 
 #include <string>
@@ -49,7 +49,8 @@ public:
 std::string LastModuleFault();
 
 // Kind 1: the maker's library, the first of "OrloDll9.dll" ... "OrloDll.dll"
-// that loads. Every call runs under the fault guard.
+// that loads. Every call into it runs under the fault guard: a fault inside a
+// library we did not build becomes the result 0 and the last-fault text.
 class OrloDllModule : public IOrloModule
 {
 public:
@@ -92,6 +93,11 @@ public:
     int OrloCamTele(int handle, int camera, TOrloTeleFunction function, unsigned char* block) override;
     virtual int ExtPultSwitchCam(int handle, int value);
 
+    // Ends the library's exchanges in progress from another thread, when the
+    // library offers that ("LoktaraInterruptExchanges", which our stand-in
+    // library exports; the maker's does not): false when it does not.
+    bool InterruptExchanges();
+
     // The version record of "OrloDll.dll": false with all four 0 when the
     // file has none.
     bool GetVersion(unsigned& major, unsigned& minor, unsigned& release, unsigned& build) const;
@@ -108,15 +114,22 @@ protected:
     template <int Position, typename Ret, typename... Params> Ret Call(const char* operation, Params... params);
 
     Entry m_table[kTableSize] = {};
+    Entry m_interrupt = nullptr;
     platform::DynamicLibrary m_library;
     bool m_loaded = false;
+    // Calls run under the fault guard (kind 1); our own built-in functions are
+    // called directly, so that a fault in our code is a crash to be found and
+    // mended rather than a lock left held behind a swallowed fault.
+    bool m_guarded = true;
     std::string m_directory;
 };
 
-// Kind 2: the built-in implementation; no dynamic library is involved.
+// Kind 2: the built-in implementation; no dynamic library is involved, and
+// its functions are called directly.
 class OrloDllCustomLibModule : public OrloDllModule
 {
 public:
+    OrloDllCustomLibModule();
     int Load() override;
     int Unload() override;
 };

@@ -1,6 +1,6 @@
 #include "WireText.h"
 
-#include "clientlib/PasswordKeys.h"
+#include "clientlib/wire/PasswordKeys.h"
 
 #include <QByteArray>
 #include <QString>

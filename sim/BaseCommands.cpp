@@ -2,8 +2,8 @@
 
 #include "OrloSimServer.h"
 
-#include "clientlib/OrloRecords.h"
-#include "clientlib/PasswordKeys.h"
+#include "clientlib/wire/OrloRecords.h"
+#include "clientlib/wire/PasswordKeys.h"
 #include "sim/TextCodec.h"
 
 #include <cstring>

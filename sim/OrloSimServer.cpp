@@ -1,6 +1,6 @@
 #include "OrloSimServer.h"
 
-#include "clientlib/OrloRecords.h"
+#include "clientlib/wire/OrloRecords.h"
 #include "sim/LiveStreams.h"
 
 #include <boost/asio/bind_executor.hpp>
@@ -177,7 +177,7 @@ void OrloSimServer::Session::Ended()
 OrloSimServer::OrloSimServer(ServerConfig config)
     : m_config(std::move(config)), m_streams(std::make_unique<LiveStreams>()), m_impl(std::make_unique<Impl>())
 {
-    m_config.cameraCount = std::clamp(m_config.cameraCount, 0, 140);
+    m_config.cameraCount = std::clamp(m_config.cameraCount, 0, orlo_limits::kCamerasPerServer);
     m_impl->cameras.resize(static_cast<std::size_t>(m_config.cameraCount));
     for (int i = 0; i < m_config.cameraCount; ++i)
         m_impl->cameras[static_cast<std::size_t>(i)].name = "Camera " + std::to_string(m_config.firstCamera + i + 1);

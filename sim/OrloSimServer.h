@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlib/Protocol.h"
+#include "clientlib/wire/Protocol.h"
 
 #include <cstdint>
 #include <functional>

@@ -9,6 +9,7 @@
 //   detector N on|off name N TEXT     down   up   fault none|refuse|close|
 //   stall|magic|command|huge          status   quit
 
+#include "clientlib/wire/OrloLimits.h"
 #include "sim/OrloSimServer.h"
 #include "sim/TextCodec.h"
 
@@ -157,7 +158,7 @@ bool RunCommand(sim::OrloSimServer& server, const std::string& line)
 int main(int argc, char** argv)
 {
     sim::ServerConfig config;
-    config.port = 5001;
+    config.port = orlo_limits::kDefaultPort;
     std::string names;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -168,9 +169,11 @@ int main(int argc, char** argv)
         else if (arg == "--port" && ok)
             ok = ParseInt(value, config.port) && config.port >= 0 && config.port < 65536;
         else if (arg == "--first" && ok)
-            ok = ParseInt(value, config.firstCamera) && config.firstCamera >= 0 && config.firstCamera < 2048;
+            ok = ParseInt(value, config.firstCamera) && config.firstCamera >= 0 &&
+                 config.firstCamera < orlo_limits::kCameraIndices;
         else if (arg == "--cameras" && ok)
-            ok = ParseInt(value, config.cameraCount) && config.cameraCount > 0 && config.cameraCount <= 140;
+            ok = ParseInt(value, config.cameraCount) && config.cameraCount > 0 &&
+                 config.cameraCount <= orlo_limits::kCamerasPerServer;
         else if (arg == "--password" && ok)
             config.password = value;
         else if (arg == "--names" && ok)
@@ -183,7 +186,7 @@ int main(int argc, char** argv)
         }
         ++i;
     }
-    if (config.firstCamera + config.cameraCount > 2048) {
+    if (config.firstCamera + config.cameraCount > orlo_limits::kCameraIndices) {
         std::fprintf(stderr, "orlo-sim: cameras beyond index 2047\n");
         return 2;
     }

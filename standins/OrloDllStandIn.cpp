@@ -4,6 +4,7 @@
 // the '@' when it looks a name up.
 
 #include "clientlib/OrloApi.h"
+#include "clientlib/TServerDM.h"
 
 #define ORLO_STANDIN_EXPORT(pos, name, code, ret, params, args, builtin)                                               \
     ORLO_IF_BUILTIN(                                                                                                   \
@@ -12,3 +13,10 @@
         ret OrloExport##pos params { return clientlib::name args; })
 
 ORLO_FUNCTIONS(ORLO_STANDIN_EXPORT)
+
+// Not one of the maker's functions: ends every exchange in progress, so that
+// the program can quit without waiting on a slow server.
+extern "C" __attribute__((visibility("default"))) void LoktaraInterruptExchanges()
+{
+    clientlib::InterruptExchanges();
+}

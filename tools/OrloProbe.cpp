@@ -14,6 +14,7 @@
 // With --snapshot it subscribes the camera (its 1-based number), takes the
 // first complete live picture and writes it to FILE as PNG.
 
+#include "clientlib/wire/OrloLimits.h"
 #include "serverlink/OrloLinker.h"
 
 #include <QImage>
@@ -35,7 +36,7 @@ namespace {
 struct Target
 {
     std::string host;
-    int port = 5001;
+    int port = orlo_limits::kDefaultPort;
     std::string password;
     bool hasPassword = false;
 };

@@ -1,4 +1,4 @@
-#include "SimFixture.h"
+#include "support/SimFixture.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>

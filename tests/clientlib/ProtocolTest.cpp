@@ -1,4 +1,4 @@
-#include "clientlib/Protocol.h"
+#include "clientlib/wire/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "serverlink/FrameDecoding.h"
 #include "video/processing/ColorConversion.h"
 
-#include "JpegTestSupport.h"
+#include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
 

@@ -2,9 +2,9 @@
 #include "serverlink/OrloLinker.h"
 #include "video/processing/TOrloFrame.h"
 
-#include "JpegTestSupport.h"
-#include "SimFixture.h"
 #include "sim/LiveStreams.h"
+#include "support/SimFixture.h"
+#include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "serverlink/OrloLinker.h"
 #include "serverlink/WireText.h"
 
-#include "SimFixture.h"
+#include "support/SimFixture.h"
 
 #include <gtest/gtest.h>
 

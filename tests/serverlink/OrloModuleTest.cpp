@@ -1,10 +1,11 @@
 #include "serverlink/OrloModule.h"
 
-#include "SimFixture.h"
+#include "support/SimFixture.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <thread>
 
 namespace {
 

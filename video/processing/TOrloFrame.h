@@ -3,6 +3,18 @@
 #include <cstdint>
 #include <vector>
 
+// What the server link's frame operations make of a picture (the mode
+// argument of its live and archive reads).
+enum FrameMode : int
+{
+    kFrameModeJpeg = 0,      // JPEG bytes as received (format 0)
+    kFrameModeJpegSized = 1, // JPEG bytes with the size read from their header (format 1)
+    kFrameModeDecoded = 2,   // decoded to packed YUV 4:2:2 or luminance (format 5 or 4)
+    kFrameModeBgr = 3,       // decoded and converted to 24-bit pixels (format 3)
+    kFrameModeLuminance = 4, // decoded, luminance only (format 4)
+    kFrameModeOverlay = 7,   // decoded when a block overlay follows, else as kFrameModeJpegSized
+};
+
 // One picture passed between the server link, the AVC pipeline and the
 // camera windows.
 struct TOrloFrame

@@ -3,7 +3,9 @@
 // Records that cross the client library's boundary. Their layouts are
 // byte-exact: the maker's library and ours both use them.
 
+#include "clientlib/wire/OrloLimits.h"
 #include <cstddef>
+
 #include <cstdint>
 
 #pragma pack(push, 1)
@@ -14,7 +16,7 @@ struct TServerData
     std::int32_t firstCamera; // 0-based global index of the first camera
     std::int32_t lastCamera;
     std::int32_t cameraCount;
-    std::uint8_t present[140]; // per camera of the server: non-zero when present
+    std::uint8_t present[orlo_limits::kCamerasPerServer]; // per camera of the server: non-zero when present
 };
 
 // Connection state written by OrloClient_State.

@@ -1,0 +1,236 @@
+// The link's live pictures: one request per camera, up to 32 cameras of a
+// server per library call, JPEG pictures decoded (with their block overlays)
+// and AVC pieces handed to the storage, which decodes them in the background.
+
+#include "FramePath.h"
+
+#include "serverlink/IOrloServerManager.h"
+#include "serverlink/OrloModule.h"
+#include "serverlink/ServerTable.h"
+#include "utils/OleTime.h"
+
+#include <algorithm>
+
+using namespace frame_decoding;
+
+namespace {
+
+int LiveKey(int handle, int camera)
+{
+    return ((handle & 0xFF) << 16) | (camera & 0xFFFF);
+}
+
+// Modes in which a picture is decoded, so that a block overlay can patch it.
+bool DecodesPictures(int mode)
+{
+    return mode == kFrameModeDecoded || mode == kFrameModeBgr || mode == kFrameModeLuminance ||
+           mode == kFrameModeOverlay;
+}
+
+} // namespace
+
+FramePath::FramePath(ServerTable& servers, OrloDllModule* module) : m_servers(servers), m_module(module) {}
+
+FramePath::~FramePath() = default;
+
+FrameCacheEntry& FramePath::CacheEntry(int camera)
+{
+    for (auto& entry : m_cache)
+        if (entry->camera == camera)
+            return *entry;
+    m_cache.push_back(std::make_unique<FrameCacheEntry>());
+    m_cache.back()->camera = camera;
+    return *m_cache.back();
+}
+
+int FramePath::GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
+                             int mode)
+{
+    PrepareLiveCall(cameras.size());
+    frames.resize(cameras.size());
+    LiveCall call{frames, mode};
+    if (QueueRequests(cameras, call) == 0)
+        return link_result::kNotAvailable;
+    FetchReplies(call);
+    for (std::size_t i = 0; i < call.produced; ++i)
+        frames[i].camera += 1;
+    if (frameCount)
+        *frameCount = static_cast<int>(call.produced);
+    return link_result::kOk;
+}
+
+void FramePath::PrepareLiveCall(std::size_t cameraCount)
+{
+    m_lastLiveRequest.store(utils::OleNow());
+    const std::size_t bufferSize =
+        std::min<std::size_t>(cameraCount, kCamerasPerCall) * static_cast<std::size_t>(kLiveBytesPerCamera);
+    if (m_liveBufferSize < bufferSize) {
+        m_liveBuffer.reset(new std::uint8_t[bufferSize]);
+        m_liveBufferSize = bufferSize;
+    }
+    std::fill(std::begin(m_requestCounts), std::end(m_requestCounts), 0);
+}
+
+int FramePath::QueueRequests(const std::vector<int>& cameras, LiveCall& call)
+{
+    int available = 0;
+    for (int number : cameras) {
+        const int index = number - 1;
+        bool present = false;
+        const int handle = m_servers.FindCameraServer(index, &present);
+        if (!present || handle <= 0 || handle > kHandles)
+            continue;
+        ++available;
+        if (m_avcFlags[index])
+            TakeReadyAvcFrame(handle, index, call);
+        const FrameCacheEntry& entry = CacheEntry(index);
+        int& n = m_requestCounts[handle];
+        if (n < kRequestsPerHandle) {
+            TRealCamReqFromServer& r = m_requests[handle][n++];
+            r = TRealCamReqFromServer{};
+            r.camera = index;
+            r.widthLimit = 3840;
+            r.heightLimit = 2400;
+            r.time = entry.time;
+            r.frameNumber = entry.frameNumber;
+        }
+    }
+    return available;
+}
+
+void FramePath::TakeReadyAvcFrame(int handle, int index, LiveCall& call)
+{
+    const int key = LiveKey(handle, index);
+    if (!call.Full()) {
+        TOrloFrame& frame = call.frames[call.produced];
+        if (m_storage.GetFrame(key, frame)) {
+            frame.camera = index;
+            if (call.mode == kFrameModeJpegSized || call.mode == kFrameModeBgr) {
+                ConvertToBgr(frame);
+                frame.packed = 1;
+                if (call.mode == kFrameModeJpegSized) {
+                    std::vector<std::uint8_t> jpeg;
+                    if (m_encoder.EncodeBgr(frame.data.data(), frame.width, frame.height, jpeg)) {
+                        frame.data.swap(jpeg);
+                        frame.format = TOrloFrame::kJpegSized;
+                    }
+                }
+            } else {
+                frame.format = TOrloFrame::kYuy2;
+            }
+            ++call.produced;
+        }
+    }
+    m_storage.NeedsData(key);
+}
+
+void FramePath::FetchReplies(LiveCall& call)
+{
+    for (int handle = 1; handle <= kHandles && !call.Full(); ++handle) {
+        const int total = m_requestCounts[handle];
+        for (int first = 0; first < total && !call.Full(); first += kCamerasPerCall) {
+            const int asked = std::min(kCamerasPerCall, total - first);
+            int count = asked;
+            TRealCamReqFromServer* batch = &m_requests[handle][first];
+            if (m_module->GetRealSerialAJPG(handle, &count, batch, m_liveBuffer.get()) <= 0 || count <= 0)
+                continue;
+            count = std::min(count, asked);
+            WalkLiveReply(batch, count, m_liveBuffer.get(), std::int64_t(asked) * kLiveBytesPerCamera,
+                          [&](const LiveRecordView& view) { return TakeLiveRecord(handle, view, call); });
+        }
+    }
+}
+
+bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall& call)
+{
+    if (call.Full())
+        return false;
+    const TRealCamReqFromServer& r = *view.record;
+    if (r.camera < 0 || r.camera >= orlo_limits::kCameraIndices)
+        return true;
+    if (view.pictureLength < 4) {
+        // A reply of changed blocks only patches the camera's last picture;
+        // anything else this short carries no picture.
+        const bool overlayOnly = view.pictureLength == 0 && view.overlayLength > 0 && DecodesPictures(call.mode);
+        if (!overlayOnly || CacheEntry(r.camera).picture.data.empty())
+            return true;
+    } else if (!IsJpeg(view.picture, view.pictureLength)) {
+        m_avcFlags[r.camera] = 1;
+        FrameCacheEntry& entry = CacheEntry(r.camera);
+        entry.frameNumber = r.frameNumber;
+        entry.time = r.time;
+        m_storage.AddData(LiveKey(handle, r.camera), view.picture, view.pictureLength);
+        return true;
+    }
+    FrameCacheEntry& entry = CacheEntry(r.camera);
+    entry.frameNumber = r.frameNumber;
+    entry.time = r.time;
+    if (DecodeLiveJpeg(view, entry, call))
+        ++call.produced;
+    return true;
+}
+
+bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entry, LiveCall& call)
+{
+    const TRealCamReqFromServer& r = *view.record;
+    TOrloFrame& frame = call.frames[call.produced];
+    frame.camera = r.camera;
+    frame.time = r.time;
+    JpegSource source;
+    source.camera = r.camera;
+    source.frameNumber = r.frameNumber;
+    source.time = r.time;
+    source.picture = view.picture;
+    source.pictureLength = view.pictureLength;
+    source.overlay = view.overlay;
+    source.overlayLength = view.overlayLength;
+    const bool decodedMode =
+        call.mode == kFrameModeDecoded || call.mode == kFrameModeBgr || call.mode == kFrameModeLuminance;
+    if (DecodeJpegFrame(call.mode, m_liveDecoder, source, frame, &entry.picture) &&
+        (!decodedMode || !frame.data.empty()))
+        return true;
+    frame.width = frame.height = 0;
+    frame.data.clear();
+    return false;
+}
+
+void FramePath::ResetCameraFrameCache(int camera, bool keepData)
+{
+    for (auto& entry : m_cache) {
+        if (entry->camera != camera - 1)
+            continue;
+        entry->time = 0;
+        entry->frameNumber = 0;
+        if (!keepData)
+            entry->picture = CachedPicture();
+    }
+}
+
+void FramePath::ClearFrameCache(bool keepEntries)
+{
+    if (keepEntries) {
+        for (auto& entry : m_cache) {
+            entry->time = 0;
+            entry->frameNumber = 0;
+        }
+    } else {
+        m_cache.clear();
+    }
+}
+
+void FramePath::ClearAvcFlags(int firstIndex, int count)
+{
+    for (int i = std::max(firstIndex, 0); i < firstIndex + count && i < orlo_limits::kCameraIndices; ++i)
+        m_avcFlags[i] = 0;
+}
+
+void FramePath::ClearAllAvcFlags()
+{
+    std::fill(std::begin(m_avcFlags), std::end(m_avcFlags), 0);
+}
+
+void FramePath::DropIdleLiveDecoders(double now)
+{
+    if (now - m_lastLiveRequest.load() > 0.5 * utils::kOleMillisecond * 1000)
+        m_storage.ClearStreams();
+}

@@ -1,0 +1,103 @@
+#pragma once
+
+#include "clientlib/wire/OrloLimits.h"
+#include "clientlib/wire/OrloRecords.h"
+#include "serverlink/FrameDecoding.h"
+#include "video/processing/MPEG4FrameStorage.h"
+#include "video/processing/TOrloFrame.h"
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class OrloDllModule;
+class ServerTable;
+
+// The last live reply of a camera: what the next request tells the server
+// the client holds, and the base picture for block overlays.
+struct FrameCacheEntry
+{
+    int camera = 0; // 0-based index
+    int frameNumber = 0;
+    double time = 0;
+    frame_decoding::CachedPicture picture;
+};
+
+// The link's pictures: live requests and replies, archive reads, the frame
+// cache, the receive buffers, the JPEG decoders and the AVC storage. Every
+// call except the idle-decoder check is made with the link lock held.
+class FramePath
+{
+public:
+    static constexpr std::int64_t kLiveBytesPerCamera = orlo_limits::kBytesPerCamera;
+    static constexpr int kArchiveBufferSize = 8000000;
+    static constexpr int kArchiveExtraOffset = 6000000; // picture before, extra data from here
+    static constexpr int kCamerasPerCall = 32;
+    static constexpr int kHandles = 64;
+    static constexpr int kRequestsPerHandle = 128;
+
+    FramePath(ServerTable& servers, OrloDllModule* module);
+    ~FramePath();
+    FramePath(const FramePath&) = delete;
+    FramePath& operator=(const FramePath&) = delete;
+
+    // The link's frame operations (results as the link reports them).
+    int GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames, int mode);
+    int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                         TOrloFrame* frame, int mode);
+    void ResetCameraFrameCache(int camera, bool keepData);
+    void ClearFrameCache(bool keepEntries);
+
+    // A seek moved the archive: reads go on from that time.
+    void ArchiveSought(double time);
+    // A server's cameras send JPEG again until a reply says otherwise.
+    void ClearAvcFlags(int firstIndex, int count);
+    void ClearAllAvcFlags();
+    // Drops the live AVC decoders once nobody asked for live frames for more
+    // than half a second (called from the link thread without the link lock).
+    void DropIdleLiveDecoders(double now);
+
+    std::size_t LiveBufferSize() const { return m_liveBufferSize; }
+
+private:
+    // One GetLiveFrames call in progress.
+    struct LiveCall
+    {
+        std::vector<TOrloFrame>& frames;
+        int mode;
+        std::size_t produced = 0;
+        bool Full() const { return produced >= frames.size(); }
+    };
+
+    void PrepareLiveCall(std::size_t cameraCount);
+    // Takes the decoded AVC frames of the listed cameras and queues one
+    // request per camera; gives the number of cameras available.
+    int QueueRequests(const std::vector<int>& cameras, LiveCall& call);
+    void TakeReadyAvcFrame(int handle, int index, LiveCall& call);
+    void FetchReplies(LiveCall& call);
+    // One answered record of a reply; false once the frames are full.
+    bool TakeLiveRecord(int handle, const frame_decoding::LiveRecordView& view, LiveCall& call);
+    bool DecodeLiveJpeg(const frame_decoding::LiveRecordView& view, FrameCacheEntry& entry, LiveCall& call);
+    FrameCacheEntry& CacheEntry(int camera);
+
+    ServerTable& m_servers;
+    OrloDllModule* m_module;
+
+    std::vector<std::unique_ptr<FrameCacheEntry>> m_cache;
+    TRealCamReqFromServer m_requests[kHandles + 1][kRequestsPerHandle] = {};
+    int m_requestCounts[kHandles + 1] = {};
+    // Not zero-filled: only what a reply wrote is read.
+    std::unique_ptr<std::uint8_t[]> m_liveBuffer;
+    std::size_t m_liveBufferSize = 0;
+    std::unique_ptr<std::uint8_t[]> m_archiveBuffer;
+    bool m_archiveMask[orlo_limits::kCameraIndices] = {};
+    std::uint8_t m_avcFlags[orlo_limits::kCameraIndices] = {};
+    std::atomic<double> m_lastLiveRequest{0};
+    double m_lastArchiveTime = 0;
+    bool m_seekDone = false;
+    frame_decoding::JpegDecoder m_liveDecoder;
+    frame_decoding::JpegDecoder m_archiveDecoder;
+    frame_decoding::JpegEncoder m_encoder;
+    processing::MPEG4FrameStorage m_storage;
+};

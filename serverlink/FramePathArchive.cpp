@@ -1,0 +1,107 @@
+// The link's archive pictures: one frame per read, from the server whose
+// next frame comes first in the chosen direction.
+
+#include "FramePath.h"
+
+#include "serverlink/IOrloServerManager.h"
+#include "serverlink/OrloModule.h"
+#include "serverlink/ServerTable.h"
+
+#include <algorithm>
+#include <cstring>
+
+using namespace frame_decoding;
+
+namespace {
+
+int ArchiveKey(int channel, int handle, int camera)
+{
+    return ((channel + 1) << 24) | ((handle & 0xFF) << 16) | (camera & 0xFFFF);
+}
+
+} // namespace
+
+void FramePath::ArchiveSought(double time)
+{
+    m_seekDone = true;
+    m_lastArchiveTime = time;
+}
+
+int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                                TOrloFrame* frame, int mode)
+{
+    if (gotFrame)
+        *gotFrame = 0;
+    step = std::clamp(step, 0, 0xFFFFF);
+    std::memset(m_archiveMask, 0, sizeof m_archiveMask);
+    int listed = 0;
+    for (int number : cameras) {
+        bool present = false;
+        if (m_servers.FindCameraServer(number - 1, &present) > 0 && present) {
+            m_archiveMask[number - 1] = true;
+            ++listed;
+        }
+    }
+    if (listed == 0)
+        return link_result::kNotAvailable;
+    if (!frame)
+        return link_result::kBadArgument;
+
+    double time = m_lastArchiveTime;
+    int camera = 0;
+    int value = 0x10FF;
+    int pictureLength = 0;
+    int extraLength = 0;
+    if (!m_archiveBuffer)
+        m_archiveBuffer.reset(new std::uint8_t[kArchiveBufferSize]);
+    std::uint8_t* buffer = m_archiveBuffer.get();
+    const int result =
+        forward ? m_module->Arch_ReadNextAJPG(channel, step, &camera, m_archiveMask, &value, &time,
+                                              buffer + kArchiveExtraOffset, &extraLength, buffer, &pictureLength)
+                : m_module->Arch_ReadPrevAJPG(channel, step, &camera, m_archiveMask, &value, &time,
+                                              buffer + kArchiveExtraOffset, &extraLength, buffer, &pictureLength);
+    if (result < 1)
+        return link_result::kFailed;
+    frame->camera = camera;
+    frame->time = time;
+    m_lastArchiveTime = time;
+    // The buffer holds 6 000 000 bytes of picture and 2 000 000 of extra data.
+    pictureLength = std::clamp(pictureLength, 0, kArchiveExtraOffset);
+    extraLength = std::clamp(extraLength, 0, kArchiveBufferSize - kArchiveExtraOffset);
+
+    if (pictureLength < 4) {
+        frame->data.clear();
+        frame->camera = camera + 1;
+        frame->format = TOrloFrame::kJpeg;
+    } else if (IsJpeg(buffer, pictureLength)) {
+        JpegSource source;
+        source.camera = camera;
+        source.time = time;
+        source.picture = buffer;
+        source.pictureLength = pictureLength;
+        source.overlay = buffer + kArchiveExtraOffset;
+        source.overlayLength = extraLength;
+        const bool decoded = DecodeJpegFrame(mode, m_archiveDecoder, source, *frame, nullptr);
+        frame->camera = camera + 1;
+        if (!decoded)
+            return link_result::kNotDecodable;
+    } else {
+        if (m_seekDone) {
+            m_seekDone = false;
+            m_storage.ClearArchive();
+        }
+        const int key = ArchiveKey(channel, m_servers.FindCameraServer(camera, nullptr), camera);
+        if (pictureLength > 100 && !m_storage.DecodeArchive(key, buffer, pictureLength))
+            return link_result::kNotDecodable;
+        if (!m_storage.GetArchiveFrame(key, *frame))
+            return link_result::kBusy;
+        frame->camera = camera;
+        frame->format = frame->packed ? TOrloFrame::kYuy2 : TOrloFrame::kLuminance;
+        if (mode == kFrameModeBgr)
+            ConvertToBgr(*frame);
+        frame->camera = camera + 1;
+    }
+    if (gotFrame)
+        *gotFrame = 1;
+    return link_result::kOk;
+}

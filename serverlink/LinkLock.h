@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/CriticalSection.h"
+
+namespace link_lock {
+
+// How often an operation tries the link lock, 1 ms apart, before it gives
+// up: operations called from the GUI give up after about 175 ms, the frame
+// reads after 20 ms, the frame-cache resets after 50 ms.
+constexpr int kGuiTries = 175;
+constexpr int kFrameTries = 20;
+constexpr int kCacheTries = 50;
+
+} // namespace link_lock
+
+// Holds a lock taken with a limited number of tries, 1 ms apart; tells
+// whether it got it. The GUI never waits on a slow server: an operation that
+// cannot take the link lock in time gives up instead.
+//
+//     TriedLock lock(m_lock, link_lock::kGuiTries);
+//     if (!lock)
+//         return link_result::kFailed;
+class TriedLock
+{
+public:
+    TriedLock(platform::CriticalSection& lock, int tries);
+    ~TriedLock();
+    TriedLock(const TriedLock&) = delete;
+    TriedLock& operator=(const TriedLock&) = delete;
+
+    explicit operator bool() const { return m_owned; }
+
+private:
+    platform::CriticalSection& m_lock;
+    bool m_owned = false;
+};

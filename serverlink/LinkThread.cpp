@@ -1,0 +1,49 @@
+#include "LinkThread.h"
+
+#include "platform/CriticalSection.h"
+#include "platform/ManualResetEvent.h"
+#include "serverlink/FramePath.h"
+#include "serverlink/ServerConnections.h"
+#include "utils/OleTime.h"
+
+#include <mutex>
+
+LinkThread::LinkThread(ServerConnections& connections, FramePath& frames, platform::CriticalSection& lock,
+                       platform::ManualResetEvent& stop)
+    : m_connections(connections), m_frames(frames), m_lock(lock), m_stop(stop), m_thread([this] { Run(); })
+{
+}
+
+LinkThread::~LinkThread()
+{
+    m_stop.Set();
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void LinkThread::Run()
+{
+    while (!m_stop.Wait(kTickMs)) {
+        if (!m_connections.Connected())
+            continue;
+        m_frames.DropIdleLiveDecoders(utils::OleNow());
+        if (++m_ticks % 2 == 0)
+            continue;
+        StatusRound();
+    }
+}
+
+void LinkThread::StatusRound()
+{
+    // The library serialises the watchdog itself; the link lock is taken
+    // twice, so that queries from the GUI get their turn in between.
+    m_connections.Watchdog();
+    {
+        std::lock_guard<platform::CriticalSection> lock(m_lock);
+        m_connections.RefreshStatuses();
+    }
+    if (m_stop.IsSet())
+        return;
+    std::lock_guard<platform::CriticalSection> lock(m_lock);
+    m_connections.PollStates(m_failures);
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <atomic>
+
+class FramePath;
+class OrloDllModule;
+class ServerTable;
+struct LinkedServer;
+
+namespace platform {
+class ManualResetEvent;
+}
+
+// Opens, logs in to, watches and repairs the connections of the link's
+// servers, and keeps their camera statuses fresh. Every call except
+// Stop is made with the link lock held; the calls wait on the network.
+class ServerConnections
+{
+public:
+    // A server is repaired after this many bad polls in a row, then after
+    // twice as many.
+    static constexpr int kBadPollsBeforeRepair = 15;
+
+    ServerConnections(ServerTable& servers, FramePath& frames, OrloDllModule* module, platform::ManualResetEvent& stop);
+
+    // Opens every server not opened yet and gives them together 15 polls,
+    // 10 ms apart, to come up; the ones that do are logged in at once, the
+    // others by the link thread later. Sets the connected flag.
+    void ConnectServers();
+    // Closes every connection; the servers stay listed.
+    void DisconnectServers();
+    // Closes every connection and empties the list.
+    void RemoveAllServers();
+
+    // Background work is done only while the servers are meant to be
+    // connected.
+    bool Connected() const;
+    void SetConnected(bool connected) { m_connected.store(connected ? 1 : 0); }
+
+    // One status round: the alarm table refresh (watchdog), the cameras'
+    // statuses and alarms, then the connection states with repairs.
+    void Watchdog();
+    void RefreshStatuses();
+    void PollStates(int* failures);
+
+    // Ends every exchange in progress at once (sockets shut down), so that a
+    // thread waiting on a slow server returns, and opens no server from then
+    // on; called without the lock.
+    void Stop();
+
+private:
+    void OnServerConnected(LinkedServer& server);
+    void CloseAll();
+
+    ServerTable& m_servers;
+    FramePath& m_frames;
+    OrloDllModule* m_module;
+    platform::ManualResetEvent& m_stop;
+    std::atomic<int> m_connected{0};
+    std::atomic<bool> m_stopped{false};
+};
