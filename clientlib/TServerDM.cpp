@@ -67,8 +67,14 @@ boost::system::error_code ConnectWithTimeout(tcp::socket& socket, const tcp::end
     if (ec)
         return ec;
     socket.non_blocking(true, ec);
-    socket.connect(endpoint, ec);
-    if (ec == boost::asio::error::would_block || ec == boost::asio::error::in_progress) {
+    if (ec)
+        return ec;
+    // The socket layer's own connect waits without a limit once the
+    // connection is in progress: the system call is made here, and the wait
+    // is ours.
+    if (::connect(socket.native_handle(), endpoint.data(), static_cast<socklen_t>(endpoint.size())) != 0)
+        ec = SystemError(errno);
+    if (ec == boost::system::errc::operation_in_progress || ec == boost::system::errc::operation_would_block) {
         pollfd p{socket.native_handle(), POLLOUT, 0};
         int ready = 0;
         for (int waited = 0; ready == 0 && waited < timeoutMs; waited += kConnectSliceMs) {

@@ -8,6 +8,7 @@
 #include <boost/asio/io_context_strand.hpp>
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
+#include <boost/asio/steady_timer.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
@@ -40,7 +41,7 @@ class OrloSimServer::Session : public std::enable_shared_from_this<Session>
 {
 public:
     Session(OrloSimServer& server, boost::asio::io_context& io, tcp::socket socket)
-        : m_server(server), m_socket(std::move(socket)), m_strand(io)
+        : m_server(server), m_socket(std::move(socket)), m_strand(io), m_timer(io)
     {
     }
 
@@ -58,6 +59,7 @@ public:
         auto self = shared_from_this();
         boost::asio::post(m_strand, [self] {
             boost::system::error_code ignored;
+            self->m_timer.cancel();
             self->m_socket.shutdown(tcp::socket::shutdown_both, ignored);
             self->m_socket.close(ignored);
         });
@@ -123,6 +125,8 @@ private:
         const bool closeAfter = fault == Fault::CloseMidReply;
         if (closeAfter)
             m_out.resize(std::max<std::size_t>(m_out.size() / 2, 1));
+        if (fault == Fault::Drip)
+            return Drip(0);
 
         auto self = shared_from_this();
         boost::asio::async_write(
@@ -137,11 +141,33 @@ private:
             }));
     }
 
+    // Writes the reply from byte `from` on, one byte per drip interval.
+    void Drip(std::size_t from)
+    {
+        if (from >= m_out.size())
+            return ReadHeader();
+        auto self = shared_from_this();
+        boost::asio::async_write(
+            m_socket, boost::asio::buffer(m_out.data() + from, 1),
+            boost::asio::bind_executor(m_strand, [self, from](boost::system::error_code ec, std::size_t) {
+                if (ec)
+                    return self->Ended();
+                self->m_timer.expires_after(std::chrono::milliseconds(self->m_server.DripIntervalMs()));
+                self->m_timer.async_wait(
+                    boost::asio::bind_executor(self->m_strand, [self, from](boost::system::error_code waited) {
+                        if (waited)
+                            return self->Ended();
+                        self->Drip(from + 1);
+                    }));
+            }));
+    }
+
     void Ended();
 
     OrloSimServer& m_server;
     tcp::socket m_socket;
     boost::asio::io_context::strand m_strand;
+    boost::asio::steady_timer m_timer;
     std::array<std::uint8_t, orlo_protocol::kHeaderSize> m_headerBytes{};
     ReceivedRequest m_request;
     std::vector<std::uint8_t> m_out;
@@ -166,6 +192,7 @@ struct OrloSimServer::Impl
     std::set<std::shared_ptr<Session>> sessions;
     std::vector<std::weak_ptr<Session>> allSessions;
     std::atomic<Fault> fault{Fault::None};
+    std::atomic<int> dripIntervalMs{1000};
 };
 
 void OrloSimServer::Session::Ended()
@@ -349,6 +376,16 @@ void OrloSimServer::SetFault(Fault fault)
 Fault OrloSimServer::CurrentFault() const
 {
     return m_impl->fault.load();
+}
+
+void OrloSimServer::SetDripIntervalMs(int ms)
+{
+    m_impl->dripIntervalMs.store(std::max(ms, 1));
+}
+
+int OrloSimServer::DripIntervalMs() const
+{
+    return m_impl->dripIntervalMs.load();
 }
 
 CameraState OrloSimServer::Camera(int index) const

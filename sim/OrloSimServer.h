@@ -46,6 +46,7 @@ enum class Fault
     WrongMagic,
     WrongCommand,
     HugeLengths, // announces lengths larger than any buffer
+    Drip,        // sends every reply one byte at a time, slowly (see SetDripIntervalMs)
 };
 
 // One received request, as the server saw it.
@@ -94,6 +95,9 @@ public:
 
     void SetFault(Fault fault);
     Fault CurrentFault() const;
+    // The pause between two bytes of a dripping reply (1000 ms unless set).
+    void SetDripIntervalMs(int ms);
+    int DripIntervalMs() const;
 
     // Camera by its index within this server (0-based).
     CameraState Camera(int index) const;

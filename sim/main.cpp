@@ -7,7 +7,8 @@
 // input (camera numbers are global and 1-based, as users see them):
 //   motion N on|off   mark N on|off   working N on|off   present N on|off
 //   detector N on|off name N TEXT     down   up   fault none|refuse|close|
-//   stall|magic|command|huge          status   quit
+//   stall|magic|command|huge|drip     status   quit
+// ("fault drip" sends every reply one byte a second.)
 
 #include "clientlib/wire/OrloLimits.h"
 #include "sim/OrloSimServer.h"
@@ -67,6 +68,8 @@ sim::Fault ParseFault(const std::string& word, bool& ok)
         return sim::Fault::WrongCommand;
     if (word == "huge")
         return sim::Fault::HugeLengths;
+    if (word == "drip")
+        return sim::Fault::Drip;
     ok = false;
     return sim::Fault::None;
 }
@@ -144,7 +147,7 @@ bool RunCommand(sim::OrloSimServer& server, const std::string& line)
         if (ok)
             server.SetFault(fault);
         else
-            std::printf("faults: none refuse close stall magic command huge\n");
+            std::printf("faults: none refuse close stall magic command huge drip\n");
     } else if (word == "status")
         PrintStatus(server);
     else

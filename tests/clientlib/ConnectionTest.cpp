@@ -3,6 +3,12 @@
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
 #include <thread>
 #include <vector>
 
@@ -101,6 +107,91 @@ TEST_F(Connection, SilentServerFailsTheReadAfterTheTimeOut)
     EXPECT_EQ(OrloClient_RepairConnection(handle), 1);
     EXPECT_EQ(WaitForState(handle), kStateConnected);
     EXPECT_EQ(Login(handle, "secret", &data), 1);
+}
+
+TEST_F(Connection, DrippingServerIsCutOffAtTheExchangeDeadline)
+{
+    // One byte every 100 ms: each read gets something well within the
+    // time-out, but the 80-byte reply header alone would take 8 s.
+    SetSocketTimeoutMs(1000);
+    auto server = StartSim();
+    const int handle = Connect(*server);
+    server->SetDripIntervalMs(100);
+    server->SetFault(sim::Fault::Drip);
+    TServerData data{};
+    EXPECT_EQ(Login(handle, "secret", &data), -1);
+    TSocketState state = 0;
+    OrloClient_State(&state, handle);
+    EXPECT_EQ(state, kStateUnreachable); // timed out
+}
+
+TEST_F(Connection, InterruptEndsAnExchangeThatWaitsOnAStalledServer)
+{
+    auto server = StartSim(); // the default time-out of 10 s
+    const int handle = Connect(*server);
+    server->SetFault(sim::Fault::Stall);
+    const int loginsBefore = server->RequestCount(proto::kCmdData);
+    auto login = std::async(std::launch::async, [handle] {
+        TServerData data{};
+        return Login(handle, "secret", &data);
+    });
+    ASSERT_TRUE(WaitUntil([&] { return server->RequestCount(proto::kCmdData) > loginsBefore; }));
+    InterruptExchanges();
+    ASSERT_EQ(login.wait_for(std::chrono::seconds(5)), std::future_status::ready);
+    EXPECT_EQ(login.get(), -1);
+    TSocketState state = 0;
+    OrloClient_State(&state, handle);
+    EXPECT_EQ(state, kStateFailed);
+
+    // The connection is repaired as after any failure.
+    server->SetFault(sim::Fault::None);
+    OrloClient_RepairConnection(handle);
+    EXPECT_EQ(WaitForState(handle), kStateConnected);
+}
+
+TEST_F(Connection, ConnectAttemptGivenUpByCloseDoesNotBlockTheNextConnect)
+{
+    // A listener whose queue is full and that never accepts: a connect to it
+    // hangs until its time-out.
+    boost::asio::io_context io;
+    boost::asio::ip::tcp::acceptor full(io, {boost::asio::ip::make_address("127.0.0.1"), 0});
+    full.listen(0);
+    const auto endpoint = full.local_endpoint();
+    std::vector<int> fillers;
+    for (int i = 0; i < 3; ++i) {
+        const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK, 0);
+        sockaddr_in to{};
+        to.sin_family = AF_INET;
+        to.sin_port = htons(endpoint.port());
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        ::connect(fd, reinterpret_cast<const sockaddr*>(&to), sizeof to); // stays pending
+        fillers.push_back(fd);
+    }
+
+    SetSocketTimeoutMs(8000);
+    SetConnectWaitMs(200);
+    const int handle = Open("127.0.0.1", endpoint.port());
+    TSocketState state = 0;
+    OrloClient_State(&state, handle);
+    ASSERT_EQ(state, kStateConnecting);
+    // Closing waits 200 ms for the hanging attempt, then gives it up.
+    OrloClient_CloseAll();
+    OrloClient_State(&state, handle);
+    EXPECT_EQ(state, kStateNotConnected);
+
+    // The same connection object, now to a server that answers: a fresh
+    // attempt starts and its outcome counts.
+    auto server = StartSim();
+    ASSERT_EQ(Open("127.0.0.1", server->Port()), handle);
+    EXPECT_EQ(WaitForState(handle, std::chrono::seconds(5)), kStateConnected);
+    TServerData data{};
+    EXPECT_EQ(Login(handle, "secret", &data), 1);
+    // The given-up attempt ends by itself and changes nothing.
+    EXPECT_TRUE(WaitUntil([] { return RunningConnectThreads() == 0; }));
+    OrloClient_State(&state, handle);
+    EXPECT_EQ(state, kStateConnected);
+    for (int fd : fillers)
+        ::close(fd);
 }
 
 TEST_F(Connection, RequestBytesAreOneHeaderWithItsLength)

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <memory>
 #include <thread>
 
@@ -130,3 +132,41 @@ TEST_P(ModuleAgainstServer, ConnectsLogsInAndReadsAlarms)
 }
 
 INSTANTIATE_TEST_SUITE_P(Kinds, ModuleAgainstServer, ::testing::Values(1, 2));
+
+TEST(OrloModule, StandInLibraryExportsTheMakersNames)
+{
+    // The names written out by hand, not built from the function list.
+    void* library = dlopen(LOKTARA_RUNTIME_DIR "/libOrloDll.so", RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(library, nullptr) << dlerror();
+    for (const char* name : {"OrloClient_OpenServer$qqspct1iii", "OrloClient_Data$qqsp11TServerDatapci",
+                             "OrloClient_State$qqsp12TSocketStatei", "OrloClient_WD$qqspi",
+                             "OrloClient_GetRealSerialAJPG$qqsipip21TRealCamReqFromServerpuc",
+                             "OrloClient_GetCamsStatus$qqsip14TCamStatusDatapuc", "OrloClient_CloseAll$qqsv"})
+        EXPECT_NE(dlsym(library, name), nullptr) << name;
+    dlclose(library);
+}
+
+// A fault inside our own built-in functions is not caught: caught, it would
+// jump over the library lock's release and leave every later call blocked.
+TEST(OrloModuleDeathTest, FaultInTheBuiltInFunctionsIsNotSwallowed)
+{
+    ::testing::GTEST_FLAG(death_test_style) = "threadsafe";
+    OrloDllCustomLibModule module;
+    ASSERT_EQ(module.Load(), 0);
+    sim::OrloSimServer server(test_support::SimConfig(0, 4, "pw"));
+    ASSERT_TRUE(server.Start());
+    std::string name, address = "127.0.0.1";
+    const int handle = module.OpenServer(name.data(), address.data(), server.Port(), 500000, 1);
+    ASSERT_GT(handle, 0);
+    ASSERT_TRUE(test_support::WaitUntil([&] {
+        TSocketState state = kStateNotConnected;
+        module.State(&state, handle);
+        return state == kStateConnected;
+    }));
+    char login[8] = {'p', 'w', ' ', ' ', ' ', ' ', ' ', ' '};
+    TServerData data{};
+    ASSERT_EQ(module.Data(&data, login, handle), 1);
+    // The statuses are read into a null buffer: a fault in our own code.
+    EXPECT_DEATH(module.GetCamsStatus(handle, nullptr), "");
+    module.CloseAll();
+}
