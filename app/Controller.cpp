@@ -13,6 +13,7 @@
 #include <QCoreApplication>
 #include <QDebug>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QTimer>
 
@@ -42,7 +43,9 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
     m_settingsPath = base + "/settings.xml";
     m_mapsDirectory = base + "/maps/";
 
-    SettingsManager::ReadSettings(m_settingsPath, m_settings);
+    // A settings file that exists but cannot be read is kept aside before it
+    // is overwritten at exit.
+    m_settingsDamaged = !SettingsManager::ReadSettings(m_settingsPath, m_settings) && QFileInfo::exists(m_settingsPath);
     ImportServers();
 
     m_windowManager->SetDefaultWindowSize(m_settings.Width, m_settings.Height);
@@ -79,12 +82,28 @@ Controller::~Controller()
     StoreSession();
     disconnect(m_serverStatusTimer, nullptr, this, nullptr);
     PostDisconnectTask();
+    // A task still talking to a slow server must not hold up quitting.
+    m_link->BeginShutdown();
     m_taskPool.reset();
     UnloadMap(true);
     m_settings.CameraWindowSettings = m_windowManager->CollectWindowSettings();
+    KeepDamagedSettings();
     SettingsManager::WriteSettings(m_settingsPath, m_settings);
     m_windowManager.reset();
     m_link.reset();
+}
+
+void Controller::KeepDamagedSettings()
+{
+    if (!m_settingsDamaged)
+        return;
+    const QString copy = m_settingsPath + ".damaged";
+    QFile::remove(copy);
+    if (QFile::rename(m_settingsPath, copy))
+        qDebug().noquote() << "Controller: settings.xml could not be read; kept as" << copy;
+    else
+        qDebug().noquote() << "Controller: settings.xml could not be read and could not be kept as" << copy;
+    m_settingsDamaged = false;
 }
 
 bool Controller::EnsureMapsDirectory() const
@@ -167,7 +186,8 @@ void Controller::SlotLoadLatestMap()
     const QString path = m_mapsDirectory + FromLocal8Bit(m_settings.Name) + ".xml";
     std::vector<ServerRecord> extra;
     for (const WindowOnScreen& window : m_settings.WindowsOnScreen)
-        extra.push_back(window.Server);
+        if (!window.Server.Address.empty())
+            extra.push_back(window.Server);
     SortAndRemoveDuplicates(extra);
     LoadMap(path, false, &extra);
     for (const WindowOnScreen& window : m_settings.WindowsOnScreen) {
@@ -222,8 +242,10 @@ void Controller::StoreSession()
     m_settings.WindowsOnScreen.clear();
     if (m_currentMap && m_windowManager) {
         m_settings.Name = m_currentMap->Map().Name;
+        // A window whose server was never found has no server to remember.
         for (const auto& [camera, entry] : m_windowManager->OpenWindowServers())
-            m_settings.WindowsOnScreen.push_back({camera, entry.server});
+            if (!entry.server.Address.empty())
+                m_settings.WindowsOnScreen.push_back({camera, entry.server});
     }
 }
 

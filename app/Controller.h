@@ -75,6 +75,7 @@ private:
     void RefreshMapList();
     bool EnsureMapsDirectory() const;
     void StoreSession();
+    void KeepDamagedSettings();
 
     // Server coordination: every link call that may wait on the network runs
     // as a task on the one-thread task pool.
@@ -93,6 +94,7 @@ private:
     QString m_mapsDirectory;
     QString m_currentMapPath;
     GeneralSettings m_settings;
+    bool m_settingsDamaged = false;
     std::shared_ptr<IOrloServerManager> m_link;
     std::vector<ServerRecord> m_activeServers;
     std::atomic<int> m_requestedGeneration{0};

@@ -40,7 +40,8 @@ std::vector<ServerRecord> Controller::ServersOfOpenWindows()
 {
     std::vector<ServerRecord> servers;
     for (const auto& [camera, entry] : m_windowManager->OpenWindowServers())
-        servers.push_back(entry.server);
+        if (!entry.server.Address.empty()) // the server of this window was never found
+            servers.push_back(entry.server);
     return servers;
 }
 

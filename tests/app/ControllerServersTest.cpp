@@ -10,10 +10,13 @@
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
 
+#include "clientlib/TServerDM.h"
+#include "support/Records.h"
+#include "support/TestSupport.h"
+
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
@@ -26,9 +29,9 @@ class ControllerServersTest : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir(m_dir->path()).mkdir("maps"));
-        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", m_dir->path() + "/maps/plan.svg"));
+        m_dir = std::make_unique<test_support::TempFolder>();
+        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
+        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", m_dir->Path() + "/maps/plan.svg"));
         sim::ServerConfig config;
         config.cameraCount = 4;
         config.password = "pw";
@@ -70,6 +73,12 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Камера 3, 127.0.0.1:%1").arg(m_server->Port()),
                                   10000);
+        // The link was given 500000, not the map's traffic value.
+        std::string host, password;
+        int port = 0, bandwidth = 0;
+        QCOMPARE(m_controller->Link()->GetCameraServer(3, host, password, &port, &bandwidth), 0);
+        QCOMPARE(bandwidth, 500000);
+        QCOMPARE(password, std::string("pw"));
 
         // Clicking again closes the window.
         QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
@@ -89,6 +98,25 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), QString(), 10000);
     }
 
+    void QuittingWhileAServerAnswersByTheDripFinishesAndWritesSettings()
+    {
+        // The server answers one byte a second, and the exchange time-out is
+        // long: only ending the exchanges lets the program quit now.
+        clientlib::SetSocketTimeoutMs(600000);
+        m_server->SetDripIntervalMs(1000);
+        m_server->SetFault(sim::Fault::Drip);
+        WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw")}, 3);
+        Start(std::make_shared<OrloLinker>(2));
+        QVERIFY(QFile::remove(m_dir->Path() + "/settings.xml")); // written again at exit
+        // The login request has gone out and its answer is dripping in.
+        QTRY_VERIFY_WITH_TIMEOUT(m_server->RequestCount(orlo_protocol::kCmdData) > 0, 10000);
+        m_controller.reset();
+        clientlib::SetSocketTimeoutMs(10000);
+        GeneralSettings settings;
+        QVERIFY(SettingsManager::ReadSettings(m_dir->Path() + "/settings.xml", settings));
+        QCOMPARE(settings.Name, std::string("Plan"));
+    }
+
 private:
     void WriteMap(const char* name, std::vector<ServerRecord> servers, int camera)
     {
@@ -102,24 +130,24 @@ private:
         c.x = 80;
         c.y = 30;
         map.Cameras = {c};
-        QVERIFY(SettingsManager::WriteMapFile(m_dir->path() + "/maps/" + name + ".xml", &map));
+        QVERIFY(SettingsManager::WriteMapFile(m_dir->Path() + "/maps/" + name + ".xml", &map));
         GeneralSettings settings;
         settings.Name = name;
-        QVERIFY(SettingsManager::WriteSettings(m_dir->path() + "/settings.xml", settings));
+        QVERIFY(SettingsManager::WriteSettings(m_dir->Path() + "/settings.xml", settings));
     }
 
     void Start(std::shared_ptr<IOrloServerManager> link)
     {
         m_window = std::make_unique<Loktara>();
         m_controller =
-            std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->path(), std::move(link));
+            std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), std::move(link));
         m_window->resize(800, 600);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
         QTRY_VERIFY(m_controller->MapShown());
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test_support::TempFolder> m_dir;
     std::unique_ptr<sim::OrloSimServer> m_server;
     std::unique_ptr<Loktara> m_window;
     std::unique_ptr<controller::Controller> m_controller;

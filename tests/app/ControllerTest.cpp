@@ -8,37 +8,25 @@
 #include "map/MapDocument.h"
 #include "map/SceneView.h"
 
+#include "support/GuiTestSupport.h"
+#include "support/Records.h"
+#include "support/TestSupport.h"
+#include "video/DialogCameraViewManager.h"
+
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QtTest>
 
 #include <memory>
 
+using test_support::Camera;
+using test_support::Server;
+
 namespace {
-
-ServerRecord Server(const char* address, int port)
-{
-    ServerRecord s;
-    s.Address = address;
-    s.Port = port;
-    return s;
-}
-
-MapCamera Camera(int number, double x, double y)
-{
-    MapCamera c;
-    c.OrloNumber = number;
-    c.x = x;
-    c.y = y;
-    return c;
-}
 
 QString ReadText(const QString& path)
 {
-    QFile f(path);
-    f.open(QIODevice::ReadOnly);
-    return QString::fromUtf8(f.readAll());
+    return QString::fromStdString(test_support::ReadFile(path));
 }
 
 } // namespace
@@ -50,8 +38,8 @@ class ControllerTest : public QObject
 private slots:
     void init()
     {
-        m_dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(QDir(m_dir->path()).mkdir("maps"));
+        m_dir = std::make_unique<test_support::TempFolder>();
+        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
         QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", Maps() + "plan.svg"));
         WriteMap("Beta", {Server("b-host", 5001), Server("a-host", 5001)}, {Camera(1, 10, 20), Camera(2, 100, 50)});
         WriteMap("alpha", {Server("b-host", 5001)}, {Camera(5, 30, 30)});
@@ -121,7 +109,7 @@ private slots:
     {
         QVERIFY(QFile::remove(Maps() + "Beta.xml"));
         Start();
-        QTest::qWait(50);
+        QVERIFY(gui_test::RunPostedEvents()); // the latest map was tried
         QVERIFY(!m_controller->MapShown());
         QVERIFY(m_controller->CurrentMapPath().isEmpty());
         QVERIFY(!m_window->View()->MapItem());
@@ -141,7 +129,7 @@ private slots:
         settings.LoadLatestMap = 0;
         QVERIFY(SettingsManager::WriteSettings(SettingsPath(), settings));
         Start();
-        QTest::qWait(50);
+        QVERIFY(gui_test::RunPostedEvents()); // nothing was posted to load a map
         QVERIFY(!m_controller->MapShown());
         m_controller->SlotShowHideTopToolbar(true);
         m_controller.reset();
@@ -170,9 +158,57 @@ private slots:
         QCOMPARE(int(settings.Servers.size()), 3);
     }
 
+    void WindowWhoseServerWasNeverFoundIsNeitherLinkedNorRemembered()
+    {
+        // No client library here: no server is ever reached, so the window
+        // of camera 1 never learns its server.
+        Start();
+        QTRY_VERIFY(m_controller->MapShown());
+        m_controller->SlotCameraLeftClick(1);
+        QTRY_VERIFY(m_controller->WindowManager()->Window(1));
+
+        // Switching maps gives the link the map's servers only.
+        m_window->Form().mapsToolBar->actions()[0]->trigger(); // alpha
+        for (const ServerRecord& s : m_controller->ActiveServers())
+            QVERIFY(!s.Address.empty());
+        QCOMPARE(int(m_controller->ActiveServers().size()), 1);
+
+        m_controller.reset();
+        const QString written = ReadText(SettingsPath());
+        QVERIFY(written.contains("Name=\"alpha\""));
+        QVERIFY(!written.contains("<Window "));
+        QVERIFY(!written.contains("Address=\"\""));
+    }
+
+    void DamagedSettingsAreKeptBesideBeforeTheyAreReplaced()
+    {
+        const std::string damaged = "<GeneralSettings><Common><TopToolbar Show=\"0\"";
+        QVERIFY(test_support::WriteFile(SettingsPath(), damaged));
+        Start();
+        m_controller.reset();
+        QCOMPARE(test_support::ReadFile(SettingsPath() + ".damaged"), damaged);
+        GeneralSettings settings;
+        QVERIFY(SettingsManager::ReadSettings(SettingsPath(), settings));
+
+        // A file that reads well is simply replaced, and the copy stays the
+        // newest damaged one.
+        Start();
+        m_controller.reset();
+        QCOMPARE(test_support::ReadFile(SettingsPath() + ".damaged"), damaged);
+    }
+
+    void MissingSettingsLeaveNoDamagedCopy()
+    {
+        QVERIFY(QFile::remove(SettingsPath()));
+        Start();
+        m_controller.reset();
+        QVERIFY(QFileInfo::exists(SettingsPath()));
+        QVERIFY(!QFileInfo::exists(SettingsPath() + ".damaged"));
+    }
+
 private:
-    QString Maps() const { return m_dir->path() + "/maps/"; }
-    QString SettingsPath() const { return m_dir->path() + "/settings.xml"; }
+    QString Maps() const { return m_dir->Path() + "/maps/"; }
+    QString SettingsPath() const { return m_dir->Path() + "/settings.xml"; }
 
     void WriteMap(const char* name, std::vector<ServerRecord> servers, std::vector<MapCamera> cameras)
     {
@@ -189,12 +225,12 @@ private:
     void Start()
     {
         m_window = std::make_unique<Loktara>();
-        m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->path());
+        m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path());
         m_window->resize(800, 600);
         m_window->show();
     }
 
-    std::unique_ptr<QTemporaryDir> m_dir;
+    std::unique_ptr<test_support::TempFolder> m_dir;
     std::unique_ptr<Loktara> m_window;
     std::unique_ptr<controller::Controller> m_controller;
 };

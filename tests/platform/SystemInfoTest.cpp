@@ -1,6 +1,7 @@
 #include "platform/SystemInfo.h"
 #include "platform/DebugOutput.h"
 
+#include <QLoggingCategory>
 #include <QString>
 #include <QtGlobal>
 
@@ -46,4 +47,32 @@ TEST(SystemInfo, DebugOutputGoesToTheDefaultCategory)
     qInstallMessageHandler(previous);
     EXPECT_EQ(g_category, "default");
     EXPECT_EQ(g_message, "\nError: 10061");
+}
+
+TEST(SystemInfo, DebugLinesAreOffUnlessAskedFor)
+{
+    unsetenv("QT_LOGGING_RULES");
+    unsetenv("QT_LOGGING_CONF");
+    struct Case
+    {
+        const char* flag; // LOKTARA_DEBUG, or null for unset
+        bool shown;
+    };
+    for (const Case c : {Case{nullptr, false}, Case{"1", true}, Case{"0", false}, Case{"yes", true}}) {
+        if (c.flag)
+            setenv("LOKTARA_DEBUG", c.flag, 1);
+        else
+            unsetenv("LOKTARA_DEBUG");
+        platform::ConfigureDebugOutput();
+        g_message.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(Capture);
+        platform::DebugOutput("per-frame line");
+        const QString debugSeen = g_message;
+        qWarning("a warning");
+        qInstallMessageHandler(previous);
+        EXPECT_EQ(debugSeen, c.shown ? QString("per-frame line") : QString()) << (c.flag ? c.flag : "unset");
+        EXPECT_EQ(g_message, "a warning"); // warnings are always shown
+    }
+    unsetenv("LOKTARA_DEBUG");
+    QLoggingCategory::setFilterRules("default.debug=true");
 }

@@ -39,6 +39,19 @@ void PollUntil(std::function<bool()> found, int deadlineMs)
 
 } // namespace
 
+bool RunPostedEvents(int deadlineMs)
+{
+    // Posted events are delivered in order: once this marker arrives,
+    // everything posted before it has been delivered.
+    auto arrived = std::make_shared<bool>(false);
+    QTimer::singleShot(0, [arrived] { *arrived = true; });
+    QElapsedTimer timer;
+    timer.start();
+    while (!*arrived && timer.elapsed() < deadlineMs)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+    return *arrived;
+}
+
 void ChooseFromNextMenu(const QString& actionText)
 {
     PollUntil(

@@ -19,6 +19,12 @@ void ChooseFromNextMenu(const QString& actionText);
 // usually clicks a button); gives up after the deadline.
 void HandleNextModal(std::function<void(QWidget*)> handler, int deadlineMs = 10000);
 
+// Lets the event loop run everything posted before this call (queued slots,
+// zero-time timers): false when that did not happen within the deadline. A
+// test that asserts that something did not happen calls it first, to show
+// that the code which might have done it has run.
+bool RunPostedEvents(int deadlineMs = 5000);
+
 // Clicks the given standard button (QMessageBox::Yes, ...) of the next
 // message box and stores the box's text in *seenText.
 void AnswerNextMessageBox(int standardButton, QString* seenText = nullptr);

@@ -6,6 +6,8 @@ class QSocketNotifier;
 
 // Turns SIGTERM, SIGINT and SIGHUP into a normal end of the event loop, so the
 // program shuts down through its usual destruction order.
+namespace platform {
+
 class QuitOnSignal : public QObject
 {
     Q_OBJECT
@@ -17,3 +19,5 @@ public:
 private:
     QSocketNotifier* m_notifier = nullptr;
 };
+
+} // namespace platform

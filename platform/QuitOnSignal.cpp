@@ -20,6 +20,8 @@ void OnSignal(int)
 
 } // namespace
 
+namespace platform {
+
 QuitOnSignal::QuitOnSignal(QObject* parent) : QObject(parent)
 {
     if (socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, g_pipe) != 0)
@@ -48,3 +50,5 @@ QuitOnSignal::~QuitOnSignal()
     close(g_pipe[1]);
     g_pipe[0] = g_pipe[1] = -1;
 }
+
+} // namespace platform
