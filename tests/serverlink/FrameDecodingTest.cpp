@@ -221,6 +221,19 @@ TEST(JpegHeader, BadAndHugePicturesFail)
     EXPECT_FALSE(DecodeJpegFrame(2, decoder, Source(jpeg), frame, &cache));
 }
 
+TEST(JpegHeader, PicturesOfTwelveMegapixelsAndMoreAreDecoded)
+{
+    const int w = 4608, h = 2592; // beyond 4096 pixels wide
+    const auto jpeg = jpeg_test::Encode(jpeg_test::TilesRgb(w, h), w, h, TJSAMP_420, 60);
+    JpegDecoder decoder;
+    TOrloFrame frame;
+    CachedPicture cache;
+    ASSERT_TRUE(DecodeJpegFrame(kFrameModeBgr, decoder, Source(jpeg), frame, &cache));
+    EXPECT_EQ(frame.width, w);
+    EXPECT_EQ(frame.height, h);
+    EXPECT_EQ(frame.data.size(), std::size_t(w) * h * 3);
+}
+
 TEST(LiveReplyWalk, StopsAtBlocksPastTheBuffer)
 {
     TRealCamReqFromServer records[3] = {};

@@ -159,6 +159,51 @@ TEST_F(LinkWithServers, NothingNewIsNotFetchedTwice)
     EXPECT_EQ(count, 0);
 }
 
+TEST_F(LinkWithServers, RepliesOfChangedBlocksOnlyPatchTheLastPicture)
+{
+    sim::OrloSimServer& server = AddSim(0, 2);
+    Connect();
+    std::vector<TOrloFrame> frames;
+    int count = 0;
+    ASSERT_EQ(m_link.GetLiveFrames(&count, {1}, frames, kFrameModeBgr), 0);
+    ASSERT_EQ(count, 1);
+    const TOrloFrame full = frames[0];
+
+    // From now on the server sends only the changed blocks (the clock band),
+    // no picture.
+    std::atomic<int> lastFrameNumber{0};
+    server.SetReplyHook(proto::kCmdGetRealSerialAJPG, [&](const sim::ReceivedRequest&, sim::Reply& reply) {
+        if (reply.header.target < 1)
+            return;
+        TRealCamReqFromServer first;
+        std::memcpy(&first, reply.payload.data(), sizeof first);
+        const auto blocks = reply.payload.begin() + static_cast<long>(reply.header.target) * long(sizeof first);
+        reply.payload.erase(blocks, blocks + first.pictureLength);
+        first.pictureLength = 0;
+        std::memcpy(reply.payload.data(), &first, sizeof first);
+        lastFrameNumber = first.frameNumber;
+    });
+    ASSERT_TRUE(WaitUntil([&] { return m_link.GetLiveFrames(&count, {1}, frames, kFrameModeBgr) == 0 && count == 1; }));
+    const TOrloFrame& patched = frames[0];
+    EXPECT_EQ(patched.width, full.width);
+    EXPECT_EQ(patched.height, full.height);
+    ASSERT_EQ(patched.data.size(), full.data.size());
+    // Above the clock band the picture is the cached one, unchanged.
+    const std::size_t band = static_cast<std::size_t>(full.height - 64) * full.width * 3;
+    EXPECT_TRUE(std::equal(full.data.begin(), full.data.begin() + static_cast<long>(band), patched.data.begin()));
+    // The next request tells the server which frame the client now holds.
+    const int held = lastFrameNumber.load();
+    m_link.GetLiveFrames(&count, {1}, frames, kFrameModeBgr);
+    TRealCamReqFromServer asked;
+    std::memcpy(&asked, server.LastRequest(proto::kCmdGetRealSerialAJPG).bytes.data() + proto::kHeaderSize,
+                sizeof asked);
+    EXPECT_EQ(asked.frameNumber, held);
+
+    // A camera without a picture to patch gets no frame from such a reply.
+    ASSERT_EQ(m_link.GetLiveFrames(&count, {2}, frames, kFrameModeBgr), 0);
+    EXPECT_EQ(count, 0);
+}
+
 namespace {
 
 struct Consumer
