@@ -3,6 +3,7 @@
 #include "utils/OleTime.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace clientlib::detail {
@@ -20,9 +21,14 @@ Library& Lib()
     return library;
 }
 
+namespace {
+std::atomic<double> g_fixedNow{0};
+}
+
 double Now()
 {
-    return utils::OleNow();
+    const double fixed = g_fixedNow.load();
+    return fixed != 0 ? fixed : utils::OleNow();
 }
 
 TServerDM* Connection(int handle)
@@ -139,6 +145,11 @@ bool ReadBlock(TServerDM& connection, void* buffer, std::int64_t announced, std:
 } // namespace clientlib::detail
 
 namespace clientlib {
+
+void SetClockForTests(double oleTime)
+{
+    detail::g_fixedNow.store(oleTime);
+}
 
 void InterruptExchanges()
 {

@@ -26,6 +26,11 @@ int SocketTimeoutMs();
 // test sets it shorter.
 void SetConnectWaitMs(int ms);
 
+// Makes the library stamp its requests with this time (an OLE date) instead
+// of the system clock, so that tests can compare request bytes; 0 restores
+// the clock.
+void SetClockForTests(double oleTime);
+
 // Connect threads still running, given up ones included (for tests).
 int RunningConnectThreads();
 

@@ -31,13 +31,13 @@ utils::ThreadPool* VideoTaskPool()
 }
 
 DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_ptr<IOrloServerManager> link)
-    : QObject(parent), m_link(std::move(link))
+    : QObject(parent), m_link(std::move(link)), m_archive(m_link, *this, &FrameConsumer, this)
 {
     qRegisterMetaType<CameraWindowSettings>("CameraWindowSettings");
     g_videoPool = std::make_unique<utils::ThreadPool>(1);
     CameraViewRelay::Instance().SetManager(this);
-    PostArchiveInfoPoll(true);
-    PostArchiveModePoll();
+    m_archive.PostInfoPoll(true);
+    m_archive.PostModePoll();
     connect(this, &DialogCameraViewManager::SignalNewArchiveInfo, this, &DialogCameraViewManager::OnNewArchiveInfo);
     connect(this, &DialogCameraViewManager::SignalNewArchiveState, this, &DialogCameraViewManager::OnNewArchiveState);
 }
@@ -53,15 +53,14 @@ DialogCameraViewManager::~DialogCameraViewManager()
         std::lock_guard<std::mutex> lock(m_mutex);
         records.swap(m_records);
         std::fill(std::begin(m_corners), std::end(m_corners), 0);
-        m_archiveCursor = 0;
+        m_archive.SetCursor(0);
     }
     m_link.reset();
 }
 
 double DialogCameraViewManager::ArchiveCursor() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_archiveCursor;
+    return m_archive.Cursor();
 }
 
 int DialogCameraViewManager::Reserved(int)
@@ -215,7 +214,7 @@ int DialogCameraViewManager::RemoveRecord(int camera)
         window = std::move(it->window);
         m_records.erase(it);
         if (m_records.empty())
-            m_archiveCursor = 0;
+            m_archive.SetCursor(0);
     }
     // The window may be the caller (through its close handling): it is hidden
     // now and destroyed from the event loop once the last share goes.
@@ -254,7 +253,7 @@ void DialogCameraViewManager::CloseAll()
         std::lock_guard<std::mutex> lock(m_mutex);
         std::fill(std::begin(m_corners), std::end(m_corners), 0);
         records.swap(m_records);
-        m_archiveCursor = 0;
+        m_archive.SetCursor(0);
     }
     for (WindowRecord& r : records)
         r.window->hide();
@@ -357,7 +356,7 @@ int DialogCameraViewManager::DeliverFrame(int camera, double time, QImage& image
             m_lastLiveTime = time;
         } else {
             emit r.window->SignalNewArchiveCurrent(time);
-            m_archiveCursor = time;
+            m_archive.SetCursor(time);
         }
         r.window->SetFrame(image, camera, state, time, copy);
         return 1;

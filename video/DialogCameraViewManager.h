@@ -3,6 +3,7 @@
 #include "config/GeneralSettings.h"
 #include "video/IDialogCameraViewManager.h"
 #include "video/ServerEntry.h"
+#include "video/SharedArchivePlayer.h"
 
 #include <QImage>
 #include <QObject>
@@ -19,9 +20,9 @@ class QWidget;
 
 // The owner of all camera windows: opens, arranges, hides and closes them
 // (at most one per camera), subscribes their cameras at the server link,
-// hands every frame to its window, drives the link's shared archive player
-// and remembers each window's geometry.
-class DialogCameraViewManager : public QObject, public IDialogCameraViewManager
+// hands every frame to its window, forwards the archive controls to the
+// shared archive player and remembers each window's geometry.
+class DialogCameraViewManager : public QObject, public IDialogCameraViewManager, private ArchiveWindows
 {
     Q_OBJECT
 
@@ -94,17 +95,16 @@ private:
     int RemoveRecord(int camera);
     void RememberSettings(const CameraWindowSettings& settings);
     void UnsubscribeAll();
-    void PostArchiveInfoPoll(bool repeat);
-    void PostArchiveModePoll();
     void PostTelemetryCheck(int camera);
-    // Emits a state signal to every window but one (0: all).
-    void EmitStateToWindows(int state, int exceptCamera);
+
+    // ArchiveWindows
+    int FirstArchiveState() override;
+    void EmitStateToWindows(int state, int exceptCamera) override;
+    void EmitDatesToWindows(double begin, double end) override;
+    void EmitDatesAndCursorToWindows(double begin, double end, double cursor) override;
 
     mutable std::mutex m_mutex;
     double m_lastLiveTime = 0;
-    double m_archiveCursor = 0;
-    double m_archiveBegin = 0;
-    double m_archiveEnd = 0;
     int m_defaultWidth = 400;
     int m_defaultHeight = 300;
     bool m_archiveControls = true;
@@ -112,4 +112,5 @@ private:
     std::shared_ptr<IOrloServerManager> m_link;
     int m_corners[4] = {};
     std::vector<CameraWindowSettings> m_settings;
+    SharedArchivePlayer m_archive;
 };

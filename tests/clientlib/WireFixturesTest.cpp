@@ -1,0 +1,270 @@
+// The wire layouts checked against byte fixtures written by hand from the
+// protocol's tables (tests/data/clientlib), so that the library and the
+// simulated server, which share their headers, cannot agree on a mistake.
+//
+// The library must send the request fixtures byte for byte and read the
+// reply fixtures into the expected values; the simulated server must answer
+// the request fixtures with the reply fixtures.
+
+#include "support/SimFixture.h"
+
+#include <boost/asio/io_context.hpp>
+#include <boost/asio/ip/tcp.hpp>
+#include <boost/asio/read.hpp>
+#include <boost/asio/write.hpp>
+
+#include <cstring>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+using namespace test_support;
+using namespace clientlib;
+using boost::asio::ip::tcp;
+using Bytes = std::vector<std::uint8_t>;
+namespace proto = orlo_protocol;
+
+namespace {
+
+constexpr double kClock = 46000.5;
+
+// A fixture: hexadecimal bytes; '#' starts a comment to the end of the line.
+Bytes Fixture(const char* name)
+{
+    const std::string text = ReadFile(TestData("clientlib", name));
+    EXPECT_FALSE(text.empty()) << name;
+    Bytes bytes;
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        line = line.substr(0, line.find('#'));
+        std::istringstream words(line);
+        std::string word;
+        while (words >> word)
+            bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+    }
+    return bytes;
+}
+
+// A peer that plays a server from fixtures: for each exchange it reads as
+// many bytes as the request fixture holds, keeps them, and sends the reply
+// fixture.
+class ScriptedServer
+{
+public:
+    struct Exchange
+    {
+        Bytes request;
+        Bytes reply;
+        Bytes received;
+    };
+
+    explicit ScriptedServer(std::vector<Exchange> script)
+        : m_acceptor(m_io, {boost::asio::ip::make_address("127.0.0.1"), 0}), m_script(std::move(script))
+    {
+        m_thread = std::thread([this] { Serve(); });
+    }
+    ~ScriptedServer()
+    {
+        boost::system::error_code ignored;
+        m_acceptor.close(ignored);
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    int Port() const { return m_acceptor.local_endpoint().port(); }
+    Bytes Received(std::size_t i)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_script[i].received;
+    }
+
+private:
+    void Serve()
+    {
+        boost::system::error_code ec;
+        tcp::socket socket(m_io);
+        m_acceptor.accept(socket, ec);
+        if (ec)
+            return;
+        for (std::size_t i = 0; i < m_script.size(); ++i) {
+            Bytes received(m_script[i].request.size());
+            boost::asio::read(socket, boost::asio::buffer(received), ec);
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                m_script[i].received = received;
+            }
+            if (ec)
+                return;
+            boost::asio::write(socket, boost::asio::buffer(m_script[i].reply), ec);
+            if (ec)
+                return;
+        }
+    }
+
+    boost::asio::io_context m_io;
+    tcp::acceptor m_acceptor;
+    std::mutex m_mutex;
+    std::vector<ScriptedServer::Exchange> m_script;
+    std::thread m_thread;
+};
+
+class WireFixtures : public LibraryTest
+{
+protected:
+    void TearDown() override
+    {
+        SetClockForTests(0);
+        LibraryTest::TearDown();
+    }
+};
+
+} // namespace
+
+TEST_F(WireFixtures, LibraryWritesTheRequestsAndReadsTheReplies)
+{
+    const char* names[] = {"login", "watchdog", "status", "name", "live", "operator"};
+    std::vector<ScriptedServer::Exchange> script;
+    for (const char* name : names)
+        script.push_back({Fixture((std::string(name) + "-request.hex").c_str()),
+                          Fixture((std::string(name) + "-reply.hex").c_str()),
+                          {}});
+    ScriptedServer server(script);
+    SetClockForTests(kClock);
+    const int handle = Open("127.0.0.1", server.Port());
+    ASSERT_EQ(WaitForState(handle), kStateConnected);
+
+    // Login.
+    TServerData data{};
+    EXPECT_EQ(Login(handle, "secret", &data), 1);
+    EXPECT_EQ(server.Received(0), script[0].request);
+    EXPECT_EQ(data.firstCamera, 16);
+    EXPECT_EQ(data.lastCamera, 19);
+    EXPECT_EQ(data.cameraCount, 4);
+    EXPECT_EQ(Bytes(data.present, data.present + 5), (Bytes{1, 1, 0, 1, 0}));
+
+    // Watchdog: the alarm table from entry 16 on.
+    int counter = -1;
+    EXPECT_EQ(OrloClient_WD(&counter), 0);
+    EXPECT_EQ(server.Received(1), script[1].request);
+    TCamAlarmData alarm{};
+    OrloClient_GetAlarmInfo(17, &alarm);
+    EXPECT_EQ(alarm.word32, 1);
+    EXPECT_EQ(alarm.word34, 0);
+    OrloClient_GetAlarmInfo(18, &alarm);
+    EXPECT_EQ(alarm.word32, 0);
+    EXPECT_EQ(alarm.word34, 1);
+    EXPECT_EQ(OrloClient_GetDMCamStatus(16), 1);
+    EXPECT_EQ(OrloClient_GetDMCamStatus(19), 0);
+
+    // Statuses.
+    TCamStatusData statuses[4] = {};
+    std::vector<unsigned char> extra(524288);
+    EXPECT_EQ(OrloClient_GetCamsStatus(handle, statuses, extra.data()), 1);
+    EXPECT_EQ(server.Received(2), script[2].request);
+    EXPECT_EQ(statuses[0].motion, 0);
+    EXPECT_EQ(statuses[1].motion, 1);
+
+    // A camera's name.
+    char name[128] = {};
+    int length = sizeof name;
+    EXPECT_EQ(OrloClient_ReadCamName(handle, 17, name, &length), 1);
+    EXPECT_EQ(server.Received(3), script[3].request);
+    EXPECT_EQ(std::string(name, static_cast<std::size_t>(length)), "\xC4\xE2\xEE\xF0");
+
+    // Live pictures of two cameras.
+    TRealCamReqFromServer records[2] = {};
+    for (int i = 0; i < 2; ++i) {
+        records[i].camera = 16 + i;
+        records[i].widthLimit = 3840;
+        records[i].heightLimit = 2400;
+    }
+    records[1].time = 46000.25;
+    records[1].frameNumber = 7;
+    std::vector<unsigned char> blocks(2 * 8000000);
+    int count = 2;
+    EXPECT_EQ(OrloClient_GetRealSerialAJPG(handle, &count, records, blocks.data()), 1);
+    EXPECT_EQ(server.Received(4), script[4].request);
+    ASSERT_EQ(count, 2);
+    EXPECT_EQ(records[0].camera, 16);
+    EXPECT_EQ(records[0].widthLimit, 320);
+    EXPECT_EQ(records[0].heightLimit, 240);
+    EXPECT_EQ(records[0].pictureLength, 6);
+    EXPECT_EQ(records[0].overlayLength, 0);
+    EXPECT_EQ(records[0].leading1Length, 3);
+    EXPECT_EQ(records[0].leading2Length, 2);
+    EXPECT_EQ(records[0].trailingLength, 1);
+    EXPECT_EQ(records[0].frameNumber, 8);
+    EXPECT_DOUBLE_EQ(records[0].time, 46000.75);
+    EXPECT_EQ(records[1].camera, 17);
+    EXPECT_EQ(records[1].pictureLength, 4);
+    EXPECT_EQ(records[1].overlayLength, 27);
+    EXPECT_EQ(records[1].frameNumber, 9);
+    // The blocks, back to back in the buffer, as they came.
+    const Bytes& reply = script[4].reply;
+    const Bytes expectedBlocks(reply.begin() + 80 + 96, reply.end());
+    EXPECT_EQ(Bytes(blocks.begin(), blocks.begin() + static_cast<long>(expectedBlocks.size())), expectedBlocks);
+
+    // The operator's answer.
+    char text[8] = {'o', 'k', ' ', ' ', ' ', ' ', ' ', ' '};
+    EXPECT_EQ(OrloClient_OperatorAns(text, true, 42), 1);
+    EXPECT_EQ(server.Received(5), script[5].request);
+}
+
+TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
+{
+    sim::OrloSimServer server(SimConfig(16, 4, "secret"));
+    server.UpdateCamera(1, [](sim::CameraState& c) {
+        c.marked = true;
+        c.motion = true;
+        c.name = "\xC4\xE2\xEE\xF0";
+    });
+    server.UpdateCamera(2, [](sim::CameraState& c) {
+        c.present = false;
+        c.working = false;
+    });
+    server.UpdateCamera(3, [](sim::CameraState& c) { c.detectorOn = false; });
+    ASSERT_TRUE(server.Start());
+
+    boost::asio::io_context io;
+    tcp::socket socket(io);
+    socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.Port())});
+    auto exchange = [&](const char* name) {
+        const Bytes request = Fixture((std::string(name) + "-request.hex").c_str());
+        boost::asio::write(socket, boost::asio::buffer(request));
+        Bytes reply(proto::kHeaderSize);
+        boost::asio::read(socket, boost::asio::buffer(reply));
+        std::uint32_t length = 0;
+        std::memcpy(&length, reply.data() + 4, 4);
+        EXPECT_GE(length, 80u) << name;
+        EXPECT_LT(length, 1u << 24) << name;
+        reply.resize(length);
+        boost::asio::read(socket, boost::asio::buffer(reply.data() + proto::kHeaderSize, length - proto::kHeaderSize));
+        return reply;
+    };
+    for (const char* name : {"login", "watchdog", "status", "name", "operator"})
+        EXPECT_EQ(exchange(name), Fixture((std::string(name) + "-reply.hex").c_str())) << name;
+
+    // The live pictures are the simulator's own; their framing follows the
+    // fixture: header fields, records, and the blocks each record announces.
+    const Bytes live = exchange("live");
+    const Bytes expected = Fixture("live-reply.hex");
+    EXPECT_EQ(Bytes(live.begin(), live.begin() + 4), Bytes(expected.begin(), expected.begin() + 4)); // magic
+    EXPECT_EQ(Bytes(live.begin() + 8, live.begin() + 16), Bytes(expected.begin() + 8, expected.begin() + 16));
+    EXPECT_EQ(Bytes(live.begin() + 24, live.begin() + 32), Bytes(expected.begin() + 24, expected.begin() + 32));
+    std::int64_t blocks = 0;
+    for (int i = 0; i < 2; ++i) {
+        TRealCamReqFromServer r;
+        std::memcpy(&r, live.data() + 80 + i * 48, sizeof r);
+        EXPECT_EQ(r.camera, 16 + i);
+        EXPECT_GT(r.pictureLength, 4);
+        EXPECT_GT(r.time, 45000.0);
+        blocks += r.leading1Length + r.leading2Length + r.pictureLength + r.overlayLength + r.trailingLength;
+    }
+    EXPECT_EQ(static_cast<std::int64_t>(live.size()), 80 + 96 + blocks);
+    TRealCamReqFromServer first;
+    std::memcpy(&first, live.data() + 80, sizeof first);
+    const std::size_t picture = 80 + 96 + static_cast<std::size_t>(first.leading1Length + first.leading2Length);
+    EXPECT_EQ(Bytes(live.begin() + static_cast<long>(picture), live.begin() + static_cast<long>(picture) + 3),
+              (Bytes{0xFF, 0xD8, 0xFF}));
+}

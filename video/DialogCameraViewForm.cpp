@@ -1,0 +1,144 @@
+#include "DialogCameraViewForm.h"
+
+void Ui_DialogCameraView::setupUi(QDialog* dialog)
+{
+    if (dialog->objectName().isEmpty())
+        dialog->setObjectName(QString::fromUtf8("DialogCameraView"));
+    dialog->resize(440, 380);
+    verticalLayout_2 = new QVBoxLayout(dialog);
+    verticalLayout_2->setSpacing(0);
+    verticalLayout_2->setContentsMargins(0, 0, 0, 0);
+    verticalLayout_2->setObjectName(QString::fromUtf8("verticalLayout_2"));
+
+    widgetVideo = new WidgetCamWindow(dialog);
+    widgetVideo->setObjectName(QString::fromUtf8("widgetVideo"));
+    widgetVideo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    verticalLayout_2->addWidget(widgetVideo);
+
+    pushButtonToggleControls = new QPushButton(dialog);
+    pushButtonToggleControls->setObjectName(QString::fromUtf8("pushButtonToggleControls"));
+    pushButtonToggleControls->setMaximumHeight(16);
+    pushButtonToggleControls->setCheckable(true);
+    verticalLayout_2->addWidget(pushButtonToggleControls);
+
+    groupBoxControlsTop = new QGroupBox(dialog);
+    groupBoxControlsTop->setObjectName(QString::fromUtf8("groupBoxControlsTop"));
+    horizontalLayout_3 = new QHBoxLayout(groupBoxControlsTop);
+    horizontalLayout_3->setSpacing(0);
+    horizontalLayout_3->setContentsMargins(0, 0, 0, 0);
+    horizontalLayout_3->setObjectName(QString::fromUtf8("horizontalLayout_3"));
+    QFont small;
+    small.setPointSize(10);
+    pushButton_MirrorH = SmallButton(groupBoxControlsTop, "pushButton_MirrorH", small, true);
+    pushButton_MirrorV = SmallButton(groupBoxControlsTop, "pushButton_MirrorV", small, true);
+    pushButton_Rotate = SmallButton(groupBoxControlsTop, "pushButton_Rotate", small, false);
+    horizontalLayout_3->addWidget(pushButton_MirrorH);
+    horizontalLayout_3->addWidget(pushButton_MirrorV);
+    horizontalLayout_3->addWidget(pushButton_Rotate);
+    horizontalLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    buttonTelemetry = new QPushButton(groupBoxControlsTop);
+    buttonTelemetry->setObjectName(QString::fromUtf8("buttonTelemetry"));
+    buttonTelemetry->setCheckable(true);
+    horizontalLayout_3->addWidget(buttonTelemetry);
+    verticalLayout_2->addWidget(groupBoxControlsTop);
+
+    groupBoxControlsBottom = new QGroupBox(dialog);
+    groupBoxControlsBottom->setObjectName(QString::fromUtf8("groupBoxControlsBottom"));
+    verticalLayout = new QVBoxLayout(groupBoxControlsBottom);
+    verticalLayout->setSpacing(0);
+    verticalLayout->setContentsMargins(0, 0, 0, 0);
+    verticalLayout->setObjectName(QString::fromUtf8("verticalLayout"));
+    horizontalLayout_4 = new QHBoxLayout();
+    horizontalLayout_4->setSpacing(6);
+    horizontalLayout_4->setObjectName(QString::fromUtf8("horizontalLayout_4"));
+    verticalLayout->addLayout(horizontalLayout_4);
+
+    horizontalLayout = new QHBoxLayout();
+    horizontalLayout->setSpacing(4);
+    horizontalLayout->setContentsMargins(4, 0, 4, 0);
+    horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
+    labelArchiveFrom = DateLabel(groupBoxControlsBottom, "labelArchiveFrom");
+    labelCurrent = DateLabel(groupBoxControlsBottom, "labelCurrent");
+    labelArchiveTo = DateLabel(groupBoxControlsBottom, "labelArchiveTo");
+    horizontalLayout->addWidget(labelArchiveFrom);
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addWidget(labelCurrent);
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addWidget(labelArchiveTo);
+    verticalLayout->addLayout(horizontalLayout);
+
+    horizontalLayout_2 = new QHBoxLayout();
+    horizontalLayout_2->setSpacing(6);
+    horizontalLayout_2->setContentsMargins(5, 0, 5, 0);
+    horizontalLayout_2->setObjectName(QString::fromUtf8("horizontalLayout_2"));
+    sliderArchivePos = new QSlider(groupBoxControlsBottom);
+    sliderArchivePos->setObjectName(QString::fromUtf8("sliderArchivePos"));
+    sliderArchivePos->setOrientation(Qt::Horizontal);
+    sliderArchivePos->setRange(0, 9999);
+    sliderArchivePos->setPageStep(100);
+    sliderArchivePos->setInvertedAppearance(false);
+    horizontalLayout_2->addWidget(sliderArchivePos);
+    buttonArchiveSwitch = new QPushButton(groupBoxControlsBottom);
+    buttonArchiveSwitch->setObjectName(QString::fromUtf8("buttonArchiveSwitch"));
+    buttonArchiveSwitch->setCheckable(true);
+    buttonArchiveSwitch->setMinimumHeight(40);
+    horizontalLayout_2->addWidget(buttonArchiveSwitch);
+    buttonArchiveBackward = new QPushButton(groupBoxControlsBottom);
+    buttonArchiveBackward->setObjectName(QString::fromUtf8("buttonArchiveBackward"));
+    buttonArchiveBackward->setCheckable(true);
+    buttonArchiveBackward->setFixedSize(40, 40);
+    horizontalLayout_2->addWidget(buttonArchiveBackward);
+    buttonArchivePause = new QPushButton(groupBoxControlsBottom);
+    buttonArchivePause->setObjectName(QString::fromUtf8("buttonArchivePause"));
+    buttonArchivePause->setCheckable(true);
+    buttonArchivePause->setMinimumHeight(40);
+    buttonArchivePause->setMaximumSize(40, 40);
+    horizontalLayout_2->addWidget(buttonArchivePause);
+    buttonArchiveForward = new QPushButton(groupBoxControlsBottom);
+    buttonArchiveForward->setObjectName(QString::fromUtf8("buttonArchiveForward"));
+    buttonArchiveForward->setCheckable(true);
+    buttonArchiveForward->setMinimumHeight(40);
+    buttonArchiveForward->setMaximumSize(40, 40);
+    horizontalLayout_2->addWidget(buttonArchiveForward);
+    verticalLayout->addLayout(horizontalLayout_2);
+    verticalLayout_2->addWidget(groupBoxControlsBottom);
+
+    QWidget::setTabOrder(pushButtonToggleControls, buttonArchiveSwitch);
+    QWidget::setTabOrder(buttonArchiveSwitch, sliderArchivePos);
+    QWidget::setTabOrder(sliderArchivePos, buttonArchiveBackward);
+    QWidget::setTabOrder(buttonArchiveBackward, buttonArchivePause);
+    QWidget::setTabOrder(buttonArchivePause, buttonArchiveForward);
+
+    retranslateUi(dialog);
+    QMetaObject::connectSlotsByName(dialog);
+}
+
+void Ui_DialogCameraView::retranslateUi(QDialog*)
+{
+    groupBoxControlsTop->setTitle(QString());
+    groupBoxControlsBottom->setTitle(QString());
+    buttonTelemetry->setText(QString::fromUtf8("Телеметрия"));
+    buttonArchiveSwitch->setText(QString::fromUtf8("Архив"));
+    buttonArchiveBackward->setText(QString::fromUtf8("<"));
+    buttonArchivePause->setText(QString::fromUtf8("||"));
+    buttonArchiveForward->setText(QString::fromUtf8(">"));
+}
+
+QPushButton* Ui_DialogCameraView::SmallButton(QWidget* parent, const char* name, const QFont& font, bool checkable)
+{
+    auto* button = new QPushButton(parent);
+    button->setObjectName(QString::fromUtf8(name));
+    button->setMaximumSize(26, 26);
+    button->setFont(font);
+    button->setCheckable(checkable);
+    return button;
+}
+
+QLabel* Ui_DialogCameraView::DateLabel(QWidget* parent, const char* name)
+{
+    auto* label = new QLabel(parent);
+    label->setObjectName(QString::fromUtf8(name));
+    label->setAlignment(Qt::AlignCenter);
+    label->setText(QString::fromUtf8("..."));
+    return label;
+}

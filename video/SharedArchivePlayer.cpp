@@ -1,0 +1,198 @@
+#include "SharedArchivePlayer.h"
+
+#include "utils/ThreadPool.h"
+#include "video/CameraViewRelay.h"
+#include "video/IDialogCameraViewManager.h"
+
+namespace {
+
+void ArchiveInfoPoll(utils::ThreadPool* pool, std::shared_ptr<IOrloServerManager> link, bool repeat)
+{
+    if (link) {
+        double begin = 0, end = 0;
+        if (link->GetArchiveRange(0, &begin, &end) == 0)
+            CameraViewRelay::Instance().EmitArchiveInfo(begin, end);
+    }
+    if (repeat)
+        pool->PostDelayed(SharedArchivePlayer::kInfoPeriodMs, [pool, link] { ArchiveInfoPoll(pool, link, true); });
+}
+
+void ArchiveModePoll(utils::ThreadPool* pool, std::shared_ptr<IOrloServerManager> link)
+{
+    if (link) {
+        int mode = 0;
+        if (link->GetArchiveMode(&mode) == 0)
+            CameraViewRelay::Instance().EmitArchiveState(mode);
+    }
+    pool->PostDelayed(SharedArchivePlayer::kModePeriodMs, [pool, link] { ArchiveModePoll(pool, link); });
+}
+
+} // namespace
+
+SharedArchivePlayer::SharedArchivePlayer(std::shared_ptr<IOrloServerManager> link, ArchiveWindows& windows,
+                                         FrameCallback consumer, void* context)
+    : m_link(std::move(link)), m_windows(windows), m_consumer(consumer), m_context(context)
+{
+}
+
+double SharedArchivePlayer::Cursor() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_cursor;
+}
+
+void SharedArchivePlayer::SetCursor(double time)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_cursor = time;
+}
+
+double SharedArchivePlayer::Begin() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_begin;
+}
+
+double SharedArchivePlayer::End() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_end;
+}
+
+void SharedArchivePlayer::PostInfoPoll(bool repeat)
+{
+    utils::ThreadPool* pool = VideoTaskPool();
+    if (!pool)
+        return;
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    if (repeat)
+        pool->PostDelayed(kInfoPeriodMs, [pool, link] { ArchiveInfoPoll(pool, link, true); });
+    else
+        pool->Post([pool, link] { ArchiveInfoPoll(pool, link, false); });
+}
+
+void SharedArchivePlayer::PostModePoll()
+{
+    utils::ThreadPool* pool = VideoTaskPool();
+    if (!pool)
+        return;
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    pool->PostDelayed(kModePeriodMs, [pool, link] { ArchiveModePoll(pool, link); });
+}
+
+int SharedArchivePlayer::Toggle(int camera, bool on)
+{
+    if (m_link) {
+        m_link->UnsubscribeArchive(camera, m_consumer, m_context);
+        m_link->UnsubscribeLive(camera, m_consumer, m_context);
+    }
+    if (!on) {
+        if (m_link) {
+            m_link->UnsubscribeArchive(camera, m_consumer, m_context);
+            m_link->SubscribeLive(camera, nullptr, 0, 25, m_consumer, m_context);
+        }
+        return ArchiveLive;
+    }
+    int result;
+    const int running = m_windows.FirstArchiveState();
+    if (running != 0) {
+        // The player runs already: the new window joins it.
+        PostInfoPoll(false);
+        result = running;
+    } else {
+        result = Start();
+    }
+    if (m_link) {
+        m_link->SubscribeArchive(camera, nullptr, 0, m_consumer, m_context);
+        m_link->UnsubscribeLive(camera, m_consumer, m_context);
+    }
+    return result;
+}
+
+int SharedArchivePlayer::Start()
+{
+    if (!m_link)
+        return ArchivePaused;
+    m_link->PauseArchive(true);
+    m_link->OpenArchive(0, true);
+    double begin = 0, end = 0;
+    m_link->GetArchiveRange(0, &begin, &end);
+    bool valid;
+    double cursor;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_begin = begin;
+        m_end = end;
+        valid = begin > 0 && end > 0 && begin < end;
+        if (valid && m_cursor == 0)
+            m_cursor = end;
+        cursor = m_cursor;
+    }
+    if (valid) {
+        m_link->SetArchiveDirection(false);
+        m_link->SeekArchive(0, end, false);
+        m_windows.EmitDatesAndCursorToWindows(begin, end, cursor);
+    }
+    return ArchivePaused;
+}
+
+int SharedArchivePlayer::PlayForward(int camera)
+{
+    if (m_link) {
+        m_link->PauseArchive(true);
+        m_link->SeekArchive(0, Cursor(), true);
+        m_link->SetArchiveDirection(true);
+        m_link->PauseArchive(false);
+    }
+    m_windows.EmitStateToWindows(ArchiveForward, camera);
+    return ArchiveForward;
+}
+
+int SharedArchivePlayer::PlayBackward(int camera)
+{
+    if (m_link) {
+        m_link->PauseArchive(true);
+        m_link->SeekArchive(0, Cursor(), false);
+        m_link->SetArchiveDirection(false);
+        m_link->PauseArchive(false);
+    }
+    m_windows.EmitStateToWindows(ArchiveBackward, camera);
+    return ArchiveBackward;
+}
+
+int SharedArchivePlayer::Pause(int camera)
+{
+    if (m_link)
+        m_link->PauseArchive(true);
+    m_windows.EmitStateToWindows(ArchivePaused, camera);
+    return ArchivePaused;
+}
+
+int SharedArchivePlayer::Seek(double time, bool forward)
+{
+    if (m_link)
+        m_link->PauseArchive(true);
+    m_windows.EmitStateToWindows(ArchivePaused, 0);
+    if (m_link)
+        m_link->SeekArchive(0, time, forward);
+    SetCursor(time);
+    return 0;
+}
+
+void SharedArchivePlayer::OnNewInfo(double from, double to)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_begin = from;
+        m_end = to;
+    }
+    m_windows.EmitDatesToWindows(from, to);
+}
+
+void SharedArchivePlayer::OnNewState(int state)
+{
+    // The player stopped (mode 4): every archive window shows "paused"; live
+    // windows ignore the signal.
+    if (state == 4)
+        m_windows.EmitStateToWindows(ArchivePaused, 0);
+}

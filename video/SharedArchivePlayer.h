@@ -1,0 +1,75 @@
+#pragma once
+
+#include "serverlink/IOrloServerManager.h"
+
+#include <memory>
+#include <mutex>
+
+// What the archive player asks of the set of camera windows (the window
+// manager). Each call takes the manager's lock; the player never holds its
+// own lock while it calls.
+class ArchiveWindows
+{
+public:
+    virtual ~ArchiveWindows() = default;
+    // The state of the first window, in list order, that plays or pauses the
+    // archive (forward, backward or paused); 0 when none does.
+    virtual int FirstArchiveState() = 0;
+    // Every window but the one of exceptCamera (0: every window) gets the
+    // archive state.
+    virtual void EmitStateToWindows(int state, int exceptCamera) = 0;
+    // Every window gets the archive's bounds.
+    virtual void EmitDatesToWindows(double begin, double end) = 0;
+    // Every window gets the bounds and the archive cursor.
+    virtual void EmitDatesAndCursorToWindows(double begin, double end, double cursor) = 0;
+};
+
+// The link's one archive player (channel 0), shared by every window in
+// archive mode: started by the first window that enters archive mode, then
+// played forward or backward, paused and moved for all of them together. It
+// keeps the archive cursor (the time of the last archive frame shown, or of
+// the last seek) and the archive's bounds, and polls the bounds every 10
+// seconds and the player's mode every second on the video task pool.
+class SharedArchivePlayer
+{
+public:
+    static constexpr unsigned kInfoPeriodMs = 10000;
+    static constexpr unsigned kModePeriodMs = 1000;
+
+    SharedArchivePlayer(std::shared_ptr<IOrloServerManager> link, ArchiveWindows& windows, FrameCallback consumer,
+                        void* context);
+
+    // A window enters (on) or leaves archive mode: its camera's subscription
+    // moves between live and archive. Gives the window's new state.
+    int Toggle(int camera, bool on);
+    int PlayForward(int camera);
+    int PlayBackward(int camera);
+    int Pause(int camera);
+    int Seek(double time, bool forward);
+
+    // Results of the polls, in the GUI thread.
+    void OnNewInfo(double from, double to);
+    void OnNewState(int state);
+
+    double Cursor() const;
+    void SetCursor(double time);
+    double Begin() const;
+    double End() const;
+
+    // Posts the bounds poll (repeating, or once at once) and the repeating
+    // mode poll to the video task pool.
+    void PostInfoPoll(bool repeat);
+    void PostModePoll();
+
+private:
+    int Start();
+
+    std::shared_ptr<IOrloServerManager> m_link;
+    ArchiveWindows& m_windows;
+    FrameCallback m_consumer;
+    void* m_context;
+    mutable std::mutex m_mutex;
+    double m_cursor = 0;
+    double m_begin = 0;
+    double m_end = 0;
+};
