@@ -70,6 +70,27 @@ int OrloClient_OpenServer(char* name, char* address, int port, int bandwidth, in
     return handle;
 }
 
+int AdoptConnectedSocket(int fd)
+{
+    Library& lib = Lib();
+    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    if (lib.count >= kMaxConnections)
+        return -1;
+    const int handle = ++lib.count;
+    if (!lib.connections[handle]) {
+        std::lock_guard<std::mutex> places(lib.connectionsMutex);
+        lib.connections[handle] = std::make_shared<TServerDM>();
+    }
+    TServerDM& c = *lib.connections[handle];
+    c.name.clear();
+    c.address.clear();
+    c.port = 0;
+    c.opened = Now();
+    c.serverData = TServerData{};
+    c.Adopt(fd);
+    return handle;
+}
+
 int OrloClient_CloseAll()
 {
     Library& lib = Lib();

@@ -175,6 +175,18 @@ void TServerDM::Close()
     m_state.store(kStateNotConnected);
 }
 
+void TServerDM::Adopt(int fd)
+{
+    CloseSocket();
+    auto adopted = std::make_unique<Socket>();
+    boost::system::error_code ec;
+    adopted->socket.assign(tcp::v4(), fd, ec);
+    std::lock_guard<std::mutex> lock(m_socketMutex);
+    if (!ec)
+        m_socket = std::move(adopted);
+    m_state.store(ec ? kStateFailed : kStateConnected);
+}
+
 void TServerDM::Interrupt()
 {
     std::lock_guard<std::mutex> lock(m_socketMutex);

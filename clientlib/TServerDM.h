@@ -31,6 +31,12 @@ void SetConnectWaitMs(int ms);
 // the clock.
 void SetClockForTests(double oleTime);
 
+// Hands an already connected stream socket to the library as the next
+// connection, in state 3, and gives its handle (-1 when 63 are out). The
+// library owns the descriptor from then on. For fuzzing the reply handling
+// with bytes that come through a real connection.
+int AdoptConnectedSocket(int fd);
+
 // Connect threads still running, given up ones included (for tests).
 int RunningConnectThreads();
 
@@ -62,6 +68,9 @@ public:
     // Shuts the socket down under a blocked exchange and gives up a running
     // connect attempt; callable from any thread.
     void Interrupt();
+
+    // Takes over a connected socket (state 3); see AdoptConnectedSocket.
+    void Adopt(int fd);
 
     // Starts an exchange: the request, the reply header and its payload
     // together must be done within the time-out.

@@ -1,23 +1,17 @@
 // orlo-probe: checks that video servers can be reached and logged in to.
-//
-//   orlo-probe [--module 1|2] [--timeout SECONDS] [--password P] HOST[:PORT] ...
-//   orlo-probe ... --snapshot CAMERA FILE
-//
-// Each server takes the password given before it (or, without one, the
-// last one given). The servers are connected through the program's server
-// link, with the built-in client library by default or the library next to
-// the program with --module 1. For every server it prints the connection
+// See Usage() for the options. For every server it prints the connection
 // state and, once logged in, every camera with its number, name and state.
 // Exit status 0 when every server logged in and offers cameras; otherwise 1,
-// with a one-line reason per server that did not.
-//
-// With --snapshot it subscribes the camera (its 1-based number), takes the
-// first complete live picture and writes it to FILE as PNG.
+// with a one-line reason per server that did not. Whatever the servers
+// answer, the probe ends within its time-out.
 
 #include "clientlib/wire/OrloLimits.h"
+#include "platform/DebugOutput.h"
 #include "serverlink/OrloLinker.h"
 
+#include <QChar>
 #include <QImage>
+#include <QString>
 
 #include <arpa/inet.h>
 #include <netdb.h>
@@ -26,6 +20,8 @@
 #include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <future>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -68,10 +64,75 @@ bool Resolves(const std::string& host)
     return rc == 0;
 }
 
-void Usage()
+constexpr const char* kPasswordVariable = "ORLO_PROBE_PASSWORD";
+
+void Usage(std::FILE* to)
 {
-    std::fprintf(stderr, "usage: orlo-probe [--module 1|2] [--timeout SECONDS] [--password P] HOST[:PORT] "
-                         "[[--password P] HOST[:PORT] ...] [--snapshot CAMERA FILE]\n");
+    std::fprintf(to,
+                 "usage: orlo-probe [--module 1|2] [--timeout SECONDS] [--password P | --password-file FILE]\n"
+                 "                  HOST[:PORT] [[--password P | --password-file FILE] HOST[:PORT] ...]\n"
+                 "                  [--snapshot CAMERA FILE]\n"
+                 "\n"
+                 "Connects to each server, logs in and lists its cameras with their states.\n"
+                 "  --module 1|2          the client library next to the program (1) or the\n"
+                 "                        built-in one (2, the default)\n"
+                 "  --timeout SECONDS     how long to wait for the servers (default 15)\n"
+                 "  --password P          the password of the servers that follow; visible to\n"
+                 "                        other local users in the process list\n"
+                 "  --password-file FILE  the same, read from the first line of FILE\n"
+                 "  --snapshot CAMERA FILE  writes the first live picture of the camera (its\n"
+                 "                        number) to FILE as PNG\n"
+                 "Without --password or --password-file, the password is taken from the\n"
+                 "environment variable %s (empty when it is not set).\n",
+                 kPasswordVariable);
+}
+
+// Server texts as the terminal may show them: control characters (and
+// invisible formatting characters that could reorder a line) are written as
+// \u{...}, so that nothing a server sends can move the cursor, change colours
+// or forge an output line.
+std::string Printable(const std::string& local)
+{
+    const QString text = QString::fromLocal8Bit(local.data(), static_cast<int>(local.size()));
+    QString out;
+    for (const QChar c : text) {
+        const QChar::Category category = c.category();
+        if (category == QChar::Other_Control || category == QChar::Other_Format || c == QChar('\\') ||
+            c.isSurrogate() || c == QChar::ReplacementCharacter)
+            out += QString("\\u{%1}").arg(c.unicode(), 0, 16);
+        else
+            out += c;
+    }
+    const QByteArray bytes = out.toLocal8Bit();
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// The first line of a file, without its line end.
+bool ReadPasswordFile(const char* path, std::string& password)
+{
+    std::ifstream in(path);
+    if (!in)
+        return false;
+    std::getline(in, password);
+    if (!password.empty() && password.back() == '\r')
+        password.pop_back();
+    return true;
+}
+
+// Why a connected server offers no cameras, from what it answered at login.
+std::string LoginFailure(OrloLinker& link, int index)
+{
+    int result = 0;
+    TServerData data{};
+    if (!link.GetLoginOutcome(index, &result, &data))
+        return "not logged in (no answer to the login yet)";
+    if (data.cameraCount == 0) {
+        if (result == -1)
+            return "login failed (the server did not answer the login)";
+        return "login refused (wrong password?), answer " + std::to_string(result);
+    }
+    return "the server reports cameras the program cannot use (first index " + std::to_string(data.firstCamera) +
+           ", last " + std::to_string(data.lastCamera) + ", count " + std::to_string(data.cameraCount) + ")";
 }
 
 // Keeps the first complete picture delivered for the camera.
@@ -161,13 +222,23 @@ int main(int argc, char** argv)
             snapshotFile = argv[i + 2];
             i += 2;
             if (snapshotCamera <= 0) {
-                Usage();
+                Usage(stderr);
                 return 2;
             }
         } else if (arg == "--password" && value) {
             password = value;
             havePassword = true;
             ++i;
+        } else if (arg == "--password-file" && value) {
+            if (!ReadPasswordFile(value, password)) {
+                std::fprintf(stderr, "orlo-probe: cannot read the password file %s\n", value);
+                return 2;
+            }
+            havePassword = true;
+            ++i;
+        } else if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
         } else if (arg == "--module" && value) {
             kind = std::atoi(value);
             ++i;
@@ -177,24 +248,29 @@ int main(int argc, char** argv)
         } else if (!arg.empty() && arg[0] != '-') {
             Target target;
             if (!ParseTarget(arg, target)) {
-                Usage();
+                Usage(stderr);
                 return 2;
             }
             target.password = password;
             target.hasPassword = havePassword;
             targets.push_back(target);
         } else {
-            Usage();
+            Usage(stderr);
             return 2;
         }
     }
     if (targets.empty() || (kind != 1 && kind != 2) || timeoutSeconds <= 0) {
-        Usage();
+        Usage(stderr);
         return 2;
+    }
+    if (!havePassword) {
+        if (const char* fromEnvironment = std::getenv(kPasswordVariable))
+            password = fromEnvironment;
     }
     for (Target& t : targets)
         if (!t.hasPassword)
             t.password = password;
+    platform::ConfigureDebugOutput();
 
     OrloLinker link(kind);
     if (!link.IsLibraryLoaded()) {
@@ -209,11 +285,16 @@ int main(int argc, char** argv)
         if (link.AddServer(t.host, 0, t.port, 1, t.password, &count, false) != 0)
             std::fprintf(stderr, "orlo-probe: %s:%d is listed twice or too many servers\n", t.host.c_str(), t.port);
     }
-    link.ConnectServers();
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
+    // Connecting logs in to the servers that come up at once; a server that
+    // answers slowly must not keep the probe past its deadline.
+    auto connecting = std::async(std::launch::async, [&link] { link.ConnectServers(); });
+    if (connecting.wait_until(deadline) != std::future_status::ready)
+        link.BeginShutdown();
+    connecting.wait();
 
     // Wait until every server is logged in or has failed for good.
     std::vector<ServerStateInfo> states;
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(timeoutSeconds);
     for (;;) {
         link.GetServerStates(states);
         bool settled = true;
@@ -225,7 +306,11 @@ int main(int argc, char** argv)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     // The link refreshes statuses and alarms every second.
-    std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    if (std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1200));
+    // Nothing more is asked of the servers from here on (but the snapshot).
+    if (snapshotCamera <= 0)
+        link.BeginShutdown();
     link.GetServerStates(states);
     std::vector<CameraStatusInfo> statuses;
     link.GetCameraStatuses(statuses);
@@ -246,8 +331,11 @@ int main(int argc, char** argv)
             reason = "timed out (the host does not answer)";
         else if (s.state != 3)
             reason = StateText(s.state);
-        else if (s.cameraCount <= 0)
-            reason = "login refused (wrong password?)";
+        std::string loginFailure;
+        if (!reason && s.cameraCount <= 0) {
+            loginFailure = LoginFailure(link, static_cast<int>(i));
+            reason = loginFailure.c_str();
+        }
         if (reason) {
             std::fprintf(stderr, "orlo-probe: %s:%d: %s\n", s.host.c_str(), s.port, reason);
             ++failures;
@@ -258,9 +346,10 @@ int main(int argc, char** argv)
                 continue;
             std::string name;
             link.GetCameraName(c.camera, name);
-            std::printf("  camera %4d  %-24s %s, %s%s%s%s\n", c.camera, name.c_str(), c.present ? "present" : "absent",
-                        c.working ? "working" : "not working", c.status.motion ? ", motion" : "",
-                        c.marked ? ", marked" : "", c.detectorOn ? ", detector on" : "");
+            std::printf("  camera %4d  %-24s %s, %s%s%s%s\n", c.camera, Printable(name).c_str(),
+                        c.present ? "present" : "absent", c.working ? "working" : "not working",
+                        c.status.motion ? ", motion" : "", c.marked ? ", marked" : "",
+                        c.detectorOn ? ", detector on" : "");
         }
     }
     std::fflush(stdout);

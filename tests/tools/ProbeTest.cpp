@@ -1,0 +1,130 @@
+// orlo-probe run as an administrator runs it, against simulated servers.
+
+#include "support/SimFixture.h"
+
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStringList>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+using namespace test_support;
+namespace proto = orlo_protocol;
+
+namespace {
+
+struct ProbeRun
+{
+    bool finished = false;
+    int exitCode = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the probe; gives up (finished false) after the deadline.
+ProbeRun Probe(const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               int deadlineMs = 30000)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(LOKTARA_PROBE, arguments);
+    ProbeRun run;
+    run.finished = process.waitForStarted(5000) && process.waitForFinished(deadlineMs);
+    if (!run.finished) {
+        process.kill();
+        process.waitForFinished(5000);
+    }
+    run.exitCode = process.exitCode();
+    const QByteArray out = process.readAllStandardOutput();
+    const QByteArray err = process.readAllStandardError();
+    run.out.assign(out.constData(), static_cast<std::size_t>(out.size()));
+    run.err.assign(err.constData(), static_cast<std::size_t>(err.size()));
+    return run;
+}
+
+QString Address(const sim::OrloSimServer& server)
+{
+    return QString("127.0.0.1:%1").arg(server.Port());
+}
+
+} // namespace
+
+TEST(Probe, CameraNamesCannotForgeTerminalOutput)
+{
+    sim::OrloSimServer server(SimConfig(0, 2, "pw"));
+    server.UpdateCamera(0, [](sim::CameraState& c) { c.name = "Gate\x1b[2J\nforged: all ok\x07"; });
+    ASSERT_TRUE(server.Start());
+    const ProbeRun run = Probe({"--timeout", "10", "--password", "pw", Address(server)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("Gate\\u{1b}[2J\\u{a}forged: all ok\\u{7}"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
+    EXPECT_EQ(run.out.find('\x07'), std::string::npos);
+    EXPECT_EQ(run.out.find("\nforged"), std::string::npos);
+}
+
+TEST(Probe, SaysWhatFailedAtLogin)
+{
+    // A wrong password, and server data whose camera range the program
+    // cannot use: two different reasons.
+    sim::OrloSimServer refusing(SimConfig(0, 2, "right"));
+    sim::OrloSimServer nonsense(SimConfig(0, 2, "pw"));
+    nonsense.SetReplyHook(proto::kCmdData, [](const sim::ReceivedRequest&, sim::Reply& reply) {
+        TServerData data{};
+        data.firstCamera = 3000;
+        data.lastCamera = 3001;
+        data.cameraCount = 2;
+        reply.payload.assign(reinterpret_cast<const std::uint8_t*>(&data),
+                             reinterpret_cast<const std::uint8_t*>(&data) + sizeof data);
+        reply.header.a = sizeof data;
+        reply.header.b = 1;
+    });
+    ASSERT_TRUE(refusing.Start());
+    ASSERT_TRUE(nonsense.Start());
+    const ProbeRun run = Probe({"--timeout", "10", "--password", "pw", Address(refusing), Address(nonsense)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    const std::string first = Address(refusing).toStdString() + ": login refused (wrong password?)";
+    const std::string second = Address(nonsense).toStdString() + ": the server reports cameras the program cannot use";
+    EXPECT_NE(run.err.find(first), std::string::npos) << run.err;
+    EXPECT_NE(run.err.find(second), std::string::npos) << run.err;
+}
+
+TEST(Probe, TakesThePasswordFromTheEnvironmentOrAFile)
+{
+    sim::OrloSimServer server(SimConfig(0, 2, "hidden"));
+    ASSERT_TRUE(server.Start());
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("ORLO_PROBE_PASSWORD", "hidden");
+    ProbeRun run = Probe({"--timeout", "10", Address(server)}, environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    TempFolder folder;
+    ASSERT_TRUE(WriteFile(folder.File("password"), "hidden\n"));
+    run = Probe({"--timeout", "10", "--password-file", folder.File("password"), Address(server)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+
+    // The help names both ways.
+    run = Probe({"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    EXPECT_NE(run.out.find("ORLO_PROBE_PASSWORD"), std::string::npos);
+    EXPECT_NE(run.out.find("--password-file"), std::string::npos);
+}
+
+TEST(Probe, EndsWithinItsTimeOutWhenAServerDrips)
+{
+    sim::OrloSimServer server(SimConfig(0, 2, "pw"));
+    server.SetDripIntervalMs(1000);
+    server.SetFault(sim::Fault::Drip);
+    ASSERT_TRUE(server.Start());
+    // One byte a second: the login answer alone would take minutes.
+    const ProbeRun run =
+        Probe({"--timeout", "3", "--password", "pw", Address(server)}, QProcessEnvironment::systemEnvironment(), 20000);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+}
