@@ -13,7 +13,18 @@ endif()
 
 # Code that must run exactly as written (fixtures that fault on purpose).
 function(loktara_no_sanitizers target)
-    if(LOKTARA_SANITIZE)
+    if(LOKTARA_SANITIZE OR LOKTARA_TSAN)
         target_compile_options(${target} PRIVATE -fno-sanitize=all)
     endif()
 endfunction()
+
+# ThreadSanitizer for the threaded parts and their tests (a configuration of
+# its own: it cannot be combined with AddressSanitizer).
+if(LOKTARA_TSAN)
+    if(LOKTARA_SANITIZE)
+        message(FATAL_ERROR "LOKTARA_TSAN and LOKTARA_SANITIZE exclude each other")
+    endif()
+    set(LOKTARA_TSAN_FLAGS -fsanitize=thread -fno-omit-frame-pointer)
+    add_compile_options(${LOKTARA_TSAN_FLAGS})
+    add_link_options(${LOKTARA_TSAN_FLAGS})
+endif()

@@ -29,6 +29,28 @@ constexpr const char* kBuiltInMapServerKey = "Wq2Tn8vLr4Kz6Hs";
 std::string DefaultMapServerKey();
 void SetDefaultMapServerKey(const std::string& key);
 
+// The values a camera icon may take, as the camera dialog offers them; a map
+// file is held to them when it is read.
+namespace camera_limits {
+constexpr int kNumberMin = 0;
+constexpr int kNumberMax = 9999;
+constexpr unsigned kTypeMax = 1; // 0 plain icon, 1 icon with a circle
+constexpr int kAngleMin = -180;
+constexpr int kAngleMax = 180;
+constexpr unsigned kColorMask = 0x00FFFFFF;
+constexpr double kAlphaMin = 0.2;
+constexpr double kAlphaMax = 1.0;
+constexpr double kScaleMin = 0.2;
+constexpr double kScaleMax = 1.0;
+// No map image comes near this size; it keeps positions far from the
+// 32-bit range they are written in.
+constexpr double kPositionLimit = 1000000.0;
+} // namespace camera_limits
+
+// An angle in whole degrees brought into -180..180 by whole turns (270
+// becomes -90); angles already in that range stay as they are.
+int NormalizedAngle(int degrees);
+
 // One camera icon placed on a map.
 struct MapCamera
 {

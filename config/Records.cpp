@@ -44,3 +44,15 @@ void SetDefaultMapServerKey(const std::string& key)
 }
 
 MapRecord::MapRecord() : Key(DefaultMapServerKey()) {}
+
+int NormalizedAngle(int degrees)
+{
+    if (degrees >= camera_limits::kAngleMin && degrees <= camera_limits::kAngleMax)
+        return degrees;
+    int angle = degrees % 360; // -359..359, no overflow for any int
+    if (angle > camera_limits::kAngleMax)
+        angle -= 360;
+    else if (angle < camera_limits::kAngleMin)
+        angle += 360;
+    return angle;
+}

@@ -2,6 +2,7 @@
 
 #include "config/GeneralSettings.h"
 #include "config/MapRecord.h"
+#include "config/XmlDepth.h"
 #include "config/XmlValues.h"
 
 #include <QDebug>
@@ -10,8 +11,10 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 using namespace xml_values;
 
@@ -19,17 +22,76 @@ namespace {
 
 constexpr const char* kSettingsComment = "OrloMap SettingsManager 0.2";
 
-// Loads a document byte for byte (no UTF-8 decoding) and writes the trace line.
-bool LoadDocument(const QString& path, TiXmlDocument& doc)
+// The text as the XML library's own file loader hands it to the parser: up
+// to the first NUL byte, with CR LF and a lone CR turned into LF.
+std::string ParserInput(const std::string& bytes)
 {
-    bool loaded = false;
-    const QByteArray localPath = QFile::encodeName(path);
-    if (FILE* file = std::fopen(localPath.constData(), "rb")) {
-        loaded = doc.LoadFile(file, TIXML_ENCODING_LEGACY);
-        std::fclose(file);
+    std::string text;
+    text.reserve(bytes.size());
+    for (std::size_t i = 0; i < bytes.size() && bytes[i] != '\0'; ++i) {
+        if (bytes[i] == '\r') {
+            text += '\n';
+            if (i + 1 < bytes.size() && bytes[i + 1] == '\n')
+                ++i;
+        } else {
+            text += bytes[i];
+        }
     }
+    return text;
+}
+
+// Parses a document byte for byte (no UTF-8 decoding). A file nested deeper
+// than kMaxElementDepth is refused before the library's recursive parser
+// sees it.
+bool ParseDocument(const std::string& bytes, TiXmlDocument& doc)
+{
+    const std::string text = ParserInput(bytes);
+    if (NestsTooDeeply(text)) {
+        qDebug().nospace().noquote() << "SettingsManager: elements nested deeper than " << kMaxElementDepth
+                                     << " levels; the file is refused";
+        return false;
+    }
+    doc.Parse(text.c_str(), nullptr, TIXML_ENCODING_LEGACY);
+    return !doc.Error();
+}
+
+bool ReadFileBytes(const QString& path, std::string& bytes)
+{
+    const QByteArray localPath = QFile::encodeName(path);
+    const std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(localPath.constData(), "rb"), &std::fclose);
+    if (!file)
+        return false;
+    char buffer[16384];
+    std::size_t n;
+    while ((n = std::fread(buffer, 1, sizeof buffer, file.get())) > 0)
+        bytes.append(buffer, n);
+    return !std::ferror(file.get());
+}
+
+// Writes the trace line of every load.
+bool TraceLoad(bool loaded)
+{
     qDebug().nospace().noquote() << "SettingsManager::ReadSettings load result " << (loaded ? "true" : "false");
     return loaded;
+}
+
+bool LoadFile(const QString& path, TiXmlDocument& doc)
+{
+    std::string bytes;
+    return TraceLoad(ReadFileBytes(path, bytes) && ParseDocument(bytes, doc));
+}
+
+bool LoadBytes(const std::string& bytes, TiXmlDocument& doc)
+{
+    return TraceLoad(ParseDocument(bytes, doc));
+}
+
+// Refuses a save that would lose a secret: the old file stays as it was.
+bool RefuseUnprotectedSecret(const char* who)
+{
+    qDebug().nospace().noquote() << "SettingsManager::" << who
+                                 << ": a password or key cannot be protected (no usable key); the file is not saved";
+    return false;
 }
 
 // Writes the document through a temporary file that replaces the old one
@@ -80,12 +142,14 @@ void ReadServerList(const TiXmlElement* list, std::vector<ServerRecord>& servers
     });
 }
 
-void WriteServerAttributes(TiXmlElement* e, const ServerRecord& server)
+// False when the password cannot be protected.
+bool WriteServerAttributes(TiXmlElement* e, const ServerRecord& server)
 {
     WriteText(e, "Address", server.Address);
-    WriteSecret(e, "Username", server.Username);
+    const bool protectedPassword = WriteSecret(e, "Username", server.Username);
     WriteInt(e, "Port", server.Port);
     WriteInt(e, "Traffic", server.Traffic);
+    return protectedPassword;
 }
 
 TiXmlElement* AddChild(TiXmlNode* parent, const char* name)
@@ -93,11 +157,14 @@ TiXmlElement* AddChild(TiXmlNode* parent, const char* name)
     return parent->LinkEndChild(new TiXmlElement(name))->ToElement();
 }
 
-void WriteServerList(TiXmlNode* parent, const std::vector<ServerRecord>& servers)
+// False when a password cannot be protected.
+bool WriteServerList(TiXmlNode* parent, const std::vector<ServerRecord>& servers)
 {
     TiXmlElement* list = AddChild(parent, "Servers");
+    bool protectedPasswords = true;
     for (const ServerRecord& server : servers)
-        WriteServerAttributes(AddChild(list, "Server"), server);
+        protectedPasswords = WriteServerAttributes(AddChild(list, "Server"), server) && protectedPasswords;
+    return protectedPasswords;
 }
 
 const char* SourceText(int source)
@@ -141,6 +208,29 @@ void ReadCoordType(const TiXmlElement* e, int& type)
             type = t;
 }
 
+// A camera held to the values the camera dialog offers, so that a damaged or
+// hostile file cannot make an icon enormous or a number meaningless.
+MapCamera ReadCamera(const TiXmlElement* e)
+{
+    using namespace camera_limits;
+    MapCamera camera;
+    ReadText(e, "Info", camera.Info);
+    ReadIntInRange(e, "OrloNumber", camera.OrloNumber, kNumberMin, kNumberMax);
+    ReadRealInRange(e, "x", camera.x, -kPositionLimit, kPositionLimit);
+    ReadRealInRange(e, "y", camera.y, -kPositionLimit, kPositionLimit);
+    ReadUnsignedOrZero(e, "type", camera.type);
+    camera.type = std::min(camera.type, kTypeMax);
+    ReadInt(e, "angle", camera.angle);
+    camera.angle = NormalizedAngle(camera.angle);
+    ReadUnsignedOrZero(e, "color", camera.color);
+    camera.color &= kColorMask;
+    ReadRealInRange(e, "alpha", camera.alpha, kAlphaMin, kAlphaMax);
+    ReadRealInRange(e, "scale", camera.scale, kScaleMin, kScaleMax);
+    ReadFlag(e, "ShowOnNewAlarm", camera.ShowOnNewAlarm);
+    ReadFlag(e, "ShowOnNewAutoPlate", camera.ShowOnNewAutoPlate);
+    return camera;
+}
+
 void ReadCommon(const TiXmlElement* common, GeneralSettings& s)
 {
     if (const TiXmlElement* e = common->FirstChildElement("ServersImport"))
@@ -171,15 +261,8 @@ void ReadCommon(const TiXmlElement* common, GeneralSettings& s)
     }
 }
 
-} // namespace
-
-bool SettingsManager::ReadSettings(const QString& path, GeneralSettings& settings)
+bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
 {
-    if (path.isEmpty())
-        return false;
-    TiXmlDocument doc;
-    if (!LoadDocument(path, doc))
-        return false;
     const TiXmlElement* root = doc.RootElement();
     if (!root)
         return false;
@@ -205,61 +288,8 @@ bool SettingsManager::ReadSettings(const QString& path, GeneralSettings& setting
     return true;
 }
 
-bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& s)
+bool FillMap(const TiXmlDocument& doc, MapRecord* map)
 {
-    if (path.isEmpty())
-        return false;
-
-    TiXmlDocument doc;
-    doc.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
-    TiXmlElement* root = AddChild(&doc, "GeneralSettings");
-    root->LinkEndChild(new TiXmlComment(kSettingsComment));
-
-    TiXmlElement* common = AddChild(root, "Common");
-    WriteInt(AddChild(common, "ServersImport"), "Done", s.Done);
-    WriteInt(AddChild(common, "TopToolbar"), "Show", s.Show);
-    WriteInt(AddChild(common, "CameraStateIndication"), "Type", s.Type);
-    TiXmlElement* video = AddChild(common, "DefaultVideoWindow");
-    WriteInt(video, "Width", s.Width);
-    WriteInt(video, "Height", s.Height);
-    WriteInt(video, "EnableArchiveControls", s.EnableArchiveControls);
-    WriteInt(video, "RemoveOnMapChange", s.RemoveOnMapChange);
-    TiXmlElement* latest = AddChild(common, "LatestMap");
-    WriteInt(latest, "LoadLatestMap", s.LoadLatestMap);
-    if (!s.Name.empty()) {
-        WriteText(latest, "Name", s.Name);
-        TiXmlElement* windows = AddChild(latest, "WindowsOnScreen");
-        for (const WindowOnScreen& w : s.WindowsOnScreen) {
-            TiXmlElement* e = AddChild(windows, "Window");
-            WriteInt(e, "Camera", w.Camera);
-            WriteServerAttributes(e, w.Server);
-        }
-    }
-
-    WriteServerList(root, s.Servers);
-
-    TiXmlElement* windowSettings = AddChild(root, "CameraWindowSettings");
-    for (const CameraWindowSettings& w : s.CameraWindowSettings) {
-        TiXmlElement* e = AddChild(windowSettings, "CameraWindow");
-        WriteInt(e, "Camera", w.Camera);
-        WriteInt(e, "X", w.X);
-        WriteInt(e, "Y", w.Y);
-        WriteInt(e, "Width", w.Width);
-        WriteInt(e, "Height", w.Height);
-        WriteInt(e, "Rotate", w.Rotate);
-        WriteInt(e, "MirrorH", w.MirrorH);
-        WriteInt(e, "MirrorV", w.MirrorV);
-    }
-    return SaveDocument(path, doc, "WriteSettings");
-}
-
-bool SettingsManager::ReadMapFile(const QString& path, MapRecord* map)
-{
-    if (!map || path.isEmpty())
-        return false;
-    TiXmlDocument doc;
-    if (!LoadDocument(path, doc))
-        return false;
     const TiXmlElement* root = doc.RootElement();
     if (!root)
         return false;
@@ -302,22 +332,92 @@ bool SettingsManager::ReadMapFile(const QString& path, MapRecord* map)
     ReadServerList(root->FirstChildElement("Servers"), map->Servers);
 
     map->Cameras.clear();
-    ForEachListElement(root->FirstChildElement("Cameras"), [&](const TiXmlElement* e) {
-        MapCamera camera;
-        ReadText(e, "Info", camera.Info);
-        ReadInt(e, "OrloNumber", camera.OrloNumber);
-        ReadReal(e, "x", camera.x);
-        ReadReal(e, "y", camera.y);
-        ReadUnsignedOrZero(e, "type", camera.type);
-        ReadInt(e, "angle", camera.angle);
-        ReadUnsignedOrZero(e, "color", camera.color);
-        ReadFloat(e, "alpha", camera.alpha);
-        ReadFloat(e, "scale", camera.scale);
-        ReadInt(e, "ShowOnNewAlarm", camera.ShowOnNewAlarm);
-        ReadInt(e, "ShowOnNewAutoPlate", camera.ShowOnNewAutoPlate);
-        map->Cameras.push_back(camera);
-    });
+    ForEachListElement(root->FirstChildElement("Cameras"),
+                       [&](const TiXmlElement* e) { map->Cameras.push_back(ReadCamera(e)); });
     return true;
+}
+
+} // namespace
+
+bool SettingsManager::ReadSettings(const QString& path, GeneralSettings& settings)
+{
+    if (path.isEmpty())
+        return false;
+    TiXmlDocument doc;
+    return LoadFile(path, doc) && FillSettings(doc, settings);
+}
+
+bool SettingsManager::ReadSettingsFromBytes(const std::string& bytes, GeneralSettings& settings)
+{
+    TiXmlDocument doc;
+    return LoadBytes(bytes, doc) && FillSettings(doc, settings);
+}
+
+bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& s)
+{
+    if (path.isEmpty())
+        return false;
+
+    bool protectedSecrets = true;
+    TiXmlDocument doc;
+    doc.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
+    TiXmlElement* root = AddChild(&doc, "GeneralSettings");
+    root->LinkEndChild(new TiXmlComment(kSettingsComment));
+
+    TiXmlElement* common = AddChild(root, "Common");
+    WriteInt(AddChild(common, "ServersImport"), "Done", s.Done);
+    WriteInt(AddChild(common, "TopToolbar"), "Show", s.Show);
+    WriteInt(AddChild(common, "CameraStateIndication"), "Type", s.Type);
+    TiXmlElement* video = AddChild(common, "DefaultVideoWindow");
+    WriteInt(video, "Width", s.Width);
+    WriteInt(video, "Height", s.Height);
+    WriteInt(video, "EnableArchiveControls", s.EnableArchiveControls);
+    WriteInt(video, "RemoveOnMapChange", s.RemoveOnMapChange);
+    TiXmlElement* latest = AddChild(common, "LatestMap");
+    WriteInt(latest, "LoadLatestMap", s.LoadLatestMap);
+    if (!s.Name.empty()) {
+        WriteText(latest, "Name", s.Name);
+        TiXmlElement* windows = AddChild(latest, "WindowsOnScreen");
+        for (const WindowOnScreen& w : s.WindowsOnScreen) {
+            TiXmlElement* e = AddChild(windows, "Window");
+            WriteInt(e, "Camera", w.Camera);
+            protectedSecrets = WriteServerAttributes(e, w.Server) && protectedSecrets;
+        }
+    }
+
+    protectedSecrets = WriteServerList(root, s.Servers) && protectedSecrets;
+
+    TiXmlElement* windowSettings = AddChild(root, "CameraWindowSettings");
+    for (const CameraWindowSettings& w : s.CameraWindowSettings) {
+        TiXmlElement* e = AddChild(windowSettings, "CameraWindow");
+        WriteInt(e, "Camera", w.Camera);
+        WriteInt(e, "X", w.X);
+        WriteInt(e, "Y", w.Y);
+        WriteInt(e, "Width", w.Width);
+        WriteInt(e, "Height", w.Height);
+        WriteInt(e, "Rotate", w.Rotate);
+        WriteInt(e, "MirrorH", w.MirrorH);
+        WriteInt(e, "MirrorV", w.MirrorV);
+    }
+    if (!protectedSecrets)
+        return RefuseUnprotectedSecret("WriteSettings");
+    return SaveDocument(path, doc, "WriteSettings");
+}
+
+bool SettingsManager::ReadMapFile(const QString& path, MapRecord* map)
+{
+    if (!map || path.isEmpty())
+        return false;
+    TiXmlDocument doc;
+    return LoadFile(path, doc) && FillMap(doc, map);
+}
+
+bool SettingsManager::ReadMapFromBytes(const std::string& bytes, MapRecord* map)
+{
+    if (!map)
+        return false;
+    TiXmlDocument doc;
+    return LoadBytes(bytes, doc) && FillMap(doc, map);
 }
 
 bool SettingsManager::WriteMapFile(const QString& path, const MapRecord* map)
@@ -325,6 +425,7 @@ bool SettingsManager::WriteMapFile(const QString& path, const MapRecord* map)
     if (!map || path.isEmpty())
         return false;
 
+    bool protectedSecrets = true;
     TiXmlDocument doc;
     doc.LinkEndChild(new TiXmlDeclaration("1.0", "", ""));
     TiXmlElement* root = AddChild(&doc, "OrloMap");
@@ -343,13 +444,13 @@ bool SettingsManager::WriteMapFile(const QString& path, const MapRecord* map)
     if (map->Source == SourceZemlo5) {
         TiXmlElement* z = AddChild(m, "Zemlo5");
         WriteText(z, "Server", map->Server);
-        WriteSecret(z, "Key", map->Key);
+        protectedSecrets = WriteSecret(z, "Key", map->Key) && protectedSecrets;
         WriteInt(z, "Port", map->Port);
     }
     WriteInt(AddChild(m, "CamerasSettings"), "ShowAlarmsDM", map->ShowAlarmsDM);
 
     WriteText(AddChild(root, "Scene"), "Name", map->Name);
-    WriteServerList(root, map->Servers);
+    protectedSecrets = WriteServerList(root, map->Servers) && protectedSecrets;
 
     TiXmlElement* cameras = AddChild(root, "Cameras");
     for (const MapCamera& c : map->Cameras) {
@@ -366,5 +467,7 @@ bool SettingsManager::WriteMapFile(const QString& path, const MapRecord* map)
         WriteInt(e, "ShowOnNewAlarm", c.ShowOnNewAlarm);
         WriteInt(e, "ShowOnNewAutoPlate", c.ShowOnNewAutoPlate);
     }
+    if (!protectedSecrets)
+        return RefuseUnprotectedSecret("WriteMapFile");
     return SaveDocument(path, doc, "WriteMapFile");
 }

@@ -2,24 +2,36 @@
 
 #include <QString>
 
+#include <string>
+
 struct GeneralSettings;
 struct MapRecord;
 
 // Reads and writes settings.xml and the map files. The readers fill a record
 // the caller prepared with its defaults; fields the file lacks keep their
-// values. Paths are converted to the local 8-bit code page.
+// values. Paths are converted to the local 8-bit code page. A file nested
+// deeper than the configuration files ever are is refused as malformed.
+//
+// Passwords and the map server's key are written protected for the user. A
+// protected value that cannot be opened is read as the stored text and
+// written back unchanged; a value that cannot be protected fails the save.
 class SettingsManager
 {
 public:
     // True when the file was parsed and has a root element.
     static bool ReadSettings(const QString& path, GeneralSettings& settings);
-    // False for an empty path or when the file could not be saved; a failed
-    // save leaves the previous file as it was.
+    // ReadSettings on the bytes of a file already in memory.
+    static bool ReadSettingsFromBytes(const std::string& bytes, GeneralSettings& settings);
+    // False for an empty path, a secret that cannot be protected or a failed
+    // save; then the previous file is left as it was.
     static bool WriteSettings(const QString& path, const GeneralSettings& settings);
 
     // False for a null record, an empty path, an unparsable file or a file
     // without a root element.
     static bool ReadMapFile(const QString& path, MapRecord* map);
-    // False for a null record, an empty path or a failed save.
+    // ReadMapFile on the bytes of a file already in memory.
+    static bool ReadMapFromBytes(const std::string& bytes, MapRecord* map);
+    // False for a null record, an empty path, a secret that cannot be
+    // protected or a failed save; then the previous file is left as it was.
     static bool WriteMapFile(const QString& path, const MapRecord* map);
 };

@@ -4,11 +4,14 @@
 
 #include <tinyxml.h>
 
+#include <algorithm>
 #include <clocale>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 #include <locale.h>
+#include <optional>
 
 namespace xml_values {
 
@@ -36,9 +39,10 @@ private:
     locale_t m_previous;
 };
 
-bool ScanInt(const char* text, int& out)
+// The white space %d skips in the C locale.
+bool IsCSpace(char c)
 {
-    return text && std::sscanf(text, "%d", &out) == 1;
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
 bool ScanReal(const char* text, double& out)
@@ -49,13 +53,63 @@ bool ScanReal(const char* text, double& out)
     return std::sscanf(text, "%lf", &out) == 1;
 }
 
+// The real value of an attribute held within lowest..highest; nothing for a
+// missing, non-numeric or NaN value.
+std::optional<double> RealInRange(const TiXmlElement* e, const char* name, double lowest, double highest)
+{
+    double value;
+    if (!ScanReal(e->Attribute(name), value) || std::isnan(value))
+        return std::nullopt;
+    return std::clamp(value, lowest, highest);
+}
+
 } // namespace
+
+bool ParseInt(const char* text, int& value)
+{
+    if (!text)
+        return false;
+    const char* p = text;
+    while (IsCSpace(*p))
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+    if (*p < '0' || *p > '9')
+        return false;
+    // Accumulate the magnitude, stopping once it is beyond every int: the
+    // remaining digits only push it further out.
+    constexpr std::int64_t limit = std::int64_t{std::numeric_limits<int>::max()} + 1;
+    std::int64_t magnitude = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        if (magnitude <= limit)
+            magnitude = magnitude * 10 + (*p - '0');
+    }
+    const std::int64_t signedValue = negative ? -magnitude : magnitude;
+    value = static_cast<int>(
+        std::clamp<std::int64_t>(signedValue, std::numeric_limits<int>::min(), std::numeric_limits<int>::max()));
+    return true;
+}
 
 void ReadInt(const TiXmlElement* e, const char* name, int& field)
 {
     int value;
-    if (ScanInt(e->Attribute(name), value))
+    if (ParseInt(e->Attribute(name), value))
         field = value;
+}
+
+void ReadIntInRange(const TiXmlElement* e, const char* name, int& field, int lowest, int highest)
+{
+    int value;
+    if (ParseInt(e->Attribute(name), value))
+        field = std::clamp(value, lowest, highest);
+}
+
+void ReadFlag(const TiXmlElement* e, const char* name, int& field)
+{
+    int value;
+    if (ParseInt(e->Attribute(name), value))
+        field = value != 0 ? 1 : 0;
 }
 
 void ReadUnsignedOrZero(const TiXmlElement* e, const char* name, unsigned& field)
@@ -64,7 +118,7 @@ void ReadUnsignedOrZero(const TiXmlElement* e, const char* name, unsigned& field
     if (!text)
         return;
     int value;
-    field = ScanInt(text, value) ? static_cast<unsigned>(value) : 0u;
+    field = ParseInt(text, value) ? static_cast<unsigned>(value) : 0u;
 }
 
 void ReadReal(const TiXmlElement* e, const char* name, double& field)
@@ -74,11 +128,18 @@ void ReadReal(const TiXmlElement* e, const char* name, double& field)
         field = value;
 }
 
-void ReadFloat(const TiXmlElement* e, const char* name, float& field)
+void ReadRealInRange(const TiXmlElement* e, const char* name, double& field, double lowest, double highest)
 {
-    double value;
-    if (ScanReal(e->Attribute(name), value))
-        field = static_cast<float>(value);
+    if (const std::optional<double> value = RealInRange(e, name, lowest, highest))
+        field = *value;
+}
+
+void ReadRealInRange(const TiXmlElement* e, const char* name, float& field, double lowest, double highest)
+{
+    // Held within the range before narrowing, so the conversion is exact
+    // enough and never out of the float range.
+    if (const std::optional<double> value = RealInRange(e, name, lowest, highest))
+        field = static_cast<float>(*value);
 }
 
 void ReadText(const TiXmlElement* e, const char* name, std::string& field)
@@ -89,8 +150,11 @@ void ReadText(const TiXmlElement* e, const char* name, std::string& field)
 
 void ReadSecret(const TiXmlElement* e, const char* name, std::string& field)
 {
-    if (const char* text = e->Attribute(name))
-        field = platform::UserDataProtection().Unprotect(text);
+    const char* text = e->Attribute(name);
+    if (!text)
+        return;
+    const std::optional<std::string> clear = platform::UserDataProtection().Unprotect(text);
+    field = clear ? *clear : std::string(text);
 }
 
 void WriteInt(TiXmlElement* e, const char* name, int value)
@@ -136,9 +200,13 @@ void WriteText(TiXmlElement* e, const char* name, const std::string& value)
     e->SetAttribute(name, value);
 }
 
-void WriteSecret(TiXmlElement* e, const char* name, const std::string& value)
+bool WriteSecret(TiXmlElement* e, const char* name, const std::string& value)
 {
-    e->SetAttribute(name, platform::UserDataProtection().Protect(value));
+    const std::optional<std::string> sealed = platform::UserDataProtection().Protect(value);
+    if (!sealed)
+        return false;
+    e->SetAttribute(name, *sealed);
+    return true;
 }
 
 } // namespace xml_values

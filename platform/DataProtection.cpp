@@ -96,9 +96,29 @@ DataProtection::~DataProtection()
     sodium_memzero(m_key, sizeof m_key);
 }
 
+std::string DataProtection::KeyDirectory() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_directory;
+}
+
 std::string DataProtection::KeyFilePath() const
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return KeyFilePathLocked();
+}
+
+std::string DataProtection::KeyFilePathLocked() const
+{
     return m_directory + "/" + kKeyFileName;
+}
+
+void DataProtection::SetKeyDirectory(std::string keyDirectory)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_directory = std::move(keyDirectory);
+    m_haveKey = false;
+    sodium_memzero(m_key, sizeof m_key);
 }
 
 bool DataProtection::IsProtected(const std::string& value)
@@ -112,7 +132,7 @@ bool DataProtection::LoadKey(bool create)
         return true;
     if (!EnsureSodium())
         return false;
-    const std::string path = KeyFilePath();
+    const std::string path = KeyFilePathLocked();
 
     const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd >= 0) {
@@ -155,14 +175,14 @@ bool DataProtection::LoadKey(bool create)
     return LoadKey(false);
 }
 
-std::string DataProtection::Protect(const std::string& clear)
+std::optional<std::string> DataProtection::Protect(const std::string& clear)
 {
-    if (clear.empty())
-        return std::string();
+    if (clear.empty() || IsProtected(clear))
+        return clear;
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!LoadKey(true)) {
-        DebugOutput("DataProtection: no key in " + m_directory + "; a secret value is not saved");
-        return std::string();
+        DebugOutput("DataProtection: no key in " + m_directory + "; a secret value cannot be protected");
+        return std::nullopt;
     }
     std::vector<unsigned char> sealed(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size());
     unsigned char* nonce = sealed.data();
@@ -176,7 +196,7 @@ std::string DataProtection::Protect(const std::string& clear)
     return kProtectedPrefix + text;
 }
 
-std::string DataProtection::Unprotect(const std::string& value)
+std::optional<std::string> DataProtection::Unprotect(const std::string& value)
 {
     if (!IsProtected(value))
         return value;
@@ -184,7 +204,7 @@ std::string DataProtection::Unprotect(const std::string& value)
     std::lock_guard<std::mutex> lock(m_mutex);
     if (!LoadKey(false)) {
         DebugOutput("DataProtection: a protected value cannot be opened (no key in " + m_directory + ")");
-        return std::string();
+        return std::nullopt;
     }
     std::vector<unsigned char> sealed(encoded.size());
     std::size_t sealedLength = 0;
@@ -192,7 +212,7 @@ std::string DataProtection::Unprotect(const std::string& value)
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
         sealedLength < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         DebugOutput("DataProtection: a protected value is malformed");
-        return std::string();
+        return std::nullopt;
     }
     const unsigned char* nonce = sealed.data();
     const std::size_t boxLength = sealedLength - crypto_secretbox_NONCEBYTES;
@@ -200,7 +220,7 @@ std::string DataProtection::Unprotect(const std::string& value)
     if (crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(clear.data()), nonce + crypto_secretbox_NONCEBYTES,
                                    boxLength, nonce, m_key) != 0) {
         DebugOutput("DataProtection: a protected value cannot be opened with this user's key");
-        return std::string();
+        return std::nullopt;
     }
     return clear;
 }

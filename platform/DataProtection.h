@@ -1,6 +1,7 @@
 #pragma once
 
 #include <mutex>
+#include <optional>
 #include <string>
 
 namespace platform {
@@ -22,25 +23,33 @@ public:
     DataProtection(const DataProtection&) = delete;
     DataProtection& operator=(const DataProtection&) = delete;
 
-    // The protected form of a text, or an empty text when no key can be made
-    // or read (the clear text is never given back in its place). An empty
-    // text stays empty.
-    std::string Protect(const std::string& clear);
+    // The protected form of a text. An empty text stays empty, and a value
+    // already in the protected form is given back as it stands (a value that
+    // could not be opened is written back unchanged, never sealed twice).
+    // Nothing when no key can be made or read: the clear text is never given
+    // back in its place.
+    std::optional<std::string> Protect(const std::string& clear);
 
     // The clear text of a value. A value not in the protected form is taken as
-    // it stands; a protected value that cannot be opened gives an empty text
-    // and a debug line (which never shows the value).
-    std::string Unprotect(const std::string& value);
+    // it stands. Nothing when a protected value cannot be opened (no key,
+    // another user's key, a damaged value); a debug line says so without
+    // showing the value.
+    std::optional<std::string> Unprotect(const std::string& value);
 
     static bool IsProtected(const std::string& value);
 
-    const std::string& KeyDirectory() const { return m_directory; }
+    std::string KeyDirectory() const;
     std::string KeyFilePath() const;
+
+    // Points the object at another key folder and forgets the key read so
+    // far. Tests use it to take the user's key away and to give it back.
+    void SetKeyDirectory(std::string keyDirectory);
 
 private:
     bool LoadKey(bool create);
+    std::string KeyFilePathLocked() const;
 
-    std::mutex m_mutex;
+    mutable std::mutex m_mutex;
     std::string m_directory;
     bool m_haveKey = false;
     unsigned char m_key[32] = {};

@@ -1,9 +1,8 @@
 #include "ConfigTestSupport.h"
 
-#include <QFile>
-#include <QtGlobal>
+#include "platform/DataProtection.h"
 
-#include <gtest/gtest.h>
+#include <QFile>
 
 #include <cstdlib>
 
@@ -21,58 +20,16 @@ struct PrivateKeyFolder
     QTemporaryDir dir;
 } g_keyFolder;
 
-QStringList g_lines;
-
-void Capture(QtMsgType, const QMessageLogContext&, const QString& message)
-{
-    g_lines << message;
-}
-
 } // namespace
 
-QString ConfigData(const char* name)
+UnavailableKey::UnavailableKey() : m_previous(platform::UserDataProtection().KeyDirectory())
 {
-    return QString(LOKTARA_TEST_DATA "/config/") + name;
+    const QString blocker = m_dir.filePath("not-a-folder");
+    WriteFile(blocker, "x");
+    platform::UserDataProtection().SetKeyDirectory(QFile::encodeName(blocker).toStdString() + "/loktara");
 }
 
-std::string ReadAll(const QString& path)
+UnavailableKey::~UnavailableKey()
 {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly))
-        return std::string();
-    const QByteArray bytes = f.readAll();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
-
-void WriteAll(const QString& path, const std::string& content)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(content.data(), static_cast<qint64>(content.size()));
-}
-
-MessageCapture::MessageCapture()
-{
-    g_lines.clear();
-    qInstallMessageHandler(Capture);
-}
-
-MessageCapture::~MessageCapture()
-{
-    qInstallMessageHandler(nullptr);
-}
-
-const QStringList& MessageCapture::Lines() const
-{
-    return g_lines;
-}
-
-TestDir::TestDir() = default;
-
-TestDir::~TestDir()
-{
-    if (::testing::Test::HasFailure()) {
-        m_dir.setAutoRemove(false);
-        std::fprintf(stderr, "kept %s\n", qPrintable(m_dir.path()));
-    }
+    platform::UserDataProtection().SetKeyDirectory(m_previous);
 }

@@ -2,9 +2,12 @@
 
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
+#include "config/XmlValues.h"
 #include "platform/DataProtection.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
 
 namespace {
 
@@ -43,7 +46,7 @@ MapRecord EveryFieldSet()
     a.angle = -90;
     a.color = 0xFF8000;
     a.alpha = 0.5f;
-    a.scale = 1.25f;
+    a.scale = 0.8f;
     a.Info = "\xd0\x92\xd1\x85\xd0\xbe\xd0\xb4 & <\"gate\">";
     a.ShowOnNewAlarm = 1;
     a.ShowOnNewAutoPlate = 1;
@@ -93,12 +96,12 @@ void ExpectSame(const MapRecord& a, const MapRecord& b)
 
 MapRecord WriteAndRead(const MapRecord& written, std::string* file = nullptr)
 {
-    TestDir dir;
+    TempFolder dir;
     MapRecord read;
     EXPECT_TRUE(SettingsManager::WriteMapFile(dir.File("map.xml"), &written));
     EXPECT_TRUE(SettingsManager::ReadMapFile(dir.File("map.xml"), &read));
     if (file)
-        *file = ReadAll(dir.File("map.xml"));
+        *file = ReadFile(dir.File("map.xml"));
     return read;
 }
 
@@ -142,14 +145,14 @@ TEST(MapFile, LayoutMatchesTheFileFormat)
     m.lat1 = 55.755826;
     std::string file;
     WriteAndRead(m, &file);
-    EXPECT_EQ(file, ReadAll(ConfigData("map-every-field.xml")));
+    EXPECT_EQ(file, ReadFile(ConfigData("map-every-field.xml")));
 }
 
 TEST(MapFile, CoordinatesLoseFractionsAndRealsKeepSixDigits)
 {
     MapRecord m;
     MapCamera c = Camera(5, 10.9, -3.7);
-    c.alpha = 0.123456789f;
+    c.alpha = 0.323456789f;
     m.Cameras = {c, Camera(6, 1e12, -1e12)};
     m.lat1 = 55.755826;
     std::string file;
@@ -157,12 +160,14 @@ TEST(MapFile, CoordinatesLoseFractionsAndRealsKeepSixDigits)
     ASSERT_EQ(read.Cameras.size(), 2u);
     EXPECT_EQ(read.Cameras[0].x, 10);
     EXPECT_EQ(read.Cameras[0].y, -3);
-    EXPECT_FLOAT_EQ(read.Cameras[0].alpha, 0.123457f);
+    EXPECT_FLOAT_EQ(read.Cameras[0].alpha, 0.323457f);
     EXPECT_DOUBLE_EQ(read.lat1, 55.7558);
     EXPECT_NE(file.find("lat1=\"55.7558\""), std::string::npos);
-    // Far outside the 32-bit range the position is held at its ends.
-    EXPECT_EQ(read.Cameras[1].x, 2147483647);
-    EXPECT_EQ(read.Cameras[1].y, -2147483648.0);
+    // Far outside the 32-bit range the position is written at its ends, and
+    // read back held to the largest position a map can have.
+    EXPECT_NE(file.find("x=\"2147483647\" y=\"-2147483648\""), std::string::npos);
+    EXPECT_EQ(read.Cameras[1].x, 1000000);
+    EXPECT_EQ(read.Cameras[1].y, -1000000);
 }
 
 TEST(MapFile, SourceAndCoordTypeTextsBothWays)
@@ -241,7 +246,7 @@ TEST(MapFile, CameraAttributesThatDoNotConvert)
 
 TEST(MapFile, BadArgumentsAndFiles)
 {
-    TestDir dir;
+    TempFolder dir;
     MapRecord m = EveryFieldSet();
     EXPECT_FALSE(SettingsManager::ReadMapFile(dir.File("map.xml"), nullptr));
     EXPECT_FALSE(SettingsManager::ReadMapFile(QString(), &m));
@@ -251,4 +256,140 @@ TEST(MapFile, BadArgumentsAndFiles)
     EXPECT_FALSE(SettingsManager::WriteMapFile(dir.File("map.xml"), nullptr));
     EXPECT_FALSE(SettingsManager::WriteMapFile(QString(), &m));
     EXPECT_FALSE(SettingsManager::WriteMapFile(dir.File("missing-folder/map.xml"), &m));
+}
+
+TEST(MapFile, KeyAndPasswordThatCannotBeOpenedAreKeptAsStored)
+{
+    TempFolder dir;
+    const MapRecord written = EveryFieldSet();
+    ASSERT_TRUE(SettingsManager::WriteMapFile(dir.File("map.xml"), &written));
+    const std::string stored = ReadFile(dir.File("map.xml"));
+    {
+        UnavailableKey noKey;
+        MapRecord m;
+        ASSERT_TRUE(SettingsManager::ReadMapFile(dir.File("map.xml"), &m));
+        EXPECT_TRUE(platform::DataProtection::IsProtected(m.Key));
+        EXPECT_NE(stored.find("Key=\"" + m.Key + "\""), std::string::npos);
+        EXPECT_NE(stored.find("Username=\"" + m.Servers[0].Username + "\""), std::string::npos);
+        ASSERT_TRUE(SettingsManager::WriteMapFile(dir.File("rewritten.xml"), &m));
+        EXPECT_EQ(ReadFile(dir.File("rewritten.xml")), stored);
+    }
+    MapRecord m;
+    ASSERT_TRUE(SettingsManager::ReadMapFile(dir.File("rewritten.xml"), &m));
+    ExpectSame(m, EveryFieldSet());
+}
+
+TEST(MapFile, KeyOrPasswordThatCannotBeProtectedFailsTheSave)
+{
+    TempFolder dir;
+    const QString path = dir.File("map.xml");
+    MapRecord old;
+    ASSERT_TRUE(SettingsManager::WriteMapFile(path, &old));
+    const std::string before = ReadFile(path);
+
+    UnavailableKey noKey;
+    MapRecord withKey; // the default key is a clear value to protect
+    withKey.Source = SourceZemlo5;
+    MapRecord withPassword;
+    withPassword.Servers = EveryFieldSet().Servers;
+    for (const MapRecord* m : {&withKey, &withPassword}) {
+        MessageCapture capture;
+        EXPECT_FALSE(SettingsManager::WriteMapFile(path, m));
+        EXPECT_EQ(ReadFile(path), before);
+        ASSERT_FALSE(capture.Lines().isEmpty());
+        EXPECT_TRUE(capture.Lines().last().startsWith("SettingsManager::WriteMapFile: a password or key cannot be"));
+        for (const QString& line : capture.Lines()) {
+            EXPECT_FALSE(line.contains(QString::fromStdString(kBuiltInMapServerKey))) << qPrintable(line);
+            EXPECT_FALSE(line.contains("map-pass")) << qPrintable(line);
+        }
+    }
+    // The key is written only for a map server, so other maps still save.
+    EXPECT_TRUE(SettingsManager::WriteMapFile(dir.File("image-map.xml"), &old));
+}
+
+TEST(MapFile, HostileCameraValuesAreHeldToTheDialogRanges)
+{
+    MapRecord m;
+    ASSERT_TRUE(SettingsManager::ReadMapFile(ConfigData("map-hostile-camera-values.xml"), &m));
+    struct Expected
+    {
+        int number;
+        double x, y;
+        unsigned type;
+        int angle;
+        unsigned color;
+        float alpha, scale;
+        int alarm, plate;
+    };
+    const Expected expected[] = {
+        // Overflowing numbers saturate then clamp; NaN alpha keeps the default.
+        {9999, 1e6, -1e6, 1, -90, 0xFFFFFF, 1.0f, 1.0f, 1, 1},
+        // NaN positions keep the default; -1 is the largest unsigned type.
+        {0, 0, 0, 1, -128, 0xFFFFFF, 0.2f, 0.2f, 0, 0},
+        // The ends of every range are kept; the colour loses its top byte.
+        {9999, 1e6, -999999.5, 1, 180, 0x345678, 0.2f, 1.0f, 1, 0},
+        {7, 12.5, -3, 0, 179, 0, 1.0f, 0.2f, 1, 1},
+    };
+    ASSERT_EQ(m.Cameras.size(), std::size(expected));
+    for (std::size_t i = 0; i < m.Cameras.size(); ++i) {
+        SCOPED_TRACE(i);
+        const MapCamera& c = m.Cameras[i];
+        const Expected& e = expected[i];
+        EXPECT_EQ(c.OrloNumber, e.number);
+        EXPECT_DOUBLE_EQ(c.x, e.x);
+        EXPECT_DOUBLE_EQ(c.y, e.y);
+        EXPECT_EQ(c.type, e.type);
+        EXPECT_EQ(c.angle, e.angle);
+        EXPECT_EQ(c.color, e.color);
+        EXPECT_FLOAT_EQ(c.alpha, e.alpha);
+        EXPECT_FLOAT_EQ(c.scale, e.scale);
+        EXPECT_EQ(c.ShowOnNewAlarm, e.alarm);
+        EXPECT_EQ(c.ShowOnNewAutoPlate, e.plate);
+    }
+}
+
+TEST(MapFile, AnglesAreBroughtIntoHalfATurnEachWay)
+{
+    const std::pair<int, int> cases[] = {{0, 0},       {180, 180}, {-180, -180},   {181, -179},
+                                         {270, -90},   {-270, 90}, {360, 0},       {540, 180},
+                                         {-540, -180}, {719, -1},  {INT_MAX, 127}, {INT_MIN, -128}};
+    for (const auto& [degrees, normalized] : cases)
+        EXPECT_EQ(NormalizedAngle(degrees), normalized) << degrees;
+}
+
+TEST(MapFile, IntegerTextsConvertAsPercentDWithoutOverflow)
+{
+    struct Case
+    {
+        const char* text;
+        bool converts;
+        int value;
+    };
+    const Case cases[] = {
+        {"42", true, 42},
+        {" \t\n\v\f\r-17", true, -17},
+        {"+8", true, 8},
+        {" 250px", true, 250},
+        {"0x1F", true, 0},
+        {"2147483647", true, INT_MAX},
+        {"2147483648", true, INT_MAX},
+        {"-2147483648", true, INT_MIN},
+        {"-2147483649", true, INT_MIN},
+        {"000000000000000000000000000042", true, 42},
+        {"99999999999999999999999999999999", true, INT_MAX},
+        {"-99999999999999999999999999999999", true, INT_MIN},
+        {"", false, 0},
+        {"   ", false, 0},
+        {"-", false, 0},
+        {"+-1", false, 0},
+        {"- 1", false, 0},
+        {"v2", false, 0},
+    };
+    for (const Case& c : cases) {
+        int value = 12345;
+        EXPECT_EQ(xml_values::ParseInt(c.text, value), c.converts) << c.text;
+        EXPECT_EQ(value, c.converts ? c.value : 12345) << c.text;
+    }
+    int value = 1;
+    EXPECT_FALSE(xml_values::ParseInt(nullptr, value));
 }

@@ -1,7 +1,9 @@
 #include "ConfigTestSupport.h"
 
 #include "config/GeneralSettings.h"
+#include "config/MapRecord.h"
 #include "config/SettingsManager.h"
+#include "config/XmlDepth.h"
 #include "platform/DataProtection.h"
 
 #include <gtest/gtest.h>
@@ -79,7 +81,7 @@ void ExpectSame(const GeneralSettings& a, const GeneralSettings& b)
 
 TEST(SettingsFile, EveryFieldRoundTrips)
 {
-    TestDir dir;
+    TempFolder dir;
     const GeneralSettings written = EveryFieldSet();
     ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), written));
     GeneralSettings read;
@@ -89,9 +91,9 @@ TEST(SettingsFile, EveryFieldRoundTrips)
 
 TEST(SettingsFile, PasswordsAreStoredProtected)
 {
-    TestDir dir;
+    TempFolder dir;
     ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), EveryFieldSet()));
-    const std::string file = ReadAll(dir.File("settings.xml"));
+    const std::string file = ReadFile(dir.File("settings.xml"));
     EXPECT_EQ(file.find("pa55word"), std::string::npos);
     EXPECT_NE(file.find(std::string("Username=\"") + platform::DataProtection::kProtectedPrefix), std::string::npos);
     // An empty password stays empty.
@@ -100,7 +102,7 @@ TEST(SettingsFile, PasswordsAreStoredProtected)
 
 TEST(SettingsFile, LayoutMatchesTheFileFormat)
 {
-    TestDir dir;
+    TempFolder dir;
     GeneralSettings s = EveryFieldSet();
     // Clear passwords so that the written bytes are fixed.
     for (ServerRecord& server : s.Servers)
@@ -108,16 +110,16 @@ TEST(SettingsFile, LayoutMatchesTheFileFormat)
     for (WindowOnScreen& w : s.WindowsOnScreen)
         w.Server.Username.clear();
     ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), s));
-    EXPECT_EQ(ReadAll(dir.File("settings.xml")), ReadAll(ConfigData("settings-every-field.xml")));
+    EXPECT_EQ(ReadFile(dir.File("settings.xml")), ReadFile(ConfigData("settings-every-field.xml")));
 }
 
 TEST(SettingsFile, EmptyLatestMapNameWritesNeitherNameNorWindows)
 {
-    TestDir dir;
+    TempFolder dir;
     GeneralSettings s = EveryFieldSet();
     s.Name.clear();
     ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), s));
-    const std::string file = ReadAll(dir.File("settings.xml"));
+    const std::string file = ReadFile(dir.File("settings.xml"));
     EXPECT_NE(file.find("<LatestMap LoadLatestMap=\"0\" />"), std::string::npos) << file;
     EXPECT_EQ(file.find("WindowsOnScreen"), std::string::npos);
 }
@@ -168,7 +170,7 @@ TEST(SettingsFile, OddValuesAndListsAsTheyAreFound)
 
 TEST(SettingsFile, ReadingTwiceDoesNotDoubleTheLists)
 {
-    TestDir dir;
+    TempFolder dir;
     ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), EveryFieldSet()));
     GeneralSettings s;
     ASSERT_TRUE(SettingsManager::ReadSettings(dir.File("settings.xml"), s));
@@ -178,9 +180,9 @@ TEST(SettingsFile, ReadingTwiceDoesNotDoubleTheLists)
 
 TEST(SettingsFile, BadFilesLeaveTheRecordUntouched)
 {
-    TestDir dir;
-    WriteAll(dir.File("empty.xml"), "");
-    WriteAll(dir.File("no-root.xml"), "<?xml version=\"1.0\" ?>\n<!-- nothing -->\n");
+    TempFolder dir;
+    ASSERT_TRUE(WriteFile(dir.File("empty.xml"), ""));
+    ASSERT_TRUE(WriteFile(dir.File("no-root.xml"), "<?xml version=\"1.0\" ?>\n<!-- nothing -->\n"));
     const QString paths[] = {ConfigData("settings-malformed.xml"), dir.File("empty.xml"), dir.File("no-root.xml"),
                              dir.File("missing.xml"), QString()};
     for (const QString& path : paths) {
@@ -196,7 +198,7 @@ TEST(SettingsFile, BadFilesLeaveTheRecordUntouched)
 
 TEST(SettingsFile, LoadTraceLine)
 {
-    TestDir dir;
+    TempFolder dir;
     ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), GeneralSettings()));
     GeneralSettings s;
     MessageCapture capture;
@@ -206,10 +208,10 @@ TEST(SettingsFile, LoadTraceLine)
 
 TEST(SettingsFile, FailedSaveReportsFalseAndKeepsTheOldFile)
 {
-    TestDir dir;
+    TempFolder dir;
     const QString path = dir.File("settings.xml");
     ASSERT_TRUE(SettingsManager::WriteSettings(path, GeneralSettings()));
-    const std::string before = ReadAll(path);
+    const std::string before = ReadFile(path);
 
     EXPECT_FALSE(SettingsManager::WriteSettings(QString(), GeneralSettings()));
     EXPECT_FALSE(SettingsManager::WriteSettings(dir.File("no-such-folder/settings.xml"), GeneralSettings()));
@@ -229,7 +231,169 @@ TEST(SettingsFile, FailedSaveReportsFalseAndKeepsTheOldFile)
     std::signal(SIGXFSZ, previousHandler);
 
     EXPECT_FALSE(saved);
-    EXPECT_EQ(ReadAll(path), before);
+    EXPECT_EQ(ReadFile(path), before);
     ASSERT_FALSE(capture.Lines().isEmpty());
     EXPECT_TRUE(capture.Lines().last().startsWith("SettingsManager::WriteSettings cannot save"));
+}
+
+TEST(SettingsFile, PasswordsThatCannotBeOpenedAreKeptAsStored)
+{
+    TempFolder dir;
+    ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), EveryFieldSet()));
+    const std::string stored = ReadFile(dir.File("settings.xml"));
+    {
+        UnavailableKey noKey;
+        GeneralSettings s;
+        ASSERT_TRUE(SettingsManager::ReadSettings(dir.File("settings.xml"), s));
+        // Each password reads as the protected text found in the file...
+        for (const ServerRecord* server : {&s.Servers[0], &s.WindowsOnScreen[0].Server, &s.WindowsOnScreen[1].Server}) {
+            EXPECT_TRUE(platform::DataProtection::IsProtected(server->Username));
+            EXPECT_NE(stored.find("Username=\"" + server->Username + "\""), std::string::npos);
+        }
+        EXPECT_EQ(s.Servers[1].Username, "");
+        // ... and is written back as it was found: the file does not change.
+        ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("rewritten.xml"), s));
+        EXPECT_EQ(ReadFile(dir.File("rewritten.xml")), stored);
+    }
+    // With the key back, nothing was lost.
+    GeneralSettings s;
+    ASSERT_TRUE(SettingsManager::ReadSettings(dir.File("rewritten.xml"), s));
+    ExpectSame(s, EveryFieldSet());
+}
+
+TEST(SettingsFile, PasswordThatCannotBeProtectedFailsTheSave)
+{
+    TempFolder dir;
+    const QString path = dir.File("settings.xml");
+    ASSERT_TRUE(SettingsManager::WriteSettings(path, GeneralSettings()));
+    const std::string before = ReadFile(path);
+
+    UnavailableKey noKey;
+    // Settings without passwords need no key.
+    EXPECT_TRUE(SettingsManager::WriteSettings(dir.File("no-passwords.xml"), GeneralSettings()));
+
+    struct Case
+    {
+        const char* what;
+        GeneralSettings settings;
+    };
+    GeneralSettings inServerList;
+    inServerList.Servers = {Server("10.0.0.5", "pa55word", 5002, 1000)};
+    GeneralSettings inOpenWindow;
+    inOpenWindow.Name = "Floor";
+    inOpenWindow.WindowsOnScreen = {{3, Server("10.0.0.5", "pa55word", 5002, 1000)}};
+    for (const Case& c : {Case{"server list", inServerList}, Case{"open window", inOpenWindow}}) {
+        SCOPED_TRACE(c.what);
+        MessageCapture capture;
+        EXPECT_FALSE(SettingsManager::WriteSettings(path, c.settings));
+        EXPECT_EQ(ReadFile(path), before);
+        ASSERT_FALSE(capture.Lines().isEmpty());
+        EXPECT_TRUE(capture.Lines().last().startsWith("SettingsManager::WriteSettings: a password or key cannot be"));
+        for (const QString& line : capture.Lines())
+            EXPECT_FALSE(line.contains("pa55word")) << qPrintable(line);
+    }
+}
+
+namespace {
+
+std::string Nested(int depth, const std::string& innermost = "")
+{
+    std::string text = "<?xml version=\"1.0\" ?>\n<GeneralSettings>";
+    for (int i = 1; i < depth; ++i)
+        text += "<a>";
+    text += innermost;
+    for (int i = 1; i < depth; ++i)
+        text += "</a>";
+    return text + "</GeneralSettings>\n";
+}
+
+} // namespace
+
+TEST(SettingsFile, DeeplyNestedFilesAreRefusedBeforeParsing)
+{
+    TempFolder dir;
+    ASSERT_TRUE(WriteFile(dir.File("deep.xml"), Nested(40000)));
+    ASSERT_TRUE(WriteFile(dir.File("deepest-allowed.xml"), Nested(kMaxElementDepth)));
+    ASSERT_TRUE(WriteFile(dir.File("one-too-deep.xml"), Nested(kMaxElementDepth + 1)));
+
+    // Without the check the parser's recursion overflows the stack here.
+    GeneralSettings s = EveryFieldSet();
+    MapRecord m;
+    m.Name = "kept";
+    for (const char* file : {"deep.xml", "one-too-deep.xml"}) {
+        SCOPED_TRACE(file);
+        MessageCapture capture;
+        EXPECT_FALSE(SettingsManager::ReadSettings(dir.File(file), s));
+        EXPECT_FALSE(SettingsManager::ReadMapFile(dir.File(file), &m));
+        ASSERT_EQ(capture.Lines().size(), 4);
+        EXPECT_EQ(capture.Lines()[1], "SettingsManager::ReadSettings load result false");
+        EXPECT_EQ(capture.Lines()[3], "SettingsManager::ReadSettings load result false");
+    }
+    ExpectSame(s, EveryFieldSet());
+    EXPECT_EQ(m.Name, "kept");
+
+    EXPECT_TRUE(SettingsManager::ReadSettings(dir.File("deepest-allowed.xml"), s));
+    EXPECT_TRUE(SettingsManager::ReadMapFile(dir.File("deepest-allowed.xml"), &m));
+    EXPECT_FALSE(SettingsManager::ReadSettingsFromBytes(Nested(40000), s));
+    EXPECT_FALSE(SettingsManager::ReadMapFromBytes(Nested(40000), &m));
+}
+
+// The depth of a text as the parser sees it: markup that only looks like
+// elements is skipped, and whatever the parser treats as an element counts.
+TEST(SettingsFileNesting, DepthFollowsTheParser)
+{
+    struct Case
+    {
+        const char* what;
+        std::string text;
+        int depth;
+    };
+    const Case cases[] = {
+        {"empty", "", 0},
+        {"root only", "<a/>", 1},
+        {"siblings do not add up", "<a><b/><b></b><b x='1'/></a>", 2},
+        {"comment", "<a><!-- <b><b><b> --></a>", 1},
+        {"unterminated comment", "<a><!-- <b><b><b>", 1},
+        {"CDATA", "<a><![CDATA[<b><b><b>]]></a>", 1},
+        {"quoted '>' and '/' in attributes", "<a x='>' y=\"/>\"><b z='</a>'><c/></b></a>", 3},
+        {"end tag with space", "<a><b></b ><b><c/></b></a>", 3},
+        {"declaration with quoted '>'", "<?xml version='>' ?><a><b/></a>", 2},
+        {"instruction ends at its first '>'", "<?pi a > <b><c><d/></c></b> ?>", 3},
+        {"doctype", "<!DOCTYPE a><a><b/></a>", 2},
+        {"'<!' ends at its first '>', quotes or not", "<a><!x '>' <b><c/></b> '></a>", 3},
+        {"second top-level element", "<a/><b><c><d/></c></b>", 3},
+        {"text with '>'", "<a> 1 > 0 <b/></a>", 2},
+        // The parser takes a character reference up to the next ';', past a
+        // quote and a '<', so the "element" after it is text.
+        {"reference swallows a tag", "<a x='&#x'<b>x;'><c/></a>", 2},
+        {"reference in text", "<a>&#<b><b>#;<c/></a>", 2},
+        // Whatever stops the parser stops the count.
+        {"mismatched end tag", "<a><b></c><b><b><b/></b></b></b></a>", 2},
+        {"NUL byte ends the text", std::string("<a><b/>\0<c><c><c/></c></c></a>", 30), 2},
+        {"unquoted value", "<a x=1><b y=2/></a>", 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(ElementDepth(c.text, 100), c.depth) << c.what;
+
+    // Counting stops once the limit is passed.
+    EXPECT_EQ(ElementDepth(Nested(40000), 64), 65);
+}
+
+TEST(SettingsFile, BytesReadAsTheFileReads)
+{
+    for (const char* fixture : {"settings-every-field.xml", "settings-odd-values.xml", "settings-malformed.xml"}) {
+        SCOPED_TRACE(fixture);
+        GeneralSettings fromFile = EveryFieldSet();
+        GeneralSettings fromBytes = EveryFieldSet();
+        const bool fileResult = SettingsManager::ReadSettings(ConfigData(fixture), fromFile);
+        MessageCapture capture;
+        EXPECT_EQ(SettingsManager::ReadSettingsFromBytes(ReadFile(ConfigData(fixture)), fromBytes), fileResult);
+        EXPECT_EQ(capture.Lines().size(), 1);
+        ExpectSame(fromBytes, fromFile);
+    }
+    // CR LF line ends are read as the file loader reads them.
+    GeneralSettings s;
+    ASSERT_TRUE(SettingsManager::ReadSettingsFromBytes(
+        "<GeneralSettings>\r\n<Common><LatestMap Name=\"a\r\nb\" /></Common></GeneralSettings>", s));
+    EXPECT_EQ(s.Name, "a\nb");
 }

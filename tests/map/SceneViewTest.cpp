@@ -1,4 +1,5 @@
 #include "support/GuiTestSupport.h"
+#include "support/Records.h"
 
 #include "map/CameraGraphicsItem.h"
 #include "map/GraphicsItemProvider.h"
@@ -9,7 +10,6 @@
 #include <QMessageBox>
 #include <QPainter>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QWheelEvent>
 #include <QtTest>
 
@@ -17,16 +17,9 @@
 #include <memory>
 #include <thread>
 
-namespace {
+using test_support::Camera;
 
-MapCamera Camera(int number, double x, double y)
-{
-    MapCamera c;
-    c.OrloNumber = number;
-    c.x = x;
-    c.y = y;
-    return c;
-}
+namespace {
 
 void Wheel(SceneView& view, int delta)
 {

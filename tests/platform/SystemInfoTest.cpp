@@ -1,5 +1,6 @@
 #include "platform/SystemInfo.h"
 #include "platform/DebugOutput.h"
+#include "support/TestSupport.h"
 
 #include <QLoggingCategory>
 #include <QString>
@@ -11,18 +12,7 @@
 #include <ctime>
 #include <thread>
 
-namespace {
-
-QString g_category;
-QString g_message;
-
-void Capture(QtMsgType, const QMessageLogContext& context, const QString& message)
-{
-    g_category = context.category;
-    g_message = message;
-}
-
-} // namespace
+using test_support::MessageCapture;
 
 TEST(SystemInfo, ClocksAndProcessors)
 {
@@ -42,11 +32,10 @@ TEST(SystemInfo, ClocksAndProcessors)
 
 TEST(SystemInfo, DebugOutputGoesToTheDefaultCategory)
 {
-    const QtMessageHandler previous = qInstallMessageHandler(Capture);
+    MessageCapture capture;
     platform::DebugOutput("\nError: 10061");
-    qInstallMessageHandler(previous);
-    EXPECT_EQ(g_category, "default");
-    EXPECT_EQ(g_message, "\nError: 10061");
+    EXPECT_EQ(capture.Categories(), QStringList{"default"});
+    EXPECT_EQ(capture.Lines(), QStringList{"\nError: 10061"});
 }
 
 TEST(SystemInfo, DebugLinesAreOffUnlessAskedFor)
@@ -64,14 +53,12 @@ TEST(SystemInfo, DebugLinesAreOffUnlessAskedFor)
         else
             unsetenv("LOKTARA_DEBUG");
         platform::ConfigureDebugOutput();
-        g_message.clear();
-        const QtMessageHandler previous = qInstallMessageHandler(Capture);
+        MessageCapture capture;
         platform::DebugOutput("per-frame line");
-        const QString debugSeen = g_message;
         qWarning("a warning");
-        qInstallMessageHandler(previous);
-        EXPECT_EQ(debugSeen, c.shown ? QString("per-frame line") : QString()) << (c.flag ? c.flag : "unset");
-        EXPECT_EQ(g_message, "a warning"); // warnings are always shown
+        const QStringList expected =
+            c.shown ? QStringList{"per-frame line", "a warning"} : QStringList{"a warning"}; // warnings always shown
+        EXPECT_EQ(capture.Lines(), expected) << (c.flag ? c.flag : "unset");
     }
     unsetenv("LOKTARA_DEBUG");
     QLoggingCategory::setFilterRules("default.debug=true");
