@@ -2,6 +2,7 @@
 
 #include "app/Loktara.h"
 #include "config/LocalText.h"
+#include "config/MapNames.h"
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
 #include "map/MapDocument.h"
@@ -162,6 +163,19 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
         m_currentMapPath.clear();
         return false;
     }
+    // The map's name becomes a file name (the latest map): a name that could
+    // lead out of the maps directory keeps the map from being shown, and so
+    // from being remembered or saved.
+    std::string why;
+    const std::string& name = m_currentMap->Map().Name;
+    if (!name.empty() && !IsSafeMapName(name, &why)) {
+        qDebug().noquote() << "Controller: the map" << path
+                           << "is not shown: its name is refused:" << QString::fromStdString(why);
+        m_currentMap.reset();
+        m_mapShown = false;
+        m_currentMapPath.clear();
+        return false;
+    }
     m_currentMapPath = path;
     m_view->LoadScene(m_currentMap->Map(), m_currentMap->CreateProvider());
     m_view->ResetZoom();
@@ -183,7 +197,9 @@ void Controller::SlotLoadLatestMap()
 {
     if (m_settings.Name.empty())
         return;
-    const QString path = m_mapsDirectory + FromLocal8Bit(m_settings.Name) + ".xml";
+    const QString path = MapFilePath(m_mapsDirectory, m_settings.Name);
+    if (path.isEmpty())
+        return; // the name is refused (the debug line says why)
     std::vector<ServerRecord> extra;
     for (const WindowOnScreen& window : m_settings.WindowsOnScreen)
         if (!window.Server.Address.empty())

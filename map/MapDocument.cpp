@@ -1,6 +1,7 @@
 #include "MapDocument.h"
 
 #include "config/LocalText.h"
+#include "config/MapNames.h"
 #include "config/SettingsManager.h"
 #include "map/GraphicsItemProvider.h"
 
@@ -25,7 +26,8 @@ bool MapDocument::Save(const QString& path) const
 
 QString MapDocument::ImagePath() const
 {
-    return QFileInfo(m_filePath).absolutePath() + "/" + FromLocal8Bit(m_map.Path);
+    // Only an image inside the map file's directory is read.
+    return MapImagePath(QFileInfo(m_filePath).absolutePath(), m_map.Path);
 }
 
 IGraphicsItemProvider* MapDocument::CreateProvider()

@@ -197,6 +197,36 @@ private slots:
         QCOMPARE(test_support::ReadFile(SettingsPath() + ".damaged"), damaged);
     }
 
+    void MapNamesThatLeaveTheMapsFolderAreRefused()
+    {
+        // A map file whose name leads out of maps/, and a latest map name
+        // that does: neither is shown, so nothing outside maps/ is written.
+        WriteMap("../../outside", {}, {Camera(1, 10, 20)}, "evil.xml");
+        GeneralSettings settings;
+        QVERIFY(SettingsManager::ReadSettings(SettingsPath(), settings));
+        settings.Name = "../beside";
+        QVERIFY(SettingsManager::WriteSettings(SettingsPath(), settings));
+        WriteMap("../beside", {}, {}, "../beside.xml");
+        const std::string besideBefore = test_support::ReadFile(m_dir->Path() + "/beside.xml");
+
+        Start();
+        QVERIFY(gui_test::RunPostedEvents()); // the latest map was tried
+        QVERIFY(!m_controller->MapShown());
+        QAction* evil = nullptr;
+        for (QAction* a : m_window->Form().mapsToolBar->actions())
+            if (a->text() == "evil")
+                evil = a;
+        QVERIFY(evil);
+        evil->trigger();
+        QVERIFY(!m_controller->MapShown());
+        QVERIFY(!m_controller->CurrentMap());
+        m_controller.reset();
+
+        QVERIFY(!QFileInfo::exists(m_dir->Path() + "/../outside.xml"));
+        QCOMPARE(test_support::ReadFile(m_dir->Path() + "/beside.xml"), besideBefore);
+        QVERIFY(!ReadText(SettingsPath()).contains("outside"));
+    }
+
     void MissingSettingsLeaveNoDamagedCopy()
     {
         QVERIFY(QFile::remove(SettingsPath()));
@@ -210,7 +240,8 @@ private:
     QString Maps() const { return m_dir->Path() + "/maps/"; }
     QString SettingsPath() const { return m_dir->Path() + "/settings.xml"; }
 
-    void WriteMap(const char* name, std::vector<ServerRecord> servers, std::vector<MapCamera> cameras)
+    void WriteMap(const char* name, std::vector<ServerRecord> servers, std::vector<MapCamera> cameras,
+                  const QString& file = QString())
     {
         MapRecord map;
         map.Name = name;
@@ -219,7 +250,7 @@ private:
         map.Path = "plan.svg";
         map.Servers = std::move(servers);
         map.Cameras = std::move(cameras);
-        QVERIFY(SettingsManager::WriteMapFile(Maps() + name + ".xml", &map));
+        QVERIFY(SettingsManager::WriteMapFile(Maps() + (file.isEmpty() ? QString(name) + ".xml" : file), &map));
     }
 
     void Start()

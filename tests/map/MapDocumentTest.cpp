@@ -24,6 +24,8 @@ private slots:
         raster.fill(Qt::blue);
         QVERIFY(raster.save(folder + "/plan.png"));
         QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", folder + "/plan.svg"));
+        // An image outside the map's folder is never read.
+        QVERIFY(raster.save(dir.filePath("outside.png")));
 
         struct Case
         {
@@ -39,6 +41,8 @@ private slots:
             {SourceImageFile, "missing.png", true, true, QSizeF(0, 0)},
             {SourceZemlo5, "", true, false, QSizeF()},
             {SourceNone, "plan.png", false, false, QSizeF()},
+            {SourceImageFile, "../outside.png", true, true, QSizeF(0, 0)},
+            {SourceImageFile, "sub/../../outside.png", true, true, QSizeF(0, 0)},
         };
         for (const Case& c : cases) {
             MapRecord record;
@@ -50,8 +54,11 @@ private slots:
             MapDocument doc;
             QVERIFY(doc.Load(file));
             QVERIFY(doc.IsLoaded());
-            if (c.source == SourceImageFile || c.source == SourceSvgFile)
+            const bool inside = !QString(c.path).contains("..");
+            if ((c.source == SourceImageFile || c.source == SourceSvgFile) && inside)
                 QCOMPARE(doc.ImagePath(), QFileInfo(folder).absoluteFilePath() + "/" + c.path);
+            if (!inside)
+                QVERIFY(doc.ImagePath().isEmpty());
             scene_provider::IGraphicsItemProvider* provider = doc.CreateProvider();
             QCOMPARE(provider != nullptr, c.provider);
             if (!provider)
