@@ -25,13 +25,13 @@ constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
 QString Controller::StateText(int state)
 {
     switch (state) {
-    case 0:
-    case 2: return QString::fromUtf8("Отключен");
-    case 1: return QString::fromUtf8("Идет подключение");
-    case 3: return QString::fromUtf8("Подключен");
-    case 4: return QString::fromUtf8("Ошибка сети");
-    case 5: return QString::fromUtf8("Нет хоста");
-    case 6: return QString::fromUtf8("OrloCenter не запущен");
+    case kStateNotConnected:
+    case kStateFailed: return QString::fromUtf8("Отключен");
+    case kStateConnecting: return QString::fromUtf8("Идет подключение");
+    case kStateConnected: return QString::fromUtf8("Подключен");
+    case 4: return QString::fromUtf8("Ошибка сети"); // no connection state of its own
+    case kStateUnreachable: return QString::fromUtf8("Нет хоста");
+    case kStateRefused: return QString::fromUtf8("OrloCenter не запущен");
     default: return QString();
     }
 }

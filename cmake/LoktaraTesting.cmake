@@ -20,7 +20,13 @@ function(loktara_add_gtest name)
     # a list cannot pass through the discovered tests' properties.
     set_target_properties(${name} PROPERTIES
         CROSSCOMPILING_EMULATOR "/usr/bin/env;${LOKTARA_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
-    gtest_discover_tests(${name} PROPERTIES LABELS "${ARG_LABELS}" DISCOVERY_TIMEOUT 60)
+    gtest_discover_tests(${name} TEST_LIST ${name}_TESTS DISCOVERY_TIMEOUT 60)
+    # The labels are set by a file read after the discovered tests: a list of
+    # several labels does not pass through the discovery's own properties.
+    set(labels_file ${CMAKE_CURRENT_BINARY_DIR}/${name}_labels.cmake)
+    file(WRITE ${labels_file}
+        "if(${name}_TESTS)\n  set_tests_properties(\${${name}_TESTS} PROPERTIES LABELS \"${ARG_LABELS}\")\nendif()\n")
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${labels_file})
 endfunction()
 
 # loktara_add_qttest(name SOURCES ... LIBS ... [LABELS ...])

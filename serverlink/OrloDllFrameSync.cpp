@@ -244,7 +244,7 @@ void OrloDllFrameSync::ArchiveLoop()
         int got = 0;
         TOrloFrame frame;
         const int result = link->ReadArchiveFrame(0, &got, cameras, forward, 0, &frame, kFrameModeBgr);
-        if (result == -8)
+        if (result == link_result::kBusy)
             continue;
         if (result != 0) {
             m_archiveMode.store(kStopped);

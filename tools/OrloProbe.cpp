@@ -40,12 +40,12 @@ struct Target
 const char* StateText(int state)
 {
     switch (state) {
-    case 0: return "not connected";
-    case 1: return "connecting";
-    case 2: return "connection failed or lost";
-    case 3: return "connected";
-    case 5: return "host not found, unreachable or timed out";
-    case 6: return "connection refused";
+    case kStateNotConnected: return "not connected";
+    case kStateConnecting: return "connecting";
+    case kStateFailed: return "connection failed or lost";
+    case kStateConnected: return "connected";
+    case kStateUnreachable: return "host not found, unreachable or timed out";
+    case kStateRefused: return "connection refused";
     default: return "unknown state";
     }
 }
@@ -299,7 +299,7 @@ int main(int argc, char** argv)
         link.GetServerStates(states);
         bool settled = true;
         for (const ServerStateInfo& s : states)
-            if (s.state == 0 || s.state == 1)
+            if (s.state == kStateNotConnected || s.state == kStateConnecting)
                 settled = false;
         if (settled || std::chrono::steady_clock::now() > deadline)
             break;
@@ -318,18 +318,18 @@ int main(int argc, char** argv)
     for (std::size_t i = 0; i < states.size(); ++i) {
         const ServerStateInfo& s = states[i];
         std::printf("%s:%d: %s", s.host.c_str(), s.port, StateText(s.state));
-        if (s.state == 3 && s.cameraCount > 0)
+        if (s.state == kStateConnected && s.cameraCount > 0)
             std::printf(", cameras %d..%d (%d)\n", s.firstCamera, s.lastCamera, s.cameraCount);
         else
             std::printf("\n");
         const char* reason = nullptr;
         if (i < resolved.size() && !resolved[i])
             reason = "host not found";
-        else if (s.state == 6)
+        else if (s.state == kStateRefused)
             reason = "connection refused";
-        else if (s.state == 5 || s.state == 0 || s.state == 1)
+        else if (s.state == kStateUnreachable || s.state == kStateNotConnected || s.state == kStateConnecting)
             reason = "timed out (the host does not answer)";
-        else if (s.state != 3)
+        else if (s.state != kStateConnected)
             reason = StateText(s.state);
         std::string loginFailure;
         if (!reason && s.cameraCount <= 0) {

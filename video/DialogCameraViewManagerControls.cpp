@@ -20,7 +20,7 @@ void DialogCameraViewManager::PostTelemetryCheck(int camera)
     pool->Post([link, camera] {
         int result = -1;
         if (link)
-            result = link->CameraTeleDefault(camera, 0);
+            result = link->CameraTeleDefault(camera, kTeleProbe);
         CameraViewRelay::Instance().EnableTelemetry(camera, result == 0);
     });
 }
@@ -107,13 +107,13 @@ int DialogCameraViewManager::Telemetry(int camera, int command)
     if (!m_link)
         return 0;
     switch (command) {
-    case 1: m_link->CameraTeleDefault(camera, 17); return 0;
-    case 2: m_link->CameraTeleDefault(camera, 18); return 0;
-    case 3: m_link->CameraTeleDefault(camera, 19); return 0;
-    case 4: m_link->CameraTeleDefault(camera, 20); return 0;
-    case 5: m_link->CameraTeleDefault(camera, 1); return 0;
+    case 1: m_link->CameraTeleDefault(camera, kTeleUp); return 0;
+    case 2: m_link->CameraTeleDefault(camera, kTeleDown); return 0;
+    case 3: m_link->CameraTeleDefault(camera, kTeleLeft); return 0;
+    case 4: m_link->CameraTeleDefault(camera, kTeleRight); return 0;
+    case 5: m_link->CameraTeleDefault(camera, kTeleStop); return 0;
     case 10: {
-        const int result = m_link->CameraTeleDefault(camera, 0);
+        const int result = m_link->CameraTeleDefault(camera, kTeleProbe);
         qDebug().nospace() << "TeleTest " << camera << "   = " << result;
         return result;
     }

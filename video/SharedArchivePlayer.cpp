@@ -1,5 +1,6 @@
 #include "SharedArchivePlayer.h"
 
+#include "serverlink/OrloDllFrameSync.h"
 #include "utils/ThreadPool.h"
 #include "video/CameraViewRelay.h"
 #include "video/IDialogCameraViewManager.h"
@@ -193,6 +194,6 @@ void SharedArchivePlayer::OnNewState(int state)
 {
     // The player stopped (mode 4): every archive window shows "paused"; live
     // windows ignore the signal.
-    if (state == 4)
+    if (state == OrloDllFrameSync::kStopped)
         m_windows.EmitStateToWindows(ArchivePaused, 0);
 }

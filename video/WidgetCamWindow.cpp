@@ -1,6 +1,7 @@
 #include "WidgetCamWindow.h"
 
 #include "utils/OleTime.h"
+#include "video/IDialogCameraViewManager.h"
 
 #include <QPainter>
 #include <QTransform>
@@ -10,10 +11,10 @@ namespace {
 QString StateLabel(int state)
 {
     switch (state) {
-    case 1: return QString::fromUtf8("Архив вперед: ");
-    case 2: return QString::fromUtf8("Архив назад: ");
-    case 3: return QString::fromUtf8("Архив, пауза: ");
-    case 4: return QString::fromUtf8("Живое видео: ");
+    case ArchiveForward: return QString::fromUtf8("Архив вперед: ");
+    case ArchiveBackward: return QString::fromUtf8("Архив назад: ");
+    case ArchivePaused: return QString::fromUtf8("Архив, пауза: ");
+    case ArchiveLive: return QString::fromUtf8("Живое видео: ");
     default: return QString();
     }
 }

@@ -79,6 +79,16 @@ struct TRealCamReqFromServer
 
 // PTZ function code passed by value.
 using TOrloTeleFunction = std::int32_t;
+// The PTZ function codes the program sends.
+enum TeleFunctionCode : TOrloTeleFunction
+{
+    kTeleProbe = 0, // does the camera take PTZ commands?
+    kTeleStop = 1,
+    kTeleUp = 17,
+    kTeleDown = 18,
+    kTeleLeft = 19,
+    kTeleRight = 20,
+};
 
 static_assert(sizeof(TServerData) == 152, "TServerData layout");
 static_assert(offsetof(TServerData, present) == 12, "TServerData layout");
