@@ -48,11 +48,8 @@ private slots:
 
     void MapServersConnectAndAClickedCameraShowsLiveVideo()
     {
-        ServerRecord server;
-        server.Address = "127.0.0.1";
-        server.Username = "pw";
-        server.Port = m_server->Port();
-        server.Traffic = 123; // the link is always given 500000
+        // Traffic 123: the link is always given 500000 instead.
+        const ServerRecord server = test_support::Server("127.0.0.1", m_server->Port(), "pw", 123);
         WriteMap("Plan", {server, server}, 3);
         Start(std::make_shared<OrloLinker>(2));
 
@@ -125,11 +122,7 @@ private:
         map.Source = SourceSvgFile;
         map.Path = "plan.svg";
         map.Servers = std::move(servers);
-        MapCamera c;
-        c.OrloNumber = camera;
-        c.x = 80;
-        c.y = 30;
-        map.Cameras = {c};
+        map.Cameras = {test_support::Camera(camera, 80, 30)};
         QVERIFY(SettingsManager::WriteMapFile(m_dir->Path() + "/maps/" + name + ".xml", &map));
         GeneralSettings settings;
         settings.Name = name;
