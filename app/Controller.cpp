@@ -63,6 +63,9 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
     connect(m_mainWindow, &Loktara::SignalResetZoom, this, &Controller::SlotResetZoom);
     connect(m_mainWindow, &Loktara::SignalEnableCameraEditMode, this, &Controller::SlotEnableCamerasEditMode);
     connect(m_mainWindow, &Loktara::SignalLoadMap, this, &Controller::SlotLoadMap);
+    m_cameraStatusTimer = new QTimer(this);
+    connect(m_cameraStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerRefreshCameraStatus);
+    m_cameraStatusTimer->start(1000);
     m_serverStatusTimer = new QTimer(this);
     connect(m_serverStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerServerStatus);
     m_serverStatusTimer->start(5000);
@@ -81,6 +84,7 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
 Controller::~Controller()
 {
     StoreSession();
+    disconnect(m_cameraStatusTimer, nullptr, this, nullptr);
     disconnect(m_serverStatusTimer, nullptr, this, nullptr);
     PostDisconnectTask();
     // A task still talking to a slow server must not hold up quitting.

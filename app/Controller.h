@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/GeneralSettings.h"
+#include "serverlink/IOrloServerManager.h"
 
 #include <QObject>
 #include <QString>
@@ -68,6 +69,7 @@ public slots:
     void SlotHideShowCameraWindows();
     void SlotNewServerStatusText(QString status);
     void SlotOnTimerServerStatus();
+    void SlotOnTimerRefreshCameraStatus();
     void SlotLoadLatestMap();
 
 private:
@@ -102,6 +104,8 @@ private:
     std::atomic<int> m_statusBusy{0};
     std::unique_ptr<utils::ThreadPool> m_taskPool;
     QTimer* m_serverStatusTimer = nullptr;
+    QTimer* m_cameraStatusTimer = nullptr;
+    std::vector<CameraStatusInfo> m_cameraStatuses;
 };
 
 } // namespace controller

@@ -208,7 +208,8 @@ std::optional<std::string> DataProtection::Unprotect(const std::string& value)
     }
     std::vector<unsigned char> sealed(encoded.size());
     std::size_t sealedLength = 0;
-    if (sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &sealedLength, nullptr,
+    if (encoded.empty() ||
+        sodium_base642bin(sealed.data(), sealed.size(), encoded.data(), encoded.size(), nullptr, &sealedLength, nullptr,
                           sodium_base64_VARIANT_ORIGINAL) != 0 ||
         sealedLength < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
         DebugOutput("DataProtection: a protected value is malformed");

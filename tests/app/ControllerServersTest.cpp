@@ -11,6 +11,7 @@
 #include "video/DialogCameraViewManager.h"
 
 #include "clientlib/TServerDM.h"
+#include "support/GuiTestSupport.h"
 #include "support/Records.h"
 #include "support/TestSupport.h"
 
@@ -93,6 +94,24 @@ private slots:
         QVERIFY(states.empty());
         m_window->Form().statusBar->showMessage("old text");
         QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), QString(), 10000);
+    }
+
+    void WindowOpenedWhileItsServerIsDownLearnsItsServerWhenItComesBack()
+    {
+        m_server->SetFault(sim::Fault::RefuseConnections);
+        WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw")}, 3);
+        Start(std::make_shared<OrloLinker>(2));
+        m_controller->SlotCameraLeftClick(3);
+        QTRY_VERIFY(m_controller->WindowManager()->Window(3));
+        auto window = m_controller->WindowManager()->Window(3);
+        QVERIFY(gui_test::RunPostedEvents());
+        QCOMPARE(window->windowTitle(), QString("Камера 3"));
+
+        // The link repairs the server once it accepts again (after 15 bad
+        // polls), and the next status tick asks for the window's server.
+        m_server->SetFault(sim::Fault::None);
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Камера 3, 127.0.0.1:%1").arg(m_server->Port()),
+                                  40000);
     }
 
     void QuittingWhileAServerAnswersByTheDripFinishesAndWritesSettings()

@@ -261,6 +261,14 @@ TEST(SettingsFile, PasswordsThatCannotBeOpenedAreKeptAsStored)
     ExpectSame(s, EveryFieldSet());
 }
 
+TEST(SettingsFile, ProtectedFormWithNothingAfterThePrefixIsKeptAsStored)
+{
+    GeneralSettings s;
+    ASSERT_TRUE(SettingsManager::ReadSettings(ConfigData("settings-empty-protected-password.xml"), s));
+    ASSERT_EQ(s.Servers.size(), 1u);
+    EXPECT_EQ(s.Servers[0].Username, "lksec1:");
+}
+
 TEST(SettingsFile, PasswordThatCannotBeProtectedFailsTheSave)
 {
     TempFolder dir;

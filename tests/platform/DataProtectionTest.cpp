@@ -72,13 +72,14 @@ TEST(DataProtection, ValueThatCannotBeOpenedGivesNothingWithoutLeakingIt)
     const std::optional<std::string> results[] = {
         mine.Unprotect(sealed), mine.Unprotect(tampered),
         mine.Unprotect(std::string(DataProtection::kProtectedPrefix) + "!!notbase64"),
+        mine.Unprotect(DataProtection::kProtectedPrefix), // the prefix and nothing after it
         DataProtection(b.path().toStdString() + "/none").Unprotect(sealed)};
     const QStringList messages = capture->Lines();
     capture.reset();
 
     for (const std::optional<std::string>& r : results)
         EXPECT_FALSE(r.has_value());
-    ASSERT_EQ(messages.size(), 4);
+    ASSERT_EQ(messages.size(), 5);
     for (const QString& m : messages) {
         EXPECT_FALSE(m.contains("top-secret-value"));
         EXPECT_FALSE(m.contains(QString::fromStdString(sealed.substr(10, 20))));
