@@ -142,6 +142,38 @@ bool ReadBlock(TServerDM& connection, void* buffer, std::int64_t announced, std:
     return excess <= 0 || connection.Discard(excess);
 }
 
+bool Exchange(TServerDM& connection, std::initializer_list<Block> payload, orlo_protocol::Header& reply)
+{
+    for (const Block& block : payload)
+        if (block.data && block.size > 0)
+            AppendPayload(block.data, static_cast<std::size_t>(block.size));
+    return SendRequest(connection) && ReadReplyHeader(connection, reply);
+}
+
+bool ConsumeRest(TServerDM& connection, const orlo_protocol::Header& reply, std::int64_t taken)
+{
+    if (reply.magic != orlo_protocol::kMagic) {
+        connection.Close();
+        connection.SetState(kStateFailed);
+        return false;
+    }
+    const std::int64_t rest = std::int64_t(reply.length) - orlo_protocol::kHeaderSize - taken;
+    return ReadBlock(connection, nullptr, rest, 0);
+}
+
+bool ReadText(TServerDM& connection, char* text, std::int64_t announced, std::int64_t capacity, std::int64_t* kept)
+{
+    const std::int64_t room = text ? std::max<std::int64_t>(capacity - 1, 0) : 0;
+    const std::int64_t wanted = std::clamp<std::int64_t>(announced, 0, room);
+    if (!ReadBlock(connection, text, announced, room))
+        return false;
+    if (text && capacity > 0)
+        text[wanted] = '\0';
+    if (kept)
+        *kept = wanted;
+    return true;
+}
+
 } // namespace clientlib::detail
 
 namespace clientlib {

@@ -9,6 +9,7 @@
 #include "platform/CriticalSection.h"
 
 #include <cstdint>
+#include <initializer_list>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -79,5 +80,22 @@ void RejectReply(TServerDM& connection, const orlo_protocol::Header& reply);
 // Reads an announced block: up to capacity bytes into buffer, the rest read
 // and dropped. Nothing is read for a block of length <= 0.
 bool ReadBlock(TServerDM& connection, void* buffer, std::int64_t announced, std::int64_t capacity);
+
+// A payload block of a request; a null or empty block adds nothing.
+struct Block
+{
+    const void* data = nullptr;
+    std::int64_t size = 0;
+};
+// Sends the request begun with BeginRequest (its fields set) followed by the
+// blocks, and reads the reply header. False when either fails.
+bool Exchange(TServerDM& connection, std::initializer_list<Block> payload, orlo_protocol::Header& reply);
+// Reads and drops what the reply's length announces beyond the `taken`
+// payload bytes already read, so that the next exchange starts in step; a
+// reply with a wrong magic cannot be followed and closes the connection.
+bool ConsumeRest(TServerDM& connection, const orlo_protocol::Header& reply, std::int64_t taken);
+// Reads a text block into a buffer of `capacity` bytes (at most capacity - 1
+// of them) and terminates it there; gives the characters kept.
+bool ReadText(TServerDM& connection, char* text, std::int64_t announced, std::int64_t capacity, std::int64_t* kept);
 
 } // namespace clientlib::detail

@@ -28,7 +28,8 @@ namespace {
 
 constexpr double kClock = 46000.5;
 
-// A fixture: hexadecimal bytes; '#' starts a comment to the end of the line.
+// A fixture: hexadecimal bytes ("XX*N" for N bytes XX); '#' starts a
+// comment to the end of the line.
 Bytes Fixture(const char* name)
 {
     const std::string text = ReadFile(TestData("clientlib", name));
@@ -40,8 +41,12 @@ Bytes Fixture(const char* name)
         line = line.substr(0, line.find('#'));
         std::istringstream words(line);
         std::string word;
-        while (words >> word)
-            bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+        while (words >> word) {
+            // "XX*N" stands for N bytes XX.
+            const std::size_t star = word.find('*');
+            const std::size_t times = star == std::string::npos ? 1 : std::stoul(word.substr(star + 1));
+            bytes.insert(bytes.end(), times, static_cast<std::uint8_t>(std::stoul(word.substr(0, star), nullptr, 16)));
+        }
     }
     return bytes;
 }
@@ -209,6 +214,64 @@ TEST_F(WireFixtures, LibraryWritesTheRequestsAndReadsTheReplies)
     char text[8] = {'o', 'k', ' ', ' ', ' ', ' ', ' ', ' '};
     EXPECT_EQ(OrloClient_OperatorAns(text, true, 42), 1);
     EXPECT_EQ(server.Received(5), script[5].request);
+}
+
+TEST_F(WireFixtures, ConfigurationEventAndPtzRequests)
+{
+    const char* names[] = {"login", "write-config", "cruise", "protocol-event", "tele", "schedule"};
+    std::vector<ScriptedServer::Exchange> script;
+    for (const char* name : names)
+        script.push_back({Fixture((std::string(name) + "-request.hex").c_str()),
+                          Fixture((std::string(name) + "-reply.hex").c_str()),
+                          {}});
+    ScriptedServer server(script);
+    SetClockForTests(kClock);
+    const int handle = Open("127.0.0.1", server.Port());
+    ASSERT_EQ(WaitForState(handle), kStateConnected);
+    TServerData data{};
+    ASSERT_EQ(Login(handle, "secret", &data), 1); // cameras 16..19
+
+    // A 5-byte name and 100 bytes of data: 185 bytes, A = 5, B = 100.
+    char name[] = "plan1";
+    std::vector<std::uint8_t> config(100);
+    for (std::size_t i = 0; i < config.size(); ++i)
+        config[i] = static_cast<std::uint8_t>(i);
+    EXPECT_EQ(OrloClient_WriteConfig(handle, name, 5, config.data(), 100), 1);
+    EXPECT_EQ(server.Received(1), script[1].request);
+
+    // Tour 0 goes out as A = 1, to the server that carries camera 17.
+    EXPECT_EQ(OrloClient_WriteCamCruiseCurrent(17, 0), 1);
+    EXPECT_EQ(server.Received(2), script[2].request);
+
+    // 600 bytes announced: 511 characters and a terminating zero.
+    char text[512 + 16];
+    std::memset(text, '#', sizeof text);
+    EXPECT_EQ(OrloClient_GetProtocolEvent(handle, text), 1);
+    EXPECT_EQ(server.Received(3), script[3].request);
+    EXPECT_EQ(std::strlen(text), 511u);
+    EXPECT_EQ(std::string(text, 11), "<W>4097</W>");
+    EXPECT_EQ(text[512], '#'); // nothing written past the 512 bytes
+
+    unsigned char block[16] = {};
+    block[4] = 30;
+    block[5] = 40;
+    EXPECT_EQ(OrloClient_OrloCamTele(handle, 17, kTeleUp, block), 1);
+    EXPECT_EQ(server.Received(4), script[4].request);
+
+    // Block B empty: its length becomes 0 and C to F are still read.
+    std::uint8_t b1[8] = {}, b2[8] = {}, b3[8] = {};
+    int l1 = sizeof b1, l2 = sizeof b2, l3 = sizeof b3;
+    char t1[8], t2[8], t3[4];
+    std::memset(t2, '#', sizeof t2);
+    EXPECT_EQ(OrloClient_ReadShedule(handle, b1, &l1, b2, &l2, b3, &l3, t1, sizeof t1, t2, sizeof t2, t3, sizeof t3),
+              1);
+    EXPECT_EQ(server.Received(5), script[5].request);
+    EXPECT_EQ(Bytes(b1, b1 + l1), (Bytes{1, 2, 3, 4}));
+    EXPECT_EQ(l2, 0);
+    EXPECT_EQ(Bytes(b3, b3 + l3), (Bytes{5, 6}));
+    EXPECT_STREQ(t1, "abc");
+    EXPECT_STREQ(t2, "");
+    EXPECT_STREQ(t3, "nig"); // cut to its buffer of 4, terminated inside it
 }
 
 TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)

@@ -19,8 +19,12 @@ std::vector<std::uint8_t> Fixture(const std::string& path)
     while (std::getline(in, line)) {
         std::istringstream words(line.substr(0, line.find('#')));
         std::string word;
-        while (words >> word)
-            bytes.push_back(static_cast<std::uint8_t>(std::stoul(word, nullptr, 16)));
+        while (words >> word) {
+            // "XX*N" stands for N bytes XX.
+            const std::size_t star = word.find('*');
+            const std::size_t times = star == std::string::npos ? 1 : std::stoul(word.substr(star + 1));
+            bytes.insert(bytes.end(), times, static_cast<std::uint8_t>(std::stoul(word.substr(0, star), nullptr, 16)));
+        }
     }
     return bytes;
 }
