@@ -1,6 +1,7 @@
 #include "Controller.h"
 
 #include "app/Loktara.h"
+#include "app/OrloAvtoHelper.h"
 #include "config/LocalText.h"
 #include "config/MapNames.h"
 #include "config/MapRecord.h"
@@ -38,6 +39,8 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
     m_taskPool = std::make_unique<utils::ThreadPool>(1);
     if (!m_link)
         m_link = std::make_shared<OrloLinker>(1);
+    m_platePoller = std::make_shared<avto::OrloAvtoHelper>(m_link);
+    m_platePoller->SetRunning(true);
     m_windowManager = std::make_unique<DialogCameraViewManager>(m_mainWindow, m_link);
 
     const QString base = baseDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : baseDirectory;
@@ -76,6 +79,8 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
             Qt::QueuedConnection);
     connect(m_view, &SceneView::SignalShowHideCameraWindows, this, &Controller::SlotHideShowCameraWindows,
             Qt::QueuedConnection);
+    connect(m_view, &SceneView::SignalCameraParamsChanged, this, &Controller::SlotCameraParamsChanged,
+            Qt::QueuedConnection);
 
     if (m_settings.LoadLatestMap != 0)
         QTimer::singleShot(0, this, &Controller::SlotLoadLatestMap);
@@ -95,6 +100,8 @@ Controller::~Controller()
     KeepDamagedSettings();
     SettingsManager::WriteSettings(m_settingsPath, m_settings);
     m_windowManager.reset();
+    m_platePoller->SetRunning(false);
+    m_platePoller.reset();
     m_link.reset();
 }
 
@@ -183,6 +190,7 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
     m_currentMapPath = path;
     m_view->LoadScene(m_currentMap->Map(), m_currentMap->CreateProvider());
     m_view->ResetZoom();
+    RebuildPopupLists(m_currentMap->Map());
     m_mapShown = true;
     ConfigureServers(m_currentMap->Map().Servers, extraServers);
     return true;

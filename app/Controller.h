@@ -17,6 +17,12 @@ class MapDocument;
 class QTimer;
 class SceneView;
 
+struct MapRecord;
+
+namespace avto {
+class OrloAvtoHelper;
+}
+
 namespace utils {
 class ThreadPool;
 }
@@ -42,6 +48,9 @@ public:
     DialogCameraViewManager* WindowManager() const { return m_windowManager.get(); }
     const std::shared_ptr<IOrloServerManager>& Link() const { return m_link; }
     const std::vector<ServerRecord>& ActiveServers() const { return m_activeServers; }
+    avto::OrloAvtoHelper* PlatePoller() const { return m_platePoller.get(); }
+    const std::vector<int>& AlarmPopups() const { return m_alarmPopups; }
+    const std::vector<int>& PlatePopups() const { return m_platePopups; }
     bool ServersSettled() const { return m_requestedGeneration.load() == m_appliedGeneration.load(); }
 
     const GeneralSettings& Settings() const { return m_settings; }
@@ -50,6 +59,10 @@ public:
     bool MapShown() const { return m_mapShown; }
     const QString& SettingsPath() const { return m_settingsPath; }
     const QString& MapsDirectory() const { return m_mapsDirectory; }
+
+    // The state code of a camera's icon: 3 marked, 0 not working, 2 motion
+    // alarm (on maps that show detector alarms), 1 working.
+    static int StateCode(const CameraStatusInfo& status, bool showDetectorAlarms);
 
     // Loads a map file and shows it; false when it cannot be read.
     bool LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerRecord>* extraServers = nullptr);
@@ -70,6 +83,7 @@ public slots:
     void SlotNewServerStatusText(QString status);
     void SlotOnTimerServerStatus();
     void SlotOnTimerRefreshCameraStatus();
+    void SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate);
     void SlotLoadLatestMap();
 
 private:
@@ -77,6 +91,9 @@ private:
     void RefreshMapList();
     bool EnsureMapsDirectory() const;
     void StoreSession();
+
+    // Event monitor: the pop-up lists of the shown map.
+    void RebuildPopupLists(const MapRecord& map);
     void KeepDamagedSettings();
 
     // Server coordination: every link call that may wait on the network runs
@@ -106,6 +123,9 @@ private:
     QTimer* m_serverStatusTimer = nullptr;
     QTimer* m_cameraStatusTimer = nullptr;
     std::vector<CameraStatusInfo> m_cameraStatuses;
+    std::shared_ptr<avto::OrloAvtoHelper> m_platePoller;
+    std::vector<int> m_alarmPopups; // cameras whose windows open on a motion alarm
+    std::vector<int> m_platePopups; // and on a recognised plate
 };
 
 } // namespace controller

@@ -99,21 +99,6 @@ void Controller::SlotOnTimerServerStatus()
     });
 }
 
-void Controller::SlotOnTimerRefreshCameraStatus()
-{
-    if (!m_currentMap || !m_link || m_requestedGeneration.load() != m_appliedGeneration.load())
-        return;
-    std::vector<ServerStateInfo> states;
-    if (m_link->GetServerStates(states) != 0)
-        return;
-    if (m_link->GetCameraStatuses(m_cameraStatuses) != 0 || m_cameraStatuses.empty())
-        return;
-    // Windows whose server was not found yet (the link was busy, or the
-    // server was not connected): asked again every second.
-    for (int camera : m_windowManager->CamerasWithoutInfo())
-        PostWindowInfoTask(camera);
-}
-
 void Controller::SlotNewServerStatusText(QString status)
 {
     m_mainWindow->ShowStatusText(status);

@@ -7,6 +7,7 @@
 #include "serverlink/OrloModule.h"
 #include "serverlink/PtzSpeeds.h"
 #include "serverlink/ServerTable.h"
+#include "serverlink/WireText.h"
 
 #include <cstring>
 
@@ -89,7 +90,8 @@ int OrloLinker::GetProtocolEvent(int handle, std::string& text)
     char buffer[512] = {};
     const int result = m_module->GetProtocolEvent(handle, buffer);
     buffer[sizeof buffer - 1] = '\0';
-    text = buffer;
+    // Event texts come in the servers' code page, as camera names do.
+    text = WireToLocal(buffer);
     return result >= 1 ? link_result::kOk : link_result::kFailed;
 }
 

@@ -36,7 +36,11 @@ void PutInt(std::vector<std::uint8_t>& out, std::int32_t value)
 struct LiveStreams::Camera
 {
     StreamConfig config;
-    std::vector<Bytes> loop; // indexed by frame number % kLoopFrames
+    std::vector<Bytes> loop; // indexed by frame number % kLoopFrames, for loopPan
+    double panX = 0, panY = 0;
+    double velocityX = 0, velocityY = 0;
+    std::chrono::steady_clock::time_point panTime = std::chrono::steady_clock::now();
+    std::pair<int, int> loopPan{0, 0};
     std::string clockText;
     Bytes clock;
 };
@@ -108,14 +112,49 @@ Bytes LiveStreams::Encode(const std::uint8_t* rgb, int width, int height, int su
     return bytes;
 }
 
+void LiveStreams::AdvancePan(Camera& camera)
+{
+    const auto now = std::chrono::steady_clock::now();
+    const double seconds = std::chrono::duration<double>(now - camera.panTime).count();
+    camera.panTime = now;
+    camera.panX += camera.velocityX * seconds;
+    camera.panY += camera.velocityY * seconds;
+}
+
+void LiveStreams::SetPanVelocity(int cameraIndex, double pixelsPerSecondX, double pixelsPerSecondY)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Camera& camera = CameraAt(cameraIndex);
+    AdvancePan(camera);
+    camera.velocityX = pixelsPerSecondX;
+    camera.velocityY = pixelsPerSecondY;
+}
+
+std::pair<int, int> LiveStreams::PanOffset(int cameraIndex)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Camera& camera = CameraAt(cameraIndex);
+    AdvancePan(camera);
+    return {static_cast<int>(std::lround(camera.panX)), static_cast<int>(std::lround(camera.panY))};
+}
+
 Bytes LiveStreams::FullPicture(int cameraIndex, int cameraNumber, int frameNumber)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Camera& camera = CameraAt(cameraIndex);
+    // The pictures made for one pan are kept; a turned camera's new view is
+    // drawn afresh.
+    AdvancePan(camera);
+    const std::pair<int, int> pan{static_cast<int>(std::lround(camera.panX)),
+                                  static_cast<int>(std::lround(camera.panY))};
+    if (pan != camera.loopPan) {
+        camera.loop.assign(kLoopFrames, nullptr);
+        camera.loopPan = pan;
+    }
     const int slot = (frameNumber % kLoopFrames + kLoopFrames) % kLoopFrames;
     if (!camera.loop[static_cast<std::size_t>(slot)]) {
         const StreamConfig& c = camera.config;
-        const RgbImage image = DrawTestPicture(c.width, c.height, cameraNumber, slot);
+        const RgbImage image = DrawTestPicture(c.width, c.height, cameraNumber, slot, pan.first, pan.second);
         camera.loop[static_cast<std::size_t>(slot)] =
             Encode(image.pixels.data(), image.width, image.height, c.subsampling, c.quality);
     }

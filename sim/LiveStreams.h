@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace sim {
@@ -47,11 +48,19 @@ public:
     Current Now(int cameraIndex) const;
 
     Bytes FullPicture(int cameraIndex, int cameraNumber, int frameNumber);
+
+    // PTZ: the scene slides through the camera's picture at this many pixels
+    // a second right and down (negative: left and up) until told otherwise;
+    // (0, 0) stops it.
+    void SetPanVelocity(int cameraIndex, double pixelsPerSecondX, double pixelsPerSecondY);
+    // How far the scene has slid so far, in pixels.
+    std::pair<int, int> PanOffset(int cameraIndex);
     Bytes ClockOverlay(int cameraIndex, double time);
 
 private:
     struct Camera;
     Camera& CameraAt(int cameraIndex);
+    void AdvancePan(Camera& camera);
     Bytes Encode(const std::uint8_t* rgb, int width, int height, int subsampling, int quality);
 
     mutable std::mutex m_mutex;

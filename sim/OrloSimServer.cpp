@@ -1,6 +1,7 @@
 #include "OrloSimServer.h"
 
 #include "clientlib/wire/OrloRecords.h"
+#include "sim/ConfigStore.h"
 #include "sim/LiveStreams.h"
 
 #include <boost/asio/bind_executor.hpp>
@@ -15,6 +16,7 @@
 #include <array>
 #include <atomic>
 #include <cstring>
+#include <deque>
 #include <optional>
 #include <set>
 #include <thread>
@@ -193,6 +195,9 @@ struct OrloSimServer::Impl
     std::vector<std::weak_ptr<Session>> allSessions;
     std::atomic<Fault> fault{Fault::None};
     std::atomic<int> dripIntervalMs{1000};
+    std::deque<std::string> events;
+    std::map<int, PtzState> ptz;
+    ConfigStore config;
 };
 
 void OrloSimServer::Session::Ended()
@@ -211,6 +216,8 @@ OrloSimServer::OrloSimServer(ServerConfig config)
     m_impl->port = m_config.port;
     InstallBaseHandlers();
     InstallLiveHandlers();
+    InstallEventHandlers();
+    InstallConfigHandlers();
 }
 
 void OrloSimServer::SetStream(int index, const StreamConfig& config)
@@ -482,5 +489,50 @@ void AcceptLoop(const std::shared_ptr<tcp::acceptor>& acceptor, const std::funct
 }
 
 } // namespace
+
+void OrloSimServer::QueueEvent(const std::string& cp1251Text)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    m_impl->events.push_back(cp1251Text);
+}
+
+int OrloSimServer::PendingEvents() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return static_cast<int>(m_impl->events.size());
+}
+
+bool OrloSimServer::NextEvent(std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    if (m_impl->events.empty())
+        return false;
+    text = std::move(m_impl->events.front());
+    m_impl->events.pop_front();
+    return true;
+}
+
+PtzState OrloSimServer::Ptz(int index) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    const auto it = m_impl->ptz.find(index);
+    return it == m_impl->ptz.end() ? PtzState() : it->second;
+}
+
+void OrloSimServer::RecordPtz(int index, int function, int horizontal, int vertical)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    PtzState& state = m_impl->ptz[index];
+    ++state.commands;
+    state.lastFunction = function;
+    state.horizontalSpeed = horizontal;
+    state.verticalSpeed = vertical;
+}
+
+void OrloSimServer::WithConfig(const std::function<void(ConfigStore&)>& use)
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    use(m_impl->config);
+}
 
 } // namespace sim

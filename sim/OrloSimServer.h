@@ -13,6 +13,7 @@
 namespace sim {
 
 class LiveStreams;
+struct ConfigStore;
 struct StreamConfig;
 
 // What one simulated camera reports.
@@ -24,6 +25,16 @@ struct CameraState
     bool marked = false;    // alarm word at 32
     bool working = true;    // alarm word at 34 is zero while working
     bool detectorOn = true; // alarm byte 0
+    bool ptz = true;        // takes PTZ commands
+};
+
+// What a camera was last told by PTZ.
+struct PtzState
+{
+    int commands = 0; // PTZ commands received, the availability probe included
+    int lastFunction = -1;
+    int horizontalSpeed = 0;
+    int verticalSpeed = 0;
 };
 
 struct ServerConfig
@@ -108,6 +119,19 @@ public:
     // Lets a test rewrite every reply to a command before it is sent.
     void SetReplyHook(std::uint16_t command, ReplyHook hook);
 
+    // The server's event protocol: texts (in the servers' code page) handed
+    // out oldest first, one per request. A plate recognition is the event
+    // type 4097 with the camera's global index, the time (day.month.year
+    // hour:minute:second.milliseconds, local time now when none is given) and
+    // the plate (given in UTF-8).
+    void QueueEvent(const std::string& cp1251Text);
+    void QueuePlate(int cameraIndex, const std::string& plateUtf8, const std::string& time = std::string());
+    int PendingEvents() const;
+
+    // PTZ: what a camera (by its index within this server) was told; its
+    // picture turns at 4 pixels a second per speed step while it moves.
+    PtzState Ptz(int index) const;
+
     // The live video of a camera (by its index within this server).
     void SetStream(int index, const StreamConfig& config);
     LiveStreams& Streams() { return *m_streams; }
@@ -122,6 +146,11 @@ private:
     struct Impl;
     void InstallBaseHandlers();
     void InstallLiveHandlers();
+    void InstallEventHandlers();
+    void InstallConfigHandlers();
+    bool NextEvent(std::string& text);
+    void RecordPtz(int index, int function, int horizontal, int vertical);
+    void WithConfig(const std::function<void(ConfigStore&)>& use);
     void OnRequest(const ReceivedRequest& request, Reply& reply);
 
     ServerConfig m_config;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace sim {
 
@@ -118,7 +119,26 @@ RgbImage DrawClock(const ClockBand& band, const std::string& text)
     return clock;
 }
 
-RgbImage DrawTestPicture(int width, int height, int cameraNumber, int frameIndex)
+namespace {
+
+// Moves the whole picture right by dx and down by dy, wrapping around.
+void Wrap(RgbImage& image, int dx, int dy)
+{
+    const int w = image.width, h = image.height;
+    dx = ((dx % w) + w) % w;
+    dy = ((dy % h) + h) % h;
+    if (dx == 0 && dy == 0)
+        return;
+    RgbImage moved(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            std::memcpy(moved.At((x + dx) % w, (y + dy) % h), image.At(x, y), 3);
+    image.pixels.swap(moved.pixels);
+}
+
+} // namespace
+
+RgbImage DrawTestPicture(int width, int height, int cameraNumber, int frameIndex, int panX, int panY)
 {
     RgbImage image(width, height);
     // Colour bars in shades of the camera's hue.
@@ -141,6 +161,7 @@ RgbImage DrawTestPicture(int width, int height, int cameraNumber, int frameIndex
     const int y = height / 2 - 4 * scale;
     image.Fill(x - 2 * scale, y - 2 * scale, TextWidth(label, scale) + 3 * scale, 11 * scale, 0x000000);
     DrawText(image, x, y, scale, label, 0xFFFF40);
+    Wrap(image, panX, panY);
     // The clock band stays dark: the clock arrives as a block overlay.
     const ClockBand band = ClockBandOf(width, height);
     image.Fill(band.blockX * 8, band.blockY * 8, band.blocksWide * 8, band.blocksHigh * 8, 0x101010);

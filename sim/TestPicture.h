@@ -27,8 +27,9 @@ int TextWidth(const std::string& text, int scale);
 // The moving test picture of a camera: colour bars in the camera's own hue,
 // a sweeping bar and a bouncing square that move with the frame index, the
 // camera's number in large digits, and an empty band at the bottom where the
-// clock goes.
-RgbImage DrawTestPicture(int width, int height, int cameraNumber, int frameIndex);
+// clock goes. A camera turned by PTZ sees the scene moved by (panX, panY)
+// pixels (it wraps around at the edges).
+RgbImage DrawTestPicture(int width, int height, int cameraNumber, int frameIndex, int panX = 0, int panY = 0);
 
 // The clock band: its place (whole 8x8 blocks) and the picture of a time.
 struct ClockBand

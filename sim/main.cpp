@@ -2,22 +2,33 @@
 //
 //   orlo-sim [--address A] [--port P] [--first N] [--cameras N]
 //            [--password P] [--names "name 1,name 2,..."]
+//            [--plates S] [--alarms S] [--marks S] [--events S]
 //
 // It prints the port it listens on, then takes commands on its standard
 // input (camera numbers are global and 1-based, as users see them):
 //   motion N on|off   mark N on|off   working N on|off   present N on|off
-//   detector N on|off name N TEXT     down   up   fault none|refuse|close|
-//   stall|magic|command|huge|drip     status   quit
-// ("fault drip" sends every reply one byte a second.)
+//   detector N on|off ptz N on|off    name N TEXT        plate N TEXT
+//   event TEXT        down   up   fault none|refuse|close|stall|magic|
+//   command|huge|drip                 status   quit
+// ("fault drip" sends every reply one byte a second; "plate" reports a
+// recognised licence plate, "event" any event text.)
+//
+// The schedule options make it lively on its own: every S seconds (on
+// average) a plate is recognised on a random camera, a motion alarm starts
+// on one (it lasts 5 seconds), a camera is marked (for 5 seconds), or an
+// event of another type is reported.
 
 #include "clientlib/wire/OrloLimits.h"
 #include "sim/OrloSimServer.h"
 #include "sim/TextCodec.h"
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
+#include <map>
+#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,7 +38,7 @@ namespace {
 void Usage()
 {
     std::fprintf(stderr, "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P] "
-                         "[--names \"n1,n2,...\"]\n");
+                         "[--names \"n1,n2,...\"] [--plates S] [--alarms S] [--marks S] [--events S]\n");
 }
 
 bool ParseInt(const char* text, int& out)
@@ -129,7 +140,20 @@ bool RunCommand(sim::OrloSimServer& server, const std::string& line)
         flagCommand(&sim::CameraState::present);
     else if (word == "detector")
         flagCommand(&sim::CameraState::detectorOn);
-    else if (word == "name") {
+    else if (word == "ptz")
+        flagCommand(&sim::CameraState::ptz);
+    else if (word == "plate") {
+        int index;
+        std::string plate;
+        if (camera(index) && std::getline(in >> std::ws, plate))
+            server.QueuePlate(c.firstCamera + index, plate);
+        else
+            std::printf("usage: plate N TEXT\n");
+    } else if (word == "event") {
+        std::string text;
+        if (std::getline(in >> std::ws, text))
+            server.QueueEvent(sim::Utf8ToCp1251(text));
+    } else if (word == "name") {
         int index;
         std::string name;
         if (camera(index) && std::getline(in >> std::ws, name))
@@ -156,6 +180,74 @@ bool RunCommand(sim::OrloSimServer& server, const std::string& line)
     return true;
 }
 
+// Plate texts as they are written in the region: a letter, three digits, two
+// letters and the region's digits.
+std::string RandomPlate(std::mt19937& random)
+{
+    static const char* const kLetters[] = {"А", "В", "Е", "К", "М", "Н", "О", "Р", "С", "Т", "У", "Х"};
+    auto letter = [&] { return std::string(kLetters[random() % 12]); };
+    auto digit = [&] { return std::to_string(random() % 10); };
+    return letter() + digit() + digit() + digit() + letter() + letter() + std::to_string(10 + random() % 190);
+}
+
+struct Schedule
+{
+    int plates = 0, alarms = 0, marks = 0, events = 0; // seconds between, 0: never
+    bool Any() const { return plates > 0 || alarms > 0 || marks > 0 || events > 0; }
+};
+
+// Raises plates, alarms, marks and other events on random cameras, each at
+// its own pace (somewhat irregular, so that they do not come together).
+void RunSchedule(sim::OrloSimServer& server, const Schedule& schedule, const std::atomic<bool>& stop)
+{
+    std::mt19937 random(std::random_device{}());
+    const sim::ServerConfig& c = server.Config();
+    using Clock = std::chrono::steady_clock;
+    auto next = [&](int seconds) {
+        return Clock::now() + std::chrono::milliseconds(seconds * 1000 / 2 + random() % (seconds * 1000 + 1));
+    };
+    Clock::time_point plate = next(schedule.plates), alarm = next(schedule.alarms), mark = next(schedule.marks),
+                      event = next(schedule.events);
+    std::map<int, Clock::time_point> motionEnds, markEnds;
+    while (!stop.load()) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        const Clock::time_point now = Clock::now();
+        const int index = static_cast<int>(random() % static_cast<unsigned>(std::max(c.cameraCount, 1)));
+        if (schedule.plates > 0 && now >= plate) {
+            server.QueuePlate(c.firstCamera + index, RandomPlate(random));
+            plate = next(schedule.plates);
+        }
+        if (schedule.alarms > 0 && now >= alarm) {
+            server.UpdateCamera(index, [](sim::CameraState& s) { s.motion = true; });
+            motionEnds[index] = now + std::chrono::seconds(5);
+            alarm = next(schedule.alarms);
+        }
+        if (schedule.marks > 0 && now >= mark) {
+            server.UpdateCamera(index, [](sim::CameraState& s) { s.marked = true; });
+            markEnds[index] = now + std::chrono::seconds(5);
+            mark = next(schedule.marks);
+        }
+        if (schedule.events > 0 && now >= event) {
+            server.QueueEvent("<W>1</W><C>" + std::to_string(c.firstCamera + index) + "</C><S>door opened</S>");
+            event = next(schedule.events);
+        }
+        for (auto it = motionEnds.begin(); it != motionEnds.end();)
+            if (now >= it->second) {
+                server.UpdateCamera(it->first, [](sim::CameraState& s) { s.motion = false; });
+                it = motionEnds.erase(it);
+            } else {
+                ++it;
+            }
+        for (auto it = markEnds.begin(); it != markEnds.end();)
+            if (now >= it->second) {
+                server.UpdateCamera(it->first, [](sim::CameraState& s) { s.marked = false; });
+                it = markEnds.erase(it);
+            } else {
+                ++it;
+            }
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -163,6 +255,7 @@ int main(int argc, char** argv)
     sim::ServerConfig config;
     config.port = orlo_limits::kDefaultPort;
     std::string names;
+    Schedule schedule;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -181,6 +274,14 @@ int main(int argc, char** argv)
             config.password = value;
         else if (arg == "--names" && ok)
             names = value;
+        else if (arg == "--plates" && ok)
+            ok = ParseInt(value, schedule.plates) && schedule.plates > 0;
+        else if (arg == "--alarms" && ok)
+            ok = ParseInt(value, schedule.alarms) && schedule.alarms > 0;
+        else if (arg == "--marks" && ok)
+            ok = ParseInt(value, schedule.marks) && schedule.marks > 0;
+        else if (arg == "--events" && ok)
+            ok = ParseInt(value, schedule.events) && schedule.events > 0;
         else
             ok = false;
         if (!ok) {
@@ -225,9 +326,16 @@ int main(int argc, char** argv)
         }
     });
     console.detach();
+    std::atomic<bool> stopSchedule{false};
+    std::thread scheduler;
+    if (schedule.Any())
+        scheduler = std::thread([&server, schedule, &stopSchedule] { RunSchedule(server, schedule, stopSchedule); });
 
     int sig = 0;
     sigwait(&signals, &sig);
+    stopSchedule.store(true);
+    if (scheduler.joinable())
+        scheduler.join();
     server.Stop();
     return 0;
 }

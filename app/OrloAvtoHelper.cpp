@@ -1,0 +1,227 @@
+#include "OrloAvtoHelper.h"
+
+#include "serverlink/IOrloServerManager.h"
+
+#include <QString>
+#include <QTextCodec>
+
+#include <algorithm>
+#include <chrono>
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <regex>
+
+namespace avto {
+
+namespace {
+
+constexpr int kPlateEventType = 4097;
+constexpr int kMaxCameraIndex = 1024;
+constexpr int kPollMs = 100;
+
+// C atoi rules (leading blanks, an optional sign, the digits up to the first
+// other character, 0 when there are none), saturating instead of
+// overflowing.
+long long Atoi(const std::string& text)
+{
+    std::size_t i = 0;
+    while (i < text.size() && (text[i] == ' ' || (text[i] >= '\t' && text[i] <= '\r')))
+        ++i;
+    bool negative = false;
+    if (i < text.size() && (text[i] == '-' || text[i] == '+'))
+        negative = text[i++] == '-';
+    long long value = 0;
+    for (; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i) {
+        const int digit = text[i] - '0';
+        value = value > (LLONG_MAX - digit) / 10 ? LLONG_MAX : value * 10 + digit;
+    }
+    return negative ? -value : value;
+}
+
+bool IsLeapYear(long long year)
+{
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int DaysInMonth(long long year, int month)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+// Days from 1970-01-01 to the date (proleptic Gregorian calendar).
+long long DaysFromEpoch(long long year, int month, int day)
+{
+    year -= month <= 2 ? 1 : 0;
+    const long long era = (year >= 0 ? year : year - 399) / 400;
+    const long long yearOfEra = year - era * 400;
+    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    return era * 146097 + dayOfEra - 719468;
+}
+
+} // namespace
+
+std::string ExtractTag(const std::string& text, const std::string& name)
+{
+    const std::string open = "<" + name + ">";
+    const std::string close = "</" + name + ">";
+    const std::size_t begin = text.find(open);
+    if (begin == std::string::npos)
+        return std::string();
+    const std::size_t from = begin + open.size();
+    const std::size_t end = text.find(close, from);
+    if (end == std::string::npos)
+        return std::string();
+    return text.substr(from, end - from);
+}
+
+double ParseEventTime(const std::string& text)
+{
+    static const std::regex kPattern("([0-9]+)\\.([0-9]+)\\.([0-9]+) ([0-9]+):([0-9]+):([0-9]+)(\\.([0-9]+))?",
+                                     std::regex::ECMAScript);
+    std::smatch match;
+    if (!std::regex_search(text, match, kPattern))
+        return 0;
+    const long long day = Atoi(match[1]), month = Atoi(match[2]), year = Atoi(match[3]);
+    // A time that names no date of the calendar has no defined result: 0.
+    if (year < 1400 || year > 10000 || month < 1 || month > 12 || day < 1 ||
+        day > DaysInMonth(year, static_cast<int>(month)))
+        return 0;
+    // Hours, minutes and seconds are added as durations (beyond 23, 59, 59
+    // they carry over); the fraction counts milliseconds (".5" adds 5 ms).
+    // Values that large are held at a bound that cannot overflow.
+    constexpr long long kBound = 1000000000000LL;
+    const long long hours = std::min(Atoi(match[4]), kBound), minutes = std::min(Atoi(match[5]), kBound),
+                    seconds = std::min(Atoi(match[6]), kBound), fraction = std::min(Atoi(match[8]), kBound);
+    const double milliseconds =
+        static_cast<double>(DaysFromEpoch(year, static_cast<int>(month), static_cast<int>(day))) * 86400000.0 +
+        static_cast<double>(hours) * 3600000.0 + static_cast<double>(minutes) * 60000.0 +
+        static_cast<double>(seconds) * 1000.0 + static_cast<double>(fraction);
+    return milliseconds / 86400000.0 + 25569.0;
+}
+
+std::string CutToWholeCharacters(const std::string& local, int bytes)
+{
+    if (static_cast<int>(local.size()) <= bytes)
+        return local;
+    QTextCodec* codec = QTextCodec::codecForLocale();
+    const QString text = codec->toUnicode(local.data(), static_cast<int>(local.size()));
+    // Whole characters (a surrogate pair counts as one) while they fit.
+    std::string cut;
+    for (int i = 0; i < text.size();) {
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QByteArray encoded = codec->fromUnicode(text.mid(i, length));
+        if (static_cast<int>(cut.size() + static_cast<std::size_t>(encoded.size())) > bytes)
+            break;
+        cut.append(encoded.constData(), static_cast<std::size_t>(encoded.size()));
+        i += length;
+    }
+    return cut;
+}
+
+OrloAvtoHelper::OrloAvtoHelper(std::shared_ptr<IOrloServerManager> link) : m_link(std::move(link)) {}
+
+OrloAvtoHelper::~OrloAvtoHelper()
+{
+    std::lock_guard<std::mutex> lock(m_controlMutex);
+    if (m_running.load())
+        Stop();
+    m_running.store(false);
+}
+
+void OrloAvtoHelper::SetRunning(bool on)
+{
+    std::lock_guard<std::mutex> lock(m_controlMutex);
+    if (on && !m_running.load()) {
+        m_stopRequest.store(false);
+        m_thread = std::thread([this] { PollLoop(); });
+    } else if (!on && m_running.load()) {
+        Stop();
+    }
+    m_running.store(on);
+}
+
+void OrloAvtoHelper::Stop()
+{
+    m_stopRequest.store(true);
+    if (m_thread.joinable())
+        m_thread.join();
+}
+
+void OrloAvtoHelper::PollLoop()
+{
+    for (;;) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
+        if (m_stopRequest.load())
+            return;
+        if (!m_link)
+            continue;
+        std::vector<ServerStateInfo> states;
+        if (m_link->GetServerStates(states) != 0)
+            continue;
+        for (const ServerStateInfo& state : states) {
+            while (m_running.load() && !m_stopRequest.load()) {
+                std::string text;
+                if (m_link->GetProtocolEvent(state.handle, text) != 0 || text.empty())
+                    break;
+                ParseEvent(text, state.handle);
+            }
+        }
+    }
+}
+
+void OrloAvtoHelper::ParseEvent(const std::string& text, int handle)
+{
+    const std::string t = ExtractTag(text, "T");
+    const std::string w = ExtractTag(text, "W");
+    const std::string c = ExtractTag(text, "C");
+    const std::string s = ExtractTag(text, "S");
+    if (w.empty() || Atoi(w) != kPlateEventType)
+        return;
+    const long long camera = Atoi(c);
+    if (camera < 0 || camera > kMaxCameraIndex)
+        return;
+    PlateEvent event;
+    event.handle = handle;
+    event.cameraIndex = static_cast<int>(camera);
+    event.time = t.empty() ? 0 : ParseEventTime(t);
+    event.plate = s;
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    if (static_cast<int>(m_queue.size()) >= kQueueLimit)
+        m_queue.pop_front();
+    m_queue.push_back(std::move(event));
+}
+
+int OrloAvtoHelper::GetNextPlateEvent(char* plate, int* handle, int* camera, double* time)
+{
+    PlateEvent event;
+    {
+        std::lock_guard<std::mutex> lock(m_queueMutex);
+        if (m_queue.empty())
+            return kNoEvent;
+        event = std::move(m_queue.front());
+        m_queue.pop_front();
+    }
+    if (plate) {
+        const std::string cut = CutToWholeCharacters(event.plate, kPlateBytes);
+        std::memcpy(plate, cut.data(), cut.size());
+        plate[cut.size()] = '\0';
+    }
+    if (handle)
+        *handle = event.handle;
+    if (camera)
+        *camera = event.cameraIndex + 1;
+    if (time)
+        *time = event.time;
+    return 0;
+}
+
+int OrloAvtoHelper::QueuedEvents() const
+{
+    std::lock_guard<std::mutex> lock(m_queueMutex);
+    return static_cast<int>(m_queue.size());
+}
+
+} // namespace avto

@@ -1,0 +1,81 @@
+#pragma once
+
+#include <atomic>
+#include <deque>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <thread>
+
+class IOrloServerManager;
+
+namespace avto {
+
+// The value of the first field <name>value</name> of an event text; empty
+// when the field or its closing tag is missing.
+std::string ExtractTag(const std::string& text, const std::string& name);
+
+// The time of an event text ("day.month.year hour:minute:second" with an
+// optional fraction counted in milliseconds, found anywhere in the text) as
+// an OLE date, without time-zone conversion; 0 when the text holds no such
+// time or it names no date of the calendar (year 1400..10000).
+double ParseEventTime(const std::string& text);
+
+// One recognised licence plate.
+struct PlateEvent
+{
+    int handle = 0;      // connection handle of the server that reported it
+    int cameraIndex = 0; // 0-based, 0..1024
+    double time = 0;     // OLE date, 0 when the event carries none
+    std::string plate;   // local 8-bit text
+};
+
+// The plate poller: a thread that every 100 ms drains the protocol events of
+// every server through the server link and keeps the plate recognitions
+// (event type 4097), at most the 10 newest, for the controller to take one
+// per second.
+class OrloAvtoHelper
+{
+public:
+    static constexpr int kQueueLimit = 10;
+    static constexpr int kPlateBytes = 16;
+    static constexpr int kNoEvent = -300;
+
+    explicit OrloAvtoHelper(std::shared_ptr<IOrloServerManager> link);
+    ~OrloAvtoHelper();
+    OrloAvtoHelper(const OrloAvtoHelper&) = delete;
+    OrloAvtoHelper& operator=(const OrloAvtoHelper&) = delete;
+
+    // Starts (on) or stops and joins (off) the poll thread.
+    void SetRunning(bool on);
+    bool IsRunning() const { return m_running.load(); }
+
+    // Takes the oldest plate event: the plate (at most 16 bytes, never a
+    // character cut in two, zero-terminated in a buffer of at least 17), the
+    // server's handle, the camera number (1-based) and the time. 0, or -300
+    // when there is none.
+    int GetNextPlateEvent(char* plate, int* handle, int* camera, double* time);
+
+    // Queues the event when it is a plate recognition of a camera 0..1024.
+    void ParseEvent(const std::string& text, int handle);
+
+    int QueuedEvents() const;
+
+private:
+    void PollLoop();
+    void Stop();
+
+    std::shared_ptr<IOrloServerManager> m_link;
+    std::atomic<bool> m_running{false};
+    std::atomic<bool> m_stopRequest{false};
+    mutable std::mutex m_queueMutex;
+    std::deque<PlateEvent> m_queue;
+    std::mutex m_controlMutex;
+    std::thread m_thread;
+};
+
+// The plate text cut to at most `bytes` bytes of the local 8-bit encoding
+// without cutting a character in two.
+std::string CutToWholeCharacters(const std::string& local, int bytes);
+
+} // namespace avto

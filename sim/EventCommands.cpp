@@ -1,0 +1,121 @@
+// The server's answers to the event protocol, external events, the motion
+// detector switch, PTZ and the console commands.
+
+#include "OrloSimServer.h"
+
+#include "clientlib/wire/OrloRecords.h"
+#include "sim/LiveStreams.h"
+#include "sim/TextCodec.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+namespace sim {
+
+namespace {
+
+// Pixels a second the picture turns per PTZ speed step.
+constexpr double kPanPixelsPerStep = 4.0;
+
+// The local time now as event texts carry it: DD.MM.YYYY HH:MM:SS.zzz.
+std::string EventTimeNow()
+{
+    const auto now = std::chrono::system_clock::now();
+    const std::time_t seconds = std::chrono::system_clock::to_time_t(now);
+    const int milliseconds =
+        static_cast<int>(std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
+    std::tm local{};
+    localtime_r(&seconds, &local);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d.%03d", local.tm_mday, local.tm_mon + 1,
+                  local.tm_year + 1900, local.tm_hour, local.tm_min, local.tm_sec, milliseconds);
+    return text;
+}
+
+} // namespace
+
+void OrloSimServer::QueuePlate(int cameraIndex, const std::string& plateUtf8, const std::string& time)
+{
+    QueueEvent("<W>4097</W><C>" + std::to_string(cameraIndex) + "</C><T>" + (time.empty() ? EventTimeNow() : time) +
+               "</T><S>" + Utf8ToCp1251(plateUtf8) + "</S>");
+}
+
+void OrloSimServer::InstallEventHandlers()
+{
+    // The oldest event not handed out yet (A = its length, B = 1), or none.
+    SetHandler(orlo_protocol::kCmdGetProtocolEvent, [this](const ReceivedRequest&, Reply& reply) {
+        std::string text;
+        if (!NextEvent(text) || text.empty()) {
+            reply.header.a = 0;
+            reply.header.b = 0;
+            return;
+        }
+        reply.Append(text.data(), text.size());
+        reply.header.a = static_cast<std::int32_t>(text.size());
+        reply.header.b = 1;
+    });
+    SetHandler(orlo_protocol::kCmdProtocolItemCount,
+               [this](const ReceivedRequest&, Reply& reply) { reply.header.a = PendingEvents(); });
+    SetHandler(orlo_protocol::kCmdProtocolGetStartItem,
+               [](const ReceivedRequest&, Reply& reply) { reply.header.a = 0; });
+    // Reading an event by its number: the pending ones, oldest first.
+    SetHandler(orlo_protocol::kCmdProtocolRead, [this](const ReceivedRequest& request, Reply& reply) {
+        if (request.header.a != 0 || PendingEvents() == 0)
+            return;
+        std::string text;
+        if (NextEvent(text)) {
+            reply.Append(text.data(), text.size());
+            reply.header.a = static_cast<std::int32_t>(text.size());
+            reply.header.b = 1;
+        }
+    });
+
+    // An external event on a camera: a lasting one (C, its duration, above 0)
+    // marks it, a zero one clears the mark.
+    SetHandler(orlo_protocol::kCmdSetExternalEvent, [this](const ReceivedRequest& request, Reply& reply) {
+        const int index = request.header.target - m_config.firstCamera;
+        UpdateCamera(index, [&](CameraState& c) { c.marked = request.header.c > 0; });
+        reply.header.a = 1;
+    });
+    SetHandler(orlo_protocol::kCmdSetExternalEventX, [](const ReceivedRequest&, Reply&) {});
+    SetHandler(orlo_protocol::kCmdSetDMCamStatus, [this](const ReceivedRequest& request, Reply&) {
+        const int index = request.header.target - m_config.firstCamera;
+        UpdateCamera(index, [&](CameraState& c) { c.detectorOn = request.header.a != 0; });
+    });
+    for (std::uint16_t command : {orlo_protocol::kCmdSetFastDigitCam, orlo_protocol::kCmdSetOperator,
+                                  orlo_protocol::kCmdAction, orlo_protocol::kCmdAvtoDetect})
+        SetHandler(command, [](const ReceivedRequest&, Reply&) {});
+    SetHandler(orlo_protocol::kCmdSetPointOfInterest, [](const ReceivedRequest&, Reply& reply) { reply.header.a = 1; });
+    SetHandler(orlo_protocol::kCmdExtPultSwitchCam, [](const ReceivedRequest&, Reply& reply) { reply.header.b = 1; });
+
+    // PTZ: B = 1 when the camera takes the command. A move turns the camera
+    // at the block's speeds (byte 4 across, byte 5 up and down) until a stop:
+    // the scene slides the other way through the picture.
+    SetHandler(orlo_protocol::kCmdOrloCamTele, [this](const ReceivedRequest& request, Reply& reply) {
+        const int index = request.header.target - m_config.firstCamera;
+        const CameraState camera = Camera(index);
+        if (index < 0 || index >= m_config.cameraCount || !camera.present || !camera.ptz) {
+            reply.header.b = 0;
+            return;
+        }
+        std::uint8_t block[16] = {};
+        const std::size_t payload = request.bytes.size() - orlo_protocol::kHeaderSize;
+        std::memcpy(block, request.bytes.data() + orlo_protocol::kHeaderSize, std::min(payload, sizeof block));
+        const int function = request.header.b;
+        const double h = block[4] * kPanPixelsPerStep, v = block[5] * kPanPixelsPerStep;
+        RecordPtz(index, function, block[4], block[5]);
+        switch (function) {
+        case kTeleUp: m_streams->SetPanVelocity(index, 0, v); break;
+        case kTeleDown: m_streams->SetPanVelocity(index, 0, -v); break;
+        case kTeleLeft: m_streams->SetPanVelocity(index, h, 0); break;
+        case kTeleRight: m_streams->SetPanVelocity(index, -h, 0); break;
+        case kTeleStop: m_streams->SetPanVelocity(index, 0, 0); break;
+        default: break; // the availability probe and other functions
+        }
+        reply.header.b = 1;
+    });
+}
+
+} // namespace sim
