@@ -1,6 +1,7 @@
 #include "DialogCameraView.h"
 
 #include "utils/OleTime.h"
+#include "video/DialogCameraTele.h"
 #include "video/DialogCameraViewForm.h"
 #include "video/IDialogCameraViewManager.h"
 
@@ -287,8 +288,15 @@ void DialogCameraView::SlotTelemetryClicked(bool on)
 {
     // The PTZ dialog shows in the bottom-right corner of the video area while
     // the button is down; releasing the button closes it.
-    if (!on)
+    if (!on) {
         m_tele.reset();
+        return;
+    }
+    m_tele = std::make_shared<DialogCameraTele>(m_manager, m_camera, this);
+    m_tele->setWindowOpacity(0.8);
+    m_tele->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
+    m_tele->move(TelePosition());
+    m_tele->show();
 }
 
 int DialogCameraView::ControlsHeight(bool withBottom) const

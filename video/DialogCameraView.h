@@ -10,6 +10,7 @@
 #include <atomic>
 #include <memory>
 
+class DialogCameraTele;
 class IDialogCameraViewManager;
 class QTimer;
 class Ui_DialogCameraView;
@@ -38,6 +39,8 @@ public:
     int Camera() const { return m_camera; }
 
     Ui_DialogCameraView& Form() const { return *m_ui; }
+    // The PTZ dialog while the telemetry button is down, else null.
+    DialogCameraTele* Tele() const { return m_tele.get(); }
     WidgetCamWindow* Video() const;
     double ArchiveFrom() const { return m_from; }
     double ArchiveTo() const { return m_to; }
@@ -101,7 +104,7 @@ private:
     std::unique_ptr<Ui_DialogCameraView> m_ui;
     CameraWindowSettings m_settings;
     IDialogCameraViewManager* m_manager;
-    std::shared_ptr<QWidget> m_tele;
+    std::shared_ptr<DialogCameraTele> m_tele;
     QPoint m_lastGlobal;
     QPoint m_pressLocal;
     bool m_pressed = false;

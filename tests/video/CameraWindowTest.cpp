@@ -1,3 +1,4 @@
+#include "support/FakeCameraViewManager.h"
 #include "support/GuiTestSupport.h"
 
 #include "video/DialogCameraView.h"
@@ -12,27 +13,7 @@
 
 namespace {
 
-// Records what the window asks of its manager.
-class FakeManager : public IDialogCameraViewManager
-{
-public:
-    int Reserved(int) override { return 0; }
-    int ArchiveToggle(int, bool on) override { return on ? toggleAnswer : ArchiveLive; }
-    int ArchivePlayForward(int) override { return ArchiveForward; }
-    int ArchivePlayBackward(int) override { return ArchiveBackward; }
-    int ArchivePause(int) override { return ArchivePaused; }
-    int ArchiveSeek(double time, bool forward) override
-    {
-        seeks.push_back({time, forward});
-        return 0;
-    }
-    int Telemetry(int, int) override { return 0; }
-    int SetTelemetrySpeed(int, int, int) override { return 0; }
-    int GetTelemetrySpeed(int, int, int*) override { return 0; }
-
-    int toggleAnswer = ArchivePaused;
-    std::vector<std::pair<double, bool>> seeks;
-};
+using FakeManager = test_support::FakeCameraViewManager;
 
 CameraWindowSettings Settings(int camera, int rotate = 0)
 {

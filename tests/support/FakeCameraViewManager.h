@@ -1,0 +1,56 @@
+#pragma once
+
+// A window manager for camera window and PTZ dialog tests: answers as the
+// real one would and records what it was asked.
+
+#include "video/IDialogCameraViewManager.h"
+
+#include <map>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+namespace test_support {
+
+class FakeCameraViewManager : public IDialogCameraViewManager
+{
+public:
+    int Reserved(int) override { return 0; }
+    int ArchiveToggle(int, bool on) override { return on ? toggleAnswer : ArchiveLive; }
+    int ArchivePlayForward(int) override { return ArchiveForward; }
+    int ArchivePlayBackward(int) override { return ArchiveBackward; }
+    int ArchivePause(int) override { return ArchivePaused; }
+    int ArchiveSeek(double time, bool forward) override
+    {
+        seeks.push_back({time, forward});
+        return 0;
+    }
+    int Telemetry(int camera, int command) override
+    {
+        telemetry.push_back({camera, command});
+        return 0;
+    }
+    int SetTelemetrySpeed(int camera, int axis, int value) override
+    {
+        speedsSet.emplace_back(camera, axis, value);
+        speeds[{camera, axis}] = value;
+        return 0;
+    }
+    // Like the server link: a speed never set (or 0) is 20 from then on.
+    int GetTelemetrySpeed(int camera, int axis, int* value) override
+    {
+        int& speed = speeds[{camera, axis}];
+        if (speed == 0)
+            speed = 20;
+        *value = speed;
+        return 0;
+    }
+
+    int toggleAnswer = ArchivePaused;
+    std::vector<std::pair<double, bool>> seeks;
+    std::vector<std::pair<int, int>> telemetry;       // camera, command
+    std::vector<std::tuple<int, int, int>> speedsSet; // camera, axis, value
+    std::map<std::pair<int, int>, int> speeds;        // by camera and axis
+};
+
+} // namespace test_support

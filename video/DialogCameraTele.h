@@ -1,0 +1,50 @@
+#pragma once
+
+#include <QDialog>
+
+class IDialogCameraViewManager;
+class QPushButton;
+class QSlider;
+
+// The small pan-tilt control a camera window opens over the bottom-right
+// corner of its picture: four direction buttons that move the camera while
+// held down, and sliders for the horizontal and vertical speed. It talks
+// only to the window manager.
+class DialogCameraTele : public QDialog
+{
+    Q_OBJECT
+
+public:
+    DialogCameraTele(IDialogCameraViewManager* manager, int camera, QWidget* parent);
+
+    int Camera() const { return m_camera; }
+    QPushButton* ButtonUp() const { return m_buttonUp; }
+    QPushButton* ButtonDown() const { return m_buttonDown; }
+    QPushButton* ButtonLeft() const { return m_buttonLeft; }
+    QPushButton* ButtonRight() const { return m_buttonRight; }
+    QSlider* SliderHorizontal() const { return m_sliderH; }
+    QSlider* SliderVertical() const { return m_sliderV; }
+
+private slots:
+    void ClickedUp();
+    void ClickedDown();
+    void ClickedLeft();
+    void ClickedRight();
+    void ClickReleased();
+    void ChangedSliderH(int val);
+    void ChangedSliderV(int val);
+
+private:
+    void SetupForm();
+
+    IDialogCameraViewManager* m_manager;
+    int m_camera;
+    int m_horizontalSpeed = 0;
+    int m_verticalSpeed = 0;
+    QPushButton* m_buttonUp = nullptr;
+    QPushButton* m_buttonLeft = nullptr;
+    QPushButton* m_buttonDown = nullptr;
+    QPushButton* m_buttonRight = nullptr;
+    QSlider* m_sliderH = nullptr;
+    QSlider* m_sliderV = nullptr;
+};
