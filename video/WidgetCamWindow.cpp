@@ -63,6 +63,12 @@ void WidgetCamWindow::SetBottomText(const QString& text, double expiry)
     m_bottomText = text;
 }
 
+QString WidgetCamWindow::BottomText() const
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_bottomExpiry > utils::OleNow() ? m_bottomText : QString();
+}
+
 double WidgetCamWindow::DisplayAspect(int width, int height, bool rot90)
 {
     if (width <= 0 || height <= 0)

@@ -25,6 +25,8 @@ public:
     void SetTransform(int rotate, bool mirrorH, bool mirrorV);
     double ImageAspect() const { return m_aspect; }
     void SetBottomText(const QString& text, double expiry);
+    // The bottom text while it has not expired, else empty.
+    QString BottomText() const;
 
     // The aspect a picture is shown at: frames wider than 16:9 as 4:3, turned
     // a quarter when rotated by 1 or 3.
@@ -42,7 +44,7 @@ protected:
 private:
     QImage m_image;
     std::mutex m_imageLock;
-    std::mutex m_textLock;
+    mutable std::mutex m_textLock;
     double m_time = 0;
     int m_camera = 0;
     int m_state = 0;

@@ -9,6 +9,7 @@
 #include "sim/OrloSimServer.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
+#include "video/WidgetCamWindow.h"
 
 #include "clientlib/TServerDM.h"
 #include "support/GuiTestSupport.h"
@@ -18,6 +19,7 @@
 #include <QDir>
 #include <QFile>
 #include <QStatusBar>
+#include <QTextCodec>
 #include <QtTest>
 
 #include <memory>
@@ -28,6 +30,11 @@ class ControllerServersTest : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase()
+    {
+        // Texts are held in the locale's encoding; here it is UTF-8.
+        QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
+    }
     void init()
     {
         m_dir = std::make_unique<test_support::TempFolder>();
@@ -114,6 +121,65 @@ private slots:
                                   40000);
     }
 
+    void AlarmsAndPlatesPopUpTheirCamerasWithTheirTexts()
+    {
+        // Camera 1 pops up on a plate, camera 2 on a motion alarm, camera 3
+        // on neither; the map shows detector alarms.
+        MapRecord map = test_support::Map(
+            "Plan", "plan.svg", {test_support::Server("127.0.0.1", m_server->Port(), "pw")},
+            {test_support::Camera(1, 10, 10), test_support::Camera(2, 60, 10), test_support::Camera(3, 110, 10)});
+        map.Cameras[0].ShowOnNewAutoPlate = 1;
+        map.Cameras[1].ShowOnNewAlarm = 1;
+        map.ShowAlarmsDM = 1;
+        WriteMapRecord(map);
+        Start(std::make_shared<OrloLinker>(2));
+        SceneView* view = m_window->View();
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 1, 15000); // working
+        DialogCameraViewManager* windows = m_controller->WindowManager();
+
+        m_server->QueuePlate(0, "А123ВС77");
+        QTRY_VERIFY_WITH_TIMEOUT(windows->Window(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windows->Window(1)->Video()->BottomText(), QString("Распознан номер: А123ВС77"),
+                                  5000);
+
+        m_server->UpdateCamera(1, [](sim::CameraState& c) { c.motion = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 2, 5000); // red
+        QTRY_VERIFY_WITH_TIMEOUT(windows->Window(2), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(windows->Window(2)->Video()->BottomText(), QString("Тревога детектора движения"),
+                                  5000);
+
+        // Not chosen for pop-up: the icon turns red, no window opens...
+        m_server->UpdateCamera(2, [](sim::CameraState& c) { c.motion = true; });
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(3)->State(), 2, 5000);
+        QVERIFY(!windows->Window(3));
+        // ... but once its window is open it shows the alarm.
+        m_controller->SlotCameraLeftClick(3);
+        QTRY_VERIFY(windows->Window(3));
+        QTRY_COMPARE_WITH_TIMEOUT(windows->Window(3)->Video()->BottomText(), QString("Тревога детектора движения"),
+                                  5000);
+
+        // Marked wins over everything; a camera that stops working turns grey.
+        m_server->UpdateCamera(1, [](sim::CameraState& c) { c.marked = true; });
+        m_server->UpdateCamera(0, [](sim::CameraState& c) { c.working = false; });
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 3, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 0, 5000);
+    }
+
+    void PopUpListsFollowTheCameraSettings()
+    {
+        MapRecord map = test_support::Map("Plan", "plan.svg", {}, {test_support::Camera(4, 10, 10)});
+        map.Cameras[0].ShowOnNewAlarm = 1;
+        WriteMapRecord(map);
+        Start(std::make_shared<OrloLinker>(2));
+        QCOMPARE(m_controller->AlarmPopups(), std::vector<int>{4});
+        m_controller->SlotCameraParamsChanged(4, false, true);
+        QVERIFY(m_controller->AlarmPopups().empty());
+        QCOMPARE(m_controller->PlatePopups(), std::vector<int>{4});
+        m_controller->SlotCameraParamsChanged(4, true, true);
+        m_controller->SlotCameraParamsChanged(4, true, true);
+        QCOMPARE(m_controller->AlarmPopups(), std::vector<int>{4});
+    }
+
     void QuittingWhileAServerAnswersByTheDripFinishesAndWritesSettings()
     {
         // The server answers one byte a second, and the exchange time-out is
@@ -134,6 +200,15 @@ private slots:
     }
 
 private:
+    void WriteMapRecord(const MapRecord& map)
+    {
+        QVERIFY(
+            SettingsManager::WriteMapFile(m_dir->Path() + "/maps/" + QString::fromStdString(map.Name) + ".xml", &map));
+        GeneralSettings settings;
+        settings.Name = map.Name;
+        QVERIFY(SettingsManager::WriteSettings(m_dir->Path() + "/settings.xml", settings));
+    }
+
     void WriteMap(const char* name, std::vector<ServerRecord> servers, int camera)
     {
         MapRecord map;

@@ -206,6 +206,61 @@ TEST_F(LinkWithServers, RepliesOfChangedBlocksOnlyPatchTheLastPicture)
 
 namespace {
 
+// The shift that best lines up row y of `moved` with row y of `original`
+// (both 24-bit pictures of the same size), wrapping around.
+int BestShift(const TOrloFrame& original, const TOrloFrame& moved, int y)
+{
+    const int w = original.width;
+    const std::uint8_t* a = original.data.data() + std::size_t(y) * w * 3;
+    const std::uint8_t* b = moved.data.data() + std::size_t(y) * w * 3;
+    int best = 0;
+    long long bestCost = -1;
+    for (int shift = 0; shift < w; ++shift) {
+        long long cost = 0;
+        for (int x = 0; x < w; ++x)
+            for (int k = 0; k < 3; ++k)
+                cost += std::abs(int(a[x * 3 + k]) - int(b[((x + shift) % w) * 3 + k]));
+        if (bestCost < 0 || cost < bestCost) {
+            bestCost = cost;
+            best = shift;
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+TEST_F(LinkWithServers, PtzMoveTurnsTheSimulatedCamera)
+{
+    sim::OrloSimServer& server = AddSim(0, 2);
+    Connect();
+    std::vector<TOrloFrame> frames;
+    int count = 0;
+    ASSERT_EQ(m_link.GetLiveFrames(&count, {2}, frames, kFrameModeBgr), 0);
+    ASSERT_EQ(count, 1);
+    const TOrloFrame before = frames[0];
+
+    // Right at speed 30 for a moment, then stop: the scene slides left.
+    m_link.SetHorizontalSpeed(2, 30);
+    ASSERT_EQ(m_link.CameraTeleDefault(2, kTeleRight), 0);
+    ASSERT_TRUE(WaitUntil([&] { return server.Streams().PanOffset(1).first <= -40; }));
+    ASSERT_EQ(m_link.CameraTeleDefault(2, kTeleStop), 0);
+    const sim::PtzState ptz = server.Ptz(1);
+    EXPECT_EQ(ptz.lastFunction, kTeleStop);
+    EXPECT_EQ(ptz.horizontalSpeed, 30);
+    EXPECT_EQ(ptz.verticalSpeed, 20); // never set: the default
+    const int offset = server.Streams().PanOffset(1).first;
+    EXPECT_EQ(server.Streams().PanOffset(1).second, 0);
+
+    // The picture shows the scene moved by the camera's turn.
+    m_link.ResetCameraFrameCache(2, false);
+    ASSERT_TRUE(WaitUntil([&] { return m_link.GetLiveFrames(&count, {2}, frames, kFrameModeBgr) == 0 && count == 1; }));
+    const int w = before.width;
+    EXPECT_NEAR(BestShift(before, frames[0], 4), ((offset % w) + w) % w, 3);
+}
+
+namespace {
+
 struct Consumer
 {
     std::mutex mutex;
