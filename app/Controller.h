@@ -60,10 +60,6 @@ public:
     const QString& SettingsPath() const { return m_settingsPath; }
     const QString& MapsDirectory() const { return m_mapsDirectory; }
 
-    // The state code of a camera's icon: 3 marked, 0 not working, 2 motion
-    // alarm (on maps that show detector alarms), 1 working.
-    static int StateCode(const CameraStatusInfo& status, bool showDetectorAlarms);
-
     // Loads a map file and shows it; false when it cannot be read.
     bool LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerRecord>* extraServers = nullptr);
     void UnloadMap(bool save);

@@ -22,15 +22,6 @@ namespace {
 constexpr int kAlarmTextMs = 4000;
 constexpr int kPlateTextMs = 5000;
 
-// Camera state codes as the map view draws them.
-enum CameraStateCode
-{
-    kCameraNotWorking = 0,
-    kCameraWorking = 1,
-    kCameraInAlarm = 2,
-    kCameraMarked = 3,
-};
-
 // Adds the camera to the list (once) or takes its first entry out.
 void Follow(std::vector<int>& list, int camera, bool listed)
 {
@@ -47,17 +38,6 @@ bool Contains(const std::vector<int>& list, int camera)
 }
 
 } // namespace
-
-int Controller::StateCode(const CameraStatusInfo& status, bool showDetectorAlarms)
-{
-    if (status.marked)
-        return kCameraMarked;
-    if (!status.working)
-        return kCameraNotWorking;
-    if (showDetectorAlarms && status.status.motion)
-        return kCameraInAlarm;
-    return kCameraWorking;
-}
 
 void Controller::RebuildPopupLists(const MapRecord& map)
 {
@@ -90,12 +70,12 @@ void Controller::SlotOnTimerRefreshCameraStatus()
     const bool showDetectorAlarms = m_currentMap->Map().ShowAlarmsDM != 0;
     for (const CameraStatusInfo& status : m_cameraStatuses) {
         const int camera = status.camera;
-        const int code = StateCode(status, showDetectorAlarms);
+        const int code = avto::CameraStateCode(status, showDetectorAlarms);
         emit m_view->SignalCameraItemState(camera, code);
         // A working camera in motion alarm (whether or not the map shows
         // detector alarms) pops up when chosen; an open window shows the
         // alarm in any case, every second while it lasts.
-        if ((code == kCameraWorking || code == kCameraInAlarm) && status.status.motion) {
+        if ((code == avto::kCameraWorking || code == avto::kCameraInAlarm) && status.status.motion) {
             if (Contains(m_alarmPopups, camera))
                 m_windowManager->ShowCameraWindow(camera, m_mainWindow);
             m_windowManager->ShowBottomText(camera, QString::fromUtf8("Тревога детектора движения"), kAlarmTextMs);

@@ -102,6 +102,17 @@ double ParseEventTime(const std::string& text)
     return milliseconds / 86400000.0 + 25569.0;
 }
 
+int CameraStateCode(const CameraStatusInfo& status, bool showDetectorAlarms)
+{
+    if (status.marked)
+        return kCameraMarked;
+    if (!status.working)
+        return kCameraNotWorking;
+    if (showDetectorAlarms && status.status.motion)
+        return kCameraInAlarm;
+    return kCameraWorking;
+}
+
 std::string CutToWholeCharacters(const std::string& local, int bytes)
 {
     if (static_cast<int>(local.size()) <= bytes)

@@ -5,9 +5,11 @@
 // with a one-line reason per server that did not. Whatever the servers
 // answer, the probe ends within its time-out.
 
+#include "app/OrloAvtoHelper.h"
 #include "clientlib/wire/OrloLimits.h"
 #include "platform/DebugOutput.h"
 #include "serverlink/OrloLinker.h"
+#include "utils/OleTime.h"
 
 #include <QChar>
 #include <QImage>
@@ -71,7 +73,8 @@ void Usage(std::FILE* to)
     std::fprintf(to,
                  "usage: orlo-probe [--module 1|2] [--timeout SECONDS] [--password P | --password-file FILE]\n"
                  "                  HOST[:PORT] [[--password P | --password-file FILE] HOST[:PORT] ...]\n"
-                 "                  [--snapshot CAMERA FILE]\n"
+                 "                  [--snapshot CAMERA FILE] [--events SECONDS]\n"
+                 "                  [--ptz CAMERA up|down|left|right|stop [--speed H,V]]\n"
                  "\n"
                  "Connects to each server, logs in and lists its cameras with their states.\n"
                  "  --module 1|2          the client library next to the program (1) or the\n"
@@ -82,6 +85,11 @@ void Usage(std::FILE* to)
                  "  --password-file FILE  the same, read from the first line of FILE\n"
                  "  --snapshot CAMERA FILE  writes the first live picture of the camera (its\n"
                  "                        number) to FILE as PNG\n"
+                 "  --events SECONDS      prints the servers' events for that long, and for each\n"
+                 "                        recognised plate a line\n"
+                 "                        plate CAMERA DD.MM.YYYY HH:MM:SS.zzz PLATE\n"
+                 "  --ptz CAMERA DIR      sends one PTZ command to the camera (up, down, left,\n"
+                 "                        right or stop); --speed H,V sets its speeds first\n"
                  "Without --password or --password-file, the password is taken from the\n"
                  "environment variable %s (empty when it is not set).\n",
                  kPasswordVariable);
@@ -105,6 +113,70 @@ std::string Printable(const std::string& local)
     }
     const QByteArray bytes = out.toLocal8Bit();
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+// An event time as the plate lines show it: DD.MM.YYYY HH:MM:SS.zzz, or "-".
+std::string EventTimeText(double ole)
+{
+    if (ole == 0)
+        return "-";
+    const utils::OleDateParts p = utils::OleToParts(ole);
+    char text[64];
+    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d.%03d", p.day, p.month, p.year, p.hour, p.minute,
+                  p.second, p.millisecond);
+    return text;
+}
+
+// Prints the servers' events as they come, for the given time.
+void WatchEvents(OrloLinker& link, int seconds)
+{
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
+    while (std::chrono::steady_clock::now() < end) {
+        std::vector<ServerStateInfo> states;
+        link.GetServerStates(states);
+        for (const ServerStateInfo& s : states) {
+            std::string text;
+            while (link.GetProtocolEvent(s.handle, text) == 0 && !text.empty()) {
+                std::printf("event %s:%d %s\n", s.host.c_str(), s.port, Printable(text).c_str());
+                const std::string type = avto::ExtractTag(text, "W");
+                const std::string camera = avto::ExtractTag(text, "C");
+                if (std::atoi(type.c_str()) == 4097 && !camera.empty()) {
+                    const std::string time = avto::ExtractTag(text, "T");
+                    std::printf("plate %ld %s %s\n", std::strtol(camera.c_str(), nullptr, 10) + 1,
+                                EventTimeText(time.empty() ? 0 : avto::ParseEventTime(time)).c_str(),
+                                Printable(avto::ExtractTag(text, "S")).c_str());
+                }
+                std::fflush(stdout);
+                text.clear();
+            }
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+}
+
+// Sends one PTZ command (after the speeds, when given); 0 when accepted.
+int SendPtz(OrloLinker& link, int camera, const std::string& direction, int horizontal, int vertical)
+{
+    const std::pair<const char*, TOrloTeleFunction> kDirections[] = {
+        {"up", kTeleUp}, {"down", kTeleDown}, {"left", kTeleLeft}, {"right", kTeleRight}, {"stop", kTeleStop}};
+    TOrloTeleFunction function = -1;
+    for (const auto& d : kDirections)
+        if (direction == d.first)
+            function = d.second;
+    if (horizontal >= 0) {
+        link.SetHorizontalSpeed(camera, horizontal);
+        link.SetVerticalSpeed(camera, vertical);
+    }
+    const int result = link.CameraTeleDefault(camera, function);
+    if (result == 0) {
+        std::printf("ptz camera %d %s: accepted\n", camera, direction.c_str());
+        return 0;
+    }
+    const char* why = result == link_result::kBadArgument    ? "the camera is on no connected server"
+                      : result == link_result::kNotAvailable ? "the camera is not present"
+                                                             : "the server refused it or did not answer";
+    std::fprintf(stderr, "orlo-probe: ptz camera %d %s: %s (%d)\n", camera, direction.c_str(), why, result);
+    return 1;
 }
 
 // The first line of a file, without its line end.
@@ -213,6 +285,10 @@ int main(int argc, char** argv)
     int kind = 2;
     int timeoutSeconds = 15;
     int snapshotCamera = 0;
+    int eventsSeconds = 0;
+    int ptzCamera = 0;
+    std::string ptzDirection;
+    int ptzHorizontal = -1, ptzVertical = -1;
     std::string snapshotFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -235,6 +311,29 @@ int main(int argc, char** argv)
                 return 2;
             }
             havePassword = true;
+            ++i;
+        } else if (arg == "--events" && value) {
+            eventsSeconds = std::atoi(value);
+            ++i;
+            if (eventsSeconds <= 0) {
+                Usage(stderr);
+                return 2;
+            }
+        } else if (arg == "--ptz" && value && i + 2 < argc) {
+            ptzCamera = std::atoi(value);
+            ptzDirection = argv[i + 2];
+            i += 2;
+            if (ptzCamera <= 0 || (ptzDirection != "up" && ptzDirection != "down" && ptzDirection != "left" &&
+                                   ptzDirection != "right" && ptzDirection != "stop")) {
+                Usage(stderr);
+                return 2;
+            }
+        } else if (arg == "--speed" && value) {
+            if (std::sscanf(value, "%d,%d", &ptzHorizontal, &ptzVertical) != 2 || ptzHorizontal < 0 ||
+                ptzVertical < 0) {
+                Usage(stderr);
+                return 2;
+            }
             ++i;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
@@ -309,7 +408,7 @@ int main(int argc, char** argv)
     if (std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     // Nothing more is asked of the servers from here on (but the snapshot).
-    if (snapshotCamera <= 0)
+    if (snapshotCamera <= 0 && eventsSeconds <= 0 && ptzCamera <= 0)
         link.BeginShutdown();
     link.GetServerStates(states);
     std::vector<CameraStatusInfo> statuses;
@@ -353,6 +452,10 @@ int main(int argc, char** argv)
         }
     }
     std::fflush(stdout);
+    if (ptzCamera > 0 && SendPtz(link, ptzCamera, ptzDirection, ptzHorizontal, ptzVertical) != 0)
+        ++failures;
+    if (eventsSeconds > 0)
+        WatchEvents(link, eventsSeconds);
     if (snapshotCamera > 0)
         return TakeSnapshot(link, snapshotCamera, snapshotFile, timeoutSeconds);
     return failures == 0 ? 0 : 1;

@@ -128,3 +128,42 @@ TEST(Probe, EndsWithinItsTimeOutWhenAServerDrips)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
 }
+
+TEST(Probe, PrintsEventsAndPlateLines)
+{
+    sim::OrloSimServer server(SimConfig(0, 4, "pw"));
+    ASSERT_TRUE(server.Start());
+    server.QueueEvent("<W>1</W><C>0</C><S>door opened</S>");
+    server.QueuePlate(2, "А123ВС77", "01.02.2016 10:11:12.5");
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("LC_ALL", "C.UTF-8");
+    const ProbeRun run = Probe({"--timeout", "10", "--password", "pw", "--events", "2", Address(server)}, environment);
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string events = "event " + Address(server).toStdString() + " <W>1</W><C>0</C><S>door opened</S>\n";
+    EXPECT_NE(run.out.find(events), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("\nplate 3 01.02.2016 10:11:12.005 А123ВС77\n"), std::string::npos) << run.out;
+    EXPECT_EQ(server.PendingEvents(), 0);
+}
+
+TEST(Probe, SendsOnePtzCommand)
+{
+    sim::OrloSimServer server(SimConfig(0, 4, "pw"));
+    server.UpdateCamera(3, [](sim::CameraState& c) { c.ptz = false; });
+    ASSERT_TRUE(server.Start());
+    ProbeRun run =
+        Probe({"--timeout", "10", "--password", "pw", "--ptz", "2", "right", "--speed", "30,40", Address(server)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("ptz camera 2 right: accepted"), std::string::npos) << run.out;
+    const sim::PtzState ptz = server.Ptz(1);
+    EXPECT_EQ(ptz.lastFunction, kTeleRight);
+    EXPECT_EQ(ptz.horizontalSpeed, 30);
+    EXPECT_EQ(ptz.verticalSpeed, 40);
+
+    // A camera that takes no PTZ commands: refused, exit status 1.
+    run = Probe({"--timeout", "10", "--password", "pw", "--ptz", "4", "stop", Address(server)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.err.find("ptz camera 4 stop: the server refused it"), std::string::npos) << run.err;
+}

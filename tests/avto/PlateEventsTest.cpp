@@ -1,8 +1,8 @@
 // Plate events from the servers' event texts, their times, the queue, and
 // the camera state codes of the status tick.
 
-#include "app/Controller.h"
 #include "app/OrloAvtoHelper.h"
+#include "serverlink/IOrloServerManager.h"
 
 #include <QTextCodec>
 
@@ -119,7 +119,7 @@ TEST(CameraStateCodes, MarkedThenNotWorkingThenAlarmOnMapsThatShowIt)
         status.marked = c.marked;
         status.working = c.working;
         status.status.motion = c.motion;
-        EXPECT_EQ(controller::Controller::StateCode(status, c.showAlarms), c.code)
+        EXPECT_EQ(avto::CameraStateCode(status, c.showAlarms), c.code)
             << c.marked << c.working << c.motion << c.showAlarms;
     }
 }
