@@ -95,8 +95,7 @@ void OrloSimServer::InstallEventHandlers()
     // the scene slides the other way through the picture.
     SetHandler(orlo_protocol::kCmdOrloCamTele, [this](const ReceivedRequest& request, Reply& reply) {
         const int index = request.header.target - m_config.firstCamera;
-        const CameraState camera = Camera(index);
-        if (index < 0 || index >= m_config.cameraCount || !camera.present || !camera.ptz) {
+        if (index < 0 || index >= m_config.cameraCount) {
             reply.header.b = 0;
             return;
         }
@@ -104,8 +103,13 @@ void OrloSimServer::InstallEventHandlers()
         const std::size_t payload = request.bytes.size() - orlo_protocol::kHeaderSize;
         std::memcpy(block, request.bytes.data() + orlo_protocol::kHeaderSize, std::min(payload, sizeof block));
         const int function = request.header.b;
-        const double h = block[4] * kPanPixelsPerStep, v = block[5] * kPanPixelsPerStep;
         RecordPtz(index, function, block[4], block[5]);
+        const CameraState camera = Camera(index);
+        if (!camera.present || !camera.ptz) {
+            reply.header.b = 0;
+            return;
+        }
+        const double h = block[4] * kPanPixelsPerStep, v = block[5] * kPanPixelsPerStep;
         switch (function) {
         case kTeleUp: m_streams->SetPanVelocity(index, 0, v); break;
         case kTeleDown: m_streams->SetPanVelocity(index, 0, -v); break;

@@ -1,11 +1,15 @@
 #include "serverlink/OrloDllFrameSync.h"
 #include "serverlink/OrloLinker.h"
+#include "sim/LiveStreams.h"
 #include "sim/OrloSimServer.h"
+#include "video/DialogCameraTele.h"
 #include "video/DialogCameraView.h"
+#include "video/DialogCameraViewForm.h"
 #include "video/DialogCameraViewManager.h"
 #include "video/WidgetCamWindow.h"
 
 #include <QGuiApplication>
+#include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
@@ -132,6 +136,45 @@ private slots:
         QTRY_VERIFY(window->Video()->ImageAspect() > 1.0);
         manager.CloseAll();
         QVERIFY(link->Worker().LiveCameras().empty());
+    }
+
+    // The telemetry button is enabled for cameras whose server answers the
+    // PTZ probe, and the PTZ dialog's buttons turn the simulated camera.
+    void PtzFromTheWindowTurnsTheSimulatedCamera()
+    {
+        sim::ServerConfig config;
+        config.cameraCount = 2;
+        config.password = "pw";
+        sim::OrloSimServer server(config);
+        server.UpdateCamera(1, [](sim::CameraState& c) { c.ptz = false; });
+        QVERIFY(server.Start());
+        auto link = std::make_shared<OrloLinker>(2);
+        int count = 0;
+        link->AddServer("127.0.0.1", 0, server.Port(), 1, "pw", &count, false);
+        link->ConnectServers();
+        DialogCameraViewManager manager(nullptr, link);
+        manager.ToggleCameraWindow(1, nullptr);
+        manager.ToggleCameraWindow(2, nullptr);
+        auto turning = manager.Window(1);
+        auto fixed = manager.Window(2);
+        QTRY_COMPARE(server.Ptz(0).commands, 1); // the availability probes
+        QTRY_COMPARE(server.Ptz(1).commands, 1);
+        // Buttons start enabled; the probe's answer disables the camera
+        // that takes no PTZ commands.
+        QTRY_VERIFY(!fixed->Form().buttonTelemetry->isEnabled());
+        QVERIFY(turning->Form().buttonTelemetry->isEnabled());
+
+        turning->Form().pushButtonToggleControls->click();
+        turning->Form().buttonTelemetry->click();
+        DialogCameraTele* tele = turning->Tele();
+        QVERIFY(tele);
+        QTest::mousePress(tele->ButtonRight(), Qt::LeftButton);
+        QCOMPARE(server.Ptz(0).lastFunction, int(kTeleRight));
+        QTRY_VERIFY(server.Streams().PanOffset(0).first < -10);
+        QTest::mouseRelease(tele->ButtonRight(), Qt::LeftButton);
+        QCOMPARE(server.Ptz(0).lastFunction, int(kTeleStop));
+        QCOMPARE(server.Ptz(0).horizontalSpeed, 20);
+        manager.CloseAll();
     }
 };
 
