@@ -8,6 +8,7 @@
 #include "clientlib/wire/Protocol.h"
 #include "platform/CriticalSection.h"
 
+#include <atomic>
 #include <cstdint>
 #include <initializer_list>
 #include <memory>
@@ -18,6 +19,7 @@ namespace clientlib::detail {
 
 constexpr int kMaxConnections = 63;
 constexpr int kAlarmEntries = orlo_limits::kCameraIndices;
+constexpr int kArchiveChannels = 4;
 constexpr int kExtraStatusSize = 8192;
 // Callers of the second form of the status call pass a buffer of this size.
 constexpr int kStatusScratchSize = 524288;
@@ -47,6 +49,8 @@ struct Library
     std::size_t sendUsed = 0;
     orlo_protocol::Header header;
     TCamAlarmData alarms[kAlarmEntries] = {};
+    // The current time of each archive channel, read without the lock.
+    std::atomic<double> archiveCurrent[kArchiveChannels] = {};
     std::uint8_t extraStatus[kExtraStatusSize] = {};
 
     ~Library();

@@ -79,19 +79,19 @@
        int length4, char* text2, int length5, char* text3, int length6),                                               \
       (handle, buffer1, length1, buffer2, length2, buffer3, length3, text1, length4, text2, length5, text3, length6),  \
       1)                                                                                                               \
-    X(40, OrloClient_Arch_Open, "i", int, (int channel), (channel), 0)                                                 \
-    X(41, OrloClient_Arch_Close, "i", int, (int channel), (channel), 0)                                                \
-    X(42, OrloClient_Arch_GetInfo, "ipdt2", int, (int channel, double* begin, double* end), (channel, begin, end), 0)  \
-    X(43, OrloClient_Arch_GetCurrent, "i", double, (int channel), (channel), 0)                                        \
-    X(44, OrloClient_Arch_FindData, "ido", int, (int channel, double time, bool forward), (channel, time, forward), 0) \
+    X(40, OrloClient_Arch_Open, "i", int, (int channel), (channel), 1)                                                 \
+    X(41, OrloClient_Arch_Close, "i", int, (int channel), (channel), 1)                                                \
+    X(42, OrloClient_Arch_GetInfo, "ipdt2", int, (int channel, double* begin, double* end), (channel, begin, end), 1)  \
+    X(43, OrloClient_Arch_GetCurrent, "i", double, (int channel), (channel), 1)                                        \
+    X(44, OrloClient_Arch_FindData, "ido", int, (int channel, double time, bool forward), (channel, time, forward), 1) \
     X(45, OrloClient_Arch_ReadNextAJPG, "iipipot3pdpvt3t7t3", int,                                                     \
       (int channel, int step, int* camera, bool* cameraMask, int* value, double* time, void* extra, int* extraLength,  \
        void* data, int* dataLength),                                                                                   \
-      (channel, step, camera, cameraMask, value, time, extra, extraLength, data, dataLength), 0)                       \
+      (channel, step, camera, cameraMask, value, time, extra, extraLength, data, dataLength), 1)                       \
     X(46, OrloClient_Arch_ReadPrevAJPG, "iipipot3pdpvt3t7t3", int,                                                     \
       (int channel, int step, int* camera, bool* cameraMask, int* value, double* time, void* extra, int* extraLength,  \
        void* data, int* dataLength),                                                                                   \
-      (channel, step, camera, cameraMask, value, time, extra, extraLength, data, dataLength), 0)                       \
+      (channel, step, camera, cameraMask, value, time, extra, extraLength, data, dataLength), 1)                       \
     X(47, OrloClient_OrloCamTele, "ii17TOrloTeleFunctionpuc", int,                                                     \
       (int handle, int camera, TOrloTeleFunction function, unsigned char* block), (handle, camera, function, block),   \
       1)                                                                                                               \

@@ -50,8 +50,11 @@ int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<in
     double time = m_lastArchiveTime;
     int camera = 0;
     int value = 0x10FF;
-    int pictureLength = 0;
-    int extraLength = 0;
+    // The read functions learn the room they have: the picture goes to the
+    // first 6 000 000 bytes of the buffer, the extra data to the other
+    // 2 000 000; a longer block is cut there.
+    int pictureLength = kArchiveExtraOffset;
+    int extraLength = kArchiveBufferSize - kArchiveExtraOffset;
     if (!m_archiveBuffer)
         m_archiveBuffer.reset(new std::uint8_t[kArchiveBufferSize]);
     std::uint8_t* buffer = m_archiveBuffer.get();

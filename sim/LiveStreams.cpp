@@ -112,6 +112,21 @@ Bytes LiveStreams::Encode(const std::uint8_t* rgb, int width, int height, int su
     return bytes;
 }
 
+Bytes LiveStreams::ArchivePicture(int cameraIndex, int cameraNumber, long long frameIndex, double time)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const StreamConfig c = CameraAt(cameraIndex).config;
+    RgbImage image = DrawTestPicture(c.width, c.height, cameraNumber, static_cast<int>(frameIndex % kLoopFrames));
+    const utils::OleDateParts p = utils::OleToParts(time);
+    char text[48];
+    std::snprintf(text, sizeof text, "REC %02d.%02d.%04d %02d:%02d:%02d.%03d", p.day, p.month, p.year, p.hour, p.minute,
+                  p.second, p.millisecond);
+    const int scale = std::max(c.height / 150, 1);
+    image.Fill(4, 4, TextWidth(text, scale) + 8, 7 * scale + 8, 0x000000);
+    DrawText(image, 8, 8, scale, text, 0xFF5050);
+    return Encode(image.pixels.data(), image.width, image.height, c.subsampling, c.quality);
+}
+
 void LiveStreams::AdvancePan(Camera& camera)
 {
     const auto now = std::chrono::steady_clock::now();

@@ -49,6 +49,10 @@ public:
 
     Bytes FullPicture(int cameraIndex, int cameraNumber, int frameNumber);
 
+    // A recorded picture of a camera: the test picture of that frame with its
+    // recorded time written across the top.
+    Bytes ArchivePicture(int cameraIndex, int cameraNumber, long long frameIndex, double time);
+
     // PTZ: the scene slides through the camera's picture at this many pixels
     // a second right and down (negative: left and up) until told otherwise;
     // (0, 0) stops it.

@@ -3,6 +3,8 @@
 #include "clientlib/wire/OrloRecords.h"
 #include "sim/ConfigStore.h"
 #include "sim/LiveStreams.h"
+#include "sim/Recording.h"
+#include "utils/OleTime.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
@@ -31,6 +33,12 @@ namespace {
 // Requests larger than this are not served (the connection is closed).
 constexpr std::uint32_t kMaxRequest = 16 * 1024 * 1024;
 
+std::uint64_t NextSessionId()
+{
+    static std::atomic<std::uint64_t> next{1};
+    return next++;
+}
+
 } // namespace
 
 void Reply::Append(const void* data, std::size_t size)
@@ -43,7 +51,7 @@ class OrloSimServer::Session : public std::enable_shared_from_this<Session>
 {
 public:
     Session(OrloSimServer& server, boost::asio::io_context& io, tcp::socket socket)
-        : m_server(server), m_socket(std::move(socket)), m_strand(io), m_timer(io)
+        : m_server(server), m_socket(std::move(socket)), m_strand(io), m_timer(io), m_id(NextSessionId())
     {
     }
 
@@ -85,6 +93,7 @@ private:
         if (header.length < orlo_protocol::kHeaderSize || header.length > kMaxRequest)
             return Ended();
         m_request.header = header;
+        m_request.connection = m_id;
         m_request.bytes.assign(m_headerBytes.begin(), m_headerBytes.end());
         const std::size_t rest = header.length - orlo_protocol::kHeaderSize;
         if (rest == 0)
@@ -170,6 +179,7 @@ private:
     tcp::socket m_socket;
     boost::asio::io_context::strand m_strand;
     boost::asio::steady_timer m_timer;
+    std::uint64_t m_id;
     std::array<std::uint8_t, orlo_protocol::kHeaderSize> m_headerBytes{};
     ReceivedRequest m_request;
     std::vector<std::uint8_t> m_out;
@@ -207,7 +217,10 @@ void OrloSimServer::Session::Ended()
 }
 
 OrloSimServer::OrloSimServer(ServerConfig config)
-    : m_config(std::move(config)), m_streams(std::make_unique<LiveStreams>()), m_impl(std::make_unique<Impl>())
+    : m_config(std::move(config)), m_streams(std::make_unique<LiveStreams>()),
+      m_recording(std::make_unique<Recording>(
+          utils::OleNow(), [streams = m_streams.get()](int camera) { return streams->Config(camera).fps; })),
+      m_impl(std::make_unique<Impl>())
 {
     m_config.cameraCount = std::clamp(m_config.cameraCount, 0, orlo_limits::kCamerasPerServer);
     m_impl->cameras.resize(static_cast<std::size_t>(m_config.cameraCount));
@@ -218,6 +231,7 @@ OrloSimServer::OrloSimServer(ServerConfig config)
     InstallLiveHandlers();
     InstallEventHandlers();
     InstallConfigHandlers();
+    InstallArchiveHandlers();
 }
 
 void OrloSimServer::SetStream(int index, const StreamConfig& config)

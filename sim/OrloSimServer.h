@@ -13,6 +13,7 @@
 namespace sim {
 
 class LiveStreams;
+class Recording;
 struct ConfigStore;
 struct StreamConfig;
 
@@ -63,6 +64,7 @@ enum class Fault
 // One received request, as the server saw it.
 struct ReceivedRequest
 {
+    std::uint64_t connection = 0; // which client connection sent it
     orlo_protocol::Header header;
     std::vector<std::uint8_t> bytes; // the whole request, header included
 };
@@ -135,6 +137,8 @@ public:
     // The live video of a camera (by its index within this server).
     void SetStream(int index, const StreamConfig& config);
     LiveStreams& Streams() { return *m_streams; }
+    // What the server has recorded (its archive).
+    const Recording& Archive() const { return *m_recording; }
 
     int RequestCount(std::uint16_t command) const;
     ReceivedRequest LastRequest(std::uint16_t command) const;
@@ -148,6 +152,7 @@ private:
     void InstallLiveHandlers();
     void InstallEventHandlers();
     void InstallConfigHandlers();
+    void InstallArchiveHandlers();
     bool NextEvent(std::string& text);
     void RecordPtz(int index, int function, int horizontal, int vertical);
     void WithConfig(const std::function<void(ConfigStore&)>& use);
@@ -155,6 +160,7 @@ private:
 
     ServerConfig m_config;
     std::unique_ptr<LiveStreams> m_streams;
+    std::unique_ptr<Recording> m_recording;
     std::unique_ptr<Impl> m_impl;
 };
 
