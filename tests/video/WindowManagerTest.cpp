@@ -1,3 +1,6 @@
+#include "support/GuiTestSupport.h"
+#include "support/TestSupport.h"
+
 #include "serverlink/OrloDllFrameSync.h"
 #include "serverlink/OrloLinker.h"
 #include "sim/LiveStreams.h"
@@ -9,11 +12,13 @@
 #include "video/WidgetCamWindow.h"
 
 #include <QGuiApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <cmath>
 #include <memory>
 
 class WindowManagerTest : public QObject
@@ -175,6 +180,89 @@ private slots:
         QCOMPARE(server.Ptz(0).lastFunction, int(kTeleStop));
         QCOMPARE(server.Ptz(0).horizontalSpeed, 20);
         manager.CloseAll();
+    }
+
+    // The shared archive player with a simulated server's recording: the
+    // windows play it together, forward and backward.
+    void ArchivePlaysInTheWindowsTogether()
+    {
+        sim::OrloSimServer server(Config());
+        QVERIFY(server.Start());
+        auto link = Connected(server);
+        DialogCameraViewManager manager(nullptr, link);
+        manager.ToggleCameraWindow(1, nullptr);
+        manager.ToggleCameraWindow(2, nullptr);
+        auto first = manager.Window(1);
+        auto second = manager.Window(2);
+
+        first->Form().buttonArchiveSwitch->click();
+        QCOMPARE(first->State(), int(ArchivePaused));
+        QTRY_VERIFY(first->ArchiveFrom() > 0 && first->ArchiveTo() > first->ArchiveFrom());
+        QVERIFY(std::abs(manager.ArchiveCursor() - first->ArchiveTo()) < 1e-9); // the end
+        QTRY_VERIFY(!first->Form().labelArchiveFrom->text().isEmpty());
+
+        // Ten minutes before the end, forward at recorded speed.
+        const double from = first->ArchiveTo() - 600.0 / 86400;
+        manager.ArchiveSeek(from, true);
+        first->Form().buttonArchiveForward->click();
+        QCOMPARE(first->State(), int(ArchiveForward));
+        QTRY_VERIFY_WITH_TIMEOUT(first->ArchiveCurrent() > from + 0.5 / 86400, 10000);
+        // A second window joins the playing archive.
+        second->Form().buttonArchiveSwitch->click();
+        QCOMPARE(second->State(), int(ArchiveForward));
+
+        // Backward: the archive time goes down.
+        first->Form().buttonArchiveBackward->click();
+        QCOMPARE(first->State(), int(ArchiveBackward));
+        QTRY_COMPARE(second->State(), int(ArchiveBackward));
+        const double turned = manager.ArchiveCursor();
+        QTRY_VERIFY_WITH_TIMEOUT(manager.ArchiveCursor() < turned - 0.5 / 86400, 10000);
+
+        // Closing the last window forgets the cursor.
+        manager.CloseAll();
+        QCOMPARE(manager.ArchiveCursor(), 0.0);
+    }
+
+    void ArchiveWithoutARangeLeavesTheWindowPausedWithoutDates()
+    {
+        sim::OrloSimServer server(Config());
+        server.SetHandler(0x111, [](const sim::ReceivedRequest&, sim::Reply& reply) {
+            reply.header.begin = reply.header.end = 46000.5; // begin not before end
+        });
+        QVERIFY(server.Start());
+        DialogCameraViewManager manager(nullptr, Connected(server));
+        manager.ToggleCameraWindow(1, nullptr);
+        auto window = manager.Window(1);
+        window->Form().buttonArchiveSwitch->click();
+        QCOMPARE(window->State(), int(ArchivePaused));
+        QVERIFY(gui_test::RunPostedEvents());
+        QCOMPARE(window->ArchiveFrom(), 0.0);
+        QCOMPARE(manager.ArchiveCursor(), 0.0);
+        QTRY_VERIFY(window->Form().labelArchiveFrom->text().isEmpty());
+        manager.CloseAll();
+    }
+
+private:
+    static sim::ServerConfig Config()
+    {
+        sim::ServerConfig config;
+        config.cameraCount = 2;
+        config.password = "pw";
+        return config;
+    }
+
+    static std::shared_ptr<OrloLinker> Connected(const sim::OrloSimServer& server)
+    {
+        auto link = std::make_shared<OrloLinker>(2);
+        int count = 0;
+        link->AddServer("127.0.0.1", 0, server.Port(), 1, "pw", &count, false);
+        link->ConnectServers();
+        test_support::WaitUntil([&] {
+            bool available = false;
+            link->IsCameraAvailable(1, &available);
+            return available;
+        });
+        return link;
     }
 };
 

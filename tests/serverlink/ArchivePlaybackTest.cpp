@@ -1,0 +1,141 @@
+// The link's archive control and the frame worker's archive playback against
+// a simulated server's recording.
+
+#include "serverlink/OrloDllFrameSync.h"
+#include "serverlink/OrloLinker.h"
+
+#include "support/SimFixture.h"
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <vector>
+
+using test_support::SimConfig;
+using test_support::WaitUntil;
+
+namespace {
+
+constexpr double kSecond = 1.0 / 86400;
+
+// Keeps the times of the archive frames delivered to it.
+struct Recorder
+{
+    std::mutex mutex;
+    std::vector<double> times;
+    int width = 0;
+
+    static int Callback(int, double time, int width, int, int size, int format, const unsigned char*, void* context)
+    {
+        auto* self = static_cast<Recorder*>(context);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        if (format == 3 && size > 0)
+            self->times.push_back(time);
+        self->width = width;
+        return 0;
+    }
+    std::vector<double> Times()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times;
+    }
+};
+
+class ArchivePlayback : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_server.Start());
+        int count = 0;
+        ASSERT_EQ(m_link.AddServer("127.0.0.1", 0, m_server.Port(), 1, "secret", &count, false), 0);
+        m_link.ConnectServers();
+        ASSERT_TRUE(WaitUntil([&] {
+            bool available = false;
+            m_link.IsCameraAvailable(1, &available);
+            return available;
+        }));
+        ASSERT_EQ(m_link.OpenArchive(0, true), 0);
+        ASSERT_EQ(m_link.GetArchiveRange(0, &m_begin, &m_end), 0);
+        m_link.PauseArchive(true);
+        m_link.SubscribeArchive(1, nullptr, 0, &Recorder::Callback, &m_recorder);
+    }
+    void TearDown() override { m_link.UnsubscribeArchive(1, &Recorder::Callback, &m_recorder); }
+
+    sim::OrloSimServer m_server{SimConfig(0, 1)};
+    OrloLinker m_link{2};
+    Recorder m_recorder;
+    double m_begin = 0, m_end = 0;
+};
+
+} // namespace
+
+TEST_F(ArchivePlayback, RangeAndSeekOnTheLink)
+{
+    EXPECT_NEAR((m_end - m_begin) / kSecond, 3600, 60);
+    EXPECT_EQ(m_link.SeekArchive(0, m_begin + 100 * kSecond, true), 0);
+    double position = 0;
+    EXPECT_EQ(m_link.GetArchivePosition(0, &position), 0);
+    EXPECT_NEAR(position, m_begin + 100 * kSecond, 1e-9);
+    EXPECT_EQ(m_link.SeekArchive(4, m_begin, true), link_result::kBadArgument);
+    EXPECT_EQ(m_link.OpenArchive(4, true), link_result::kBadArgument);
+}
+
+TEST_F(ArchivePlayback, SingleStepDeliversExactlyOneFrame)
+{
+    ASSERT_EQ(m_link.SeekArchive(0, m_begin + 100 * kSecond, true), 0);
+    m_link.SetArchiveDirection(true);
+    ASSERT_EQ(m_link.SetArchiveMode(3), 0);
+    ASSERT_TRUE(WaitUntil([&] {
+        int mode = 0;
+        m_link.GetArchiveMode(&mode);
+        return mode == 4 && !m_recorder.Times().empty();
+    }));
+    // The worker stays stopped: still the one frame a moment later, shown
+    // by a frame that a new single step brings.
+    ASSERT_EQ(m_link.SetArchiveMode(3), 0);
+    ASSERT_TRUE(WaitUntil([&] { return m_recorder.Times().size() == 2; }));
+    int mode = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        m_link.GetArchiveMode(&mode);
+        return mode == 4;
+    }));
+    const std::vector<double> times = m_recorder.Times();
+    ASSERT_EQ(times.size(), 2u);
+    EXPECT_NEAR((times[1] - times[0]) / kSecond, 0.04, 1e-6);
+}
+
+TEST_F(ArchivePlayback, PlaysForwardAcrossTheGapAndBackward)
+{
+    // Two seconds before the 10-second gap 20 minutes in.
+    const double gap = m_begin + 20 * 60 * kSecond;
+    ASSERT_EQ(m_link.SeekArchive(0, gap - 2 * kSecond, true), 0);
+    m_link.SetArchiveDirection(true);
+    m_link.PauseArchive(false);
+    // Well within the 10 seconds the gap lasts, frames from after it come.
+    ASSERT_TRUE(WaitUntil(
+        [&] {
+            const std::vector<double> times = m_recorder.Times();
+            return !times.empty() && times.back() > gap + 10 * kSecond;
+        },
+        std::chrono::seconds(8)));
+    m_link.PauseArchive(true);
+    std::vector<double> times = m_recorder.Times();
+    for (std::size_t i = 1; i < times.size(); ++i)
+        ASSERT_GT(times[i], times[i - 1]);
+    EXPECT_GT(m_recorder.width, 0);
+
+    // Backward from where it stopped (a frame already fetched forward may
+    // still come first).
+    const double stopped = times.back();
+    m_link.SeekArchive(0, stopped, false);
+    m_link.SetArchiveDirection(false);
+    const std::size_t before = times.size();
+    m_link.PauseArchive(false);
+    ASSERT_TRUE(WaitUntil([&] { return m_recorder.Times().size() > before + 8; }));
+    m_link.PauseArchive(true);
+    times = m_recorder.Times();
+    for (std::size_t i = times.size() - 6; i < times.size(); ++i)
+        EXPECT_LT(times[i], times[i - 1]);
+    EXPECT_LT(times.back(), stopped);
+}
