@@ -10,6 +10,7 @@
 #include "platform/DebugOutput.h"
 #include "serverlink/OrloLinker.h"
 #include "utils/OleTime.h"
+#include "video/processing/TOrloFrame.h"
 
 #include <QChar>
 #include <QImage>
@@ -75,6 +76,7 @@ void Usage(std::FILE* to)
                  "                  HOST[:PORT] [[--password P | --password-file FILE] HOST[:PORT] ...]\n"
                  "                  [--snapshot CAMERA FILE] [--events SECONDS]\n"
                  "                  [--ptz CAMERA up|down|left|right|stop [--speed H,V]]\n"
+                 "                  [--archive CAMERA [--at \"DD.MM.YYYY HH:MM:SS\"] FILE]\n"
                  "\n"
                  "Connects to each server, logs in and lists its cameras with their states.\n"
                  "  --module 1|2          the client library next to the program (1) or the\n"
@@ -90,6 +92,9 @@ void Usage(std::FILE* to)
                  "                        plate CAMERA DD.MM.YYYY HH:MM:SS.zzz PLATE\n"
                  "  --ptz CAMERA DIR      sends one PTZ command to the camera (up, down, left,\n"
                  "                        right or stop); --speed H,V sets its speeds first\n"
+                 "  --archive CAMERA FILE prints the archive's range over the servers and writes\n"
+                 "                        the recorded picture nearest to --at (default: the\n"
+                 "                        archive's end) to FILE as PNG\n"
                  "Without --password or --password-file, the password is taken from the\n"
                  "environment variable %s (empty when it is not set).\n",
                  kPasswordVariable);
@@ -177,6 +182,57 @@ int SendPtz(OrloLinker& link, int camera, const std::string& direction, int hori
                                                              : "the server refused it or did not answer";
     std::fprintf(stderr, "orlo-probe: ptz camera %d %s: %s (%d)\n", camera, direction.c_str(), why, result);
     return 1;
+}
+
+// Prints the archive's range and writes the camera's recorded picture nearest
+// to the time (0: the end) as PNG; 0 on success.
+int SaveArchivePicture(OrloLinker& link, int camera, double at, const std::string& file)
+{
+    double begin = 0, end = 0;
+    if (link.OpenArchive(0, true) != 0 || link.GetArchiveRange(0, &begin, &end) != 0 || !(begin < end)) {
+        std::fprintf(stderr, "orlo-probe: the servers have no archive\n");
+        return 1;
+    }
+    std::printf("archive %s - %s\n", utils::FormatOleTime(begin).c_str(), utils::FormatOleTime(end).c_str());
+    const double wanted = at > 0 ? at : end;
+    TOrloFrame frame;
+    int got = 0;
+    // The frame at or before the time; before the archive's beginning, the
+    // first one after it.
+    bool found = false;
+    for (const bool forward : {false, true}) {
+        if (link.SeekArchive(0, wanted, forward) != 0)
+            continue;
+        for (int attempt = 0; attempt < 20 && !found; ++attempt) {
+            const int result = link.ReadArchiveFrame(0, &got, {camera}, forward, 0, &frame, kFrameModeBgr);
+            found = result == 0 && got && !frame.data.empty();
+            if (result != 0 && result != link_result::kBusy)
+                break;
+        }
+        if (found)
+            break;
+    }
+    if (!found || frame.width <= 0 || frame.height <= 0 ||
+        frame.data.size() < std::size_t(frame.width) * frame.height * 3) {
+        std::fprintf(stderr, "orlo-probe: no recorded picture of camera %d near that time\n", camera);
+        return 1;
+    }
+    QImage image(frame.width, frame.height, QImage::Format_RGB888);
+    for (int y = 0; y < frame.height; ++y) {
+        const unsigned char* from = frame.data.data() + static_cast<std::size_t>(y) * frame.width * 3;
+        unsigned char* to = image.scanLine(y);
+        for (int x = 0; x < frame.width; ++x) {
+            to[3 * x] = from[3 * x + 2];
+            to[3 * x + 1] = from[3 * x + 1];
+            to[3 * x + 2] = from[3 * x];
+        }
+    }
+    if (!image.save(QString::fromLocal8Bit(file.c_str()), "PNG")) {
+        std::fprintf(stderr, "orlo-probe: cannot write %s\n", file.c_str());
+        return 1;
+    }
+    std::printf("camera %d: picture of %s written to %s\n", camera, EventTimeText(frame.time).c_str(), file.c_str());
+    return 0;
 }
 
 // The first line of a file, without its line end.
@@ -289,6 +345,9 @@ int main(int argc, char** argv)
     int ptzCamera = 0;
     std::string ptzDirection;
     int ptzHorizontal = -1, ptzVertical = -1;
+    int archiveCamera = 0;
+    double archiveAt = 0;
+    std::string archiveFile;
     std::string snapshotFile;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -328,6 +387,21 @@ int main(int argc, char** argv)
                 Usage(stderr);
                 return 2;
             }
+        } else if (arg == "--archive" && value) {
+            // The file follows, after --at when that is given.
+            archiveCamera = std::atoi(value);
+            ++i;
+            if (archiveCamera <= 0) {
+                Usage(stderr);
+                return 2;
+            }
+        } else if (arg == "--at" && value) {
+            archiveAt = avto::ParseEventTime(value);
+            ++i;
+            if (archiveAt == 0) {
+                std::fprintf(stderr, "orlo-probe: --at takes a time as DD.MM.YYYY HH:MM:SS\n");
+                return 2;
+            }
         } else if (arg == "--speed" && value) {
             if (std::sscanf(value, "%d,%d", &ptzHorizontal, &ptzVertical) != 2 || ptzHorizontal < 0 ||
                 ptzVertical < 0) {
@@ -344,6 +418,8 @@ int main(int argc, char** argv)
         } else if (arg == "--timeout" && value) {
             timeoutSeconds = std::atoi(value);
             ++i;
+        } else if (!arg.empty() && arg[0] != '-' && archiveCamera > 0 && archiveFile.empty()) {
+            archiveFile = arg;
         } else if (!arg.empty() && arg[0] != '-') {
             Target target;
             if (!ParseTarget(arg, target)) {
@@ -358,7 +434,8 @@ int main(int argc, char** argv)
             return 2;
         }
     }
-    if (targets.empty() || (kind != 1 && kind != 2) || timeoutSeconds <= 0) {
+    if (targets.empty() || (kind != 1 && kind != 2) || timeoutSeconds <= 0 ||
+        (archiveCamera > 0 && archiveFile.empty())) {
         Usage(stderr);
         return 2;
     }
@@ -408,7 +485,7 @@ int main(int argc, char** argv)
     if (std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(std::chrono::milliseconds(1200));
     // Nothing more is asked of the servers from here on (but the snapshot).
-    if (snapshotCamera <= 0 && eventsSeconds <= 0 && ptzCamera <= 0)
+    if (snapshotCamera <= 0 && eventsSeconds <= 0 && ptzCamera <= 0 && archiveCamera <= 0)
         link.BeginShutdown();
     link.GetServerStates(states);
     std::vector<CameraStatusInfo> statuses;
@@ -456,6 +533,8 @@ int main(int argc, char** argv)
         ++failures;
     if (eventsSeconds > 0)
         WatchEvents(link, eventsSeconds);
+    if (archiveCamera > 0 && SaveArchivePicture(link, archiveCamera, archiveAt, archiveFile) != 0)
+        ++failures;
     if (snapshotCamera > 0)
         return TakeSnapshot(link, snapshotCamera, snapshotFile, timeoutSeconds);
     return failures == 0 ? 0 : 1;

@@ -2,6 +2,7 @@
 
 #include "support/SimFixture.h"
 
+#include <QImage>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
@@ -166,4 +167,28 @@ TEST(Probe, SendsOnePtzCommand)
     ASSERT_TRUE(run.finished);
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.err.find("ptz camera 4 stop: the server refused it"), std::string::npos) << run.err;
+}
+
+TEST(Probe, SavesARecordedPicture)
+{
+    sim::OrloSimServer server(SimConfig(0, 2, "pw"));
+    ASSERT_TRUE(server.Start());
+    TempFolder folder;
+    const QString file = folder.File("recorded.png");
+    ProbeRun run = Probe({"--timeout", "10", "--password", "pw", "--archive", "2", file, Address(server)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_NE(run.out.find("\narchive "), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("camera 2: picture of "), std::string::npos) << run.out;
+    const QImage picture(file);
+    EXPECT_EQ(picture.size(), QSize(704, 576));
+
+    // At a given time: the picture recorded then.
+    const std::string at = "05.01.2000 10:00:00";
+    run = Probe({"--timeout", "10", "--password", "pw", "--archive", "1", "--at", QString::fromStdString(at), file,
+                 Address(server)});
+    ASSERT_TRUE(run.finished);
+    // Long before the recording: its first picture, after that time.
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.find("picture of 05.01.2000"), std::string::npos) << run.out;
 }
