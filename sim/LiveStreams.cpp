@@ -122,8 +122,10 @@ Bytes LiveStreams::ArchivePicture(int cameraIndex, int cameraNumber, long long f
     std::snprintf(text, sizeof text, "REC %02d.%02d.%04d %02d:%02d:%02d.%03d", p.day, p.month, p.year, p.hour, p.minute,
                   p.second, p.millisecond);
     const int scale = std::max(c.height / 150, 1);
-    image.Fill(4, 4, TextWidth(text, scale) + 8, 7 * scale + 8, 0x000000);
-    DrawText(image, 8, 8, scale, text, 0xFF5050);
+    // Below the band where windows write their own texts.
+    const int y = c.height / 10;
+    image.Fill(4, y - 4, TextWidth(text, scale) + 8, 7 * scale + 8, 0x000000);
+    DrawText(image, 8, y, scale, text, 0xFF5050);
     return Encode(image.pixels.data(), image.width, image.height, c.subsampling, c.quality);
 }
 
