@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <mutex>
 #include <vector>
 
@@ -138,4 +139,20 @@ TEST_F(ArchivePlayback, PlaysForwardAcrossTheGapAndBackward)
     for (std::size_t i = times.size() - 6; i < times.size(); ++i)
         EXPECT_LT(times[i], times[i - 1]);
     EXPECT_LT(times.back(), stopped);
+}
+
+TEST_F(ArchivePlayback, PlaysAtRecordedSpeed)
+{
+    ASSERT_EQ(m_link.SeekArchive(0, m_begin + 300 * kSecond, true), 0);
+    m_link.SetArchiveDirection(true);
+    m_link.PauseArchive(false);
+    ASSERT_TRUE(WaitUntil([&] { return !m_recorder.Times().empty(); }));
+    const auto start = std::chrono::steady_clock::now();
+    const double first = m_recorder.Times().front();
+    ASSERT_TRUE(WaitUntil([&] { return m_recorder.Times().back() > first + 1.0 * kSecond; }));
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    m_link.PauseArchive(true);
+    // A second of recording took about a second: held back by the time line,
+    // never played faster than it was recorded (a slow machine may lag).
+    EXPECT_GT(wall, 0.8);
 }
