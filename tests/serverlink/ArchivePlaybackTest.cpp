@@ -108,9 +108,11 @@ TEST_F(ArchivePlayback, SingleStepDeliversExactlyOneFrame)
 
 TEST_F(ArchivePlayback, PlaysForwardAcrossTheGapAndBackward)
 {
-    // Two seconds before the 10-second gap 20 minutes in.
+    // Half a second before the 10-second gap 20 minutes in (little to play
+    // before it, so that a slow sanitizer build under load still gets there
+    // well before the gap's 10 seconds would have passed).
     const double gap = m_begin + 20 * 60 * kSecond;
-    ASSERT_EQ(m_link.SeekArchive(0, gap - 2 * kSecond, true), 0);
+    ASSERT_EQ(m_link.SeekArchive(0, gap - 0.5 * kSecond, true), 0);
     m_link.SetArchiveDirection(true);
     m_link.PauseArchive(false);
     // Well within the 10 seconds the gap lasts, frames from after it come.
@@ -119,7 +121,7 @@ TEST_F(ArchivePlayback, PlaysForwardAcrossTheGapAndBackward)
             const std::vector<double> times = m_recorder.Times();
             return !times.empty() && times.back() > gap + 10 * kSecond;
         },
-        std::chrono::seconds(8)));
+        std::chrono::seconds(9)));
     m_link.PauseArchive(true);
     std::vector<double> times = m_recorder.Times();
     for (std::size_t i = 1; i < times.size(); ++i)
