@@ -5,6 +5,11 @@
 
 namespace processing {
 
+OrloTimeLine::OrloTimeLine(double speed, std::function<double()> clock)
+    : m_speed(speed), m_clock(clock ? std::move(clock) : std::function<double()>(&OrloTimeLine::LocalNow))
+{
+}
+
 double OrloTimeLine::LocalNow()
 {
     return utils::MsSince1970ToOle(platform::LocalWallClockMs());
@@ -12,7 +17,7 @@ double OrloTimeLine::LocalNow()
 
 void OrloTimeLine::Sync(double streamTime)
 {
-    m_anchorWall = LocalNow();
+    m_anchorWall = m_clock();
     m_anchorStream = streamTime;
     m_position = streamTime;
     m_needsSync = false;
@@ -20,7 +25,7 @@ void OrloTimeLine::Sync(double streamTime)
 
 double OrloTimeLine::Position()
 {
-    m_position = m_anchorStream + (LocalNow() - m_anchorWall) * m_speed;
+    m_position = m_anchorStream + (m_clock() - m_anchorWall) * m_speed;
     return m_position;
 }
 

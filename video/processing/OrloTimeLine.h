@@ -1,5 +1,7 @@
 #pragma once
 
+#include <functional>
+
 namespace processing {
 
 // A stream-time line paced by the local wall clock: anchored at a stream
@@ -7,7 +9,9 @@ namespace processing {
 class OrloTimeLine
 {
 public:
-    explicit OrloTimeLine(double speed = 1.0) : m_speed(speed) {}
+    // The clock gives the local wall-clock time as an OLE date; LocalNow
+    // when none is given.
+    explicit OrloTimeLine(double speed = 1.0, std::function<double()> clock = {});
 
     void Sync(double streamTime);
     double Position();
@@ -20,6 +24,7 @@ public:
 
 private:
     double m_speed;
+    std::function<double()> m_clock;
     double m_anchorStream = 0;
     double m_anchorWall = 0;
     double m_position = 0;
