@@ -12,6 +12,36 @@
 
 namespace sim {
 
+Bytes OrloSimServer::RecordedPicture(std::uint64_t connection, int channel, const Recording::Frame& frame, bool forward)
+{
+    const int number = m_config.firstCamera + frame.camera + 1;
+    const StreamConfig config = m_streams->Config(frame.camera);
+    if (config.codec == VideoCodec::Jpeg)
+        return m_streams->ArchivePicture(frame.camera, number, m_recording->FrameIndex(frame.camera, frame.ms),
+                                         m_recording->ToOle(frame.ms));
+    if (forward && m_recording->TakeFromSentBlock(connection, channel, frame))
+        return std::make_shared<std::vector<std::uint8_t>>(
+            ContinuationMarker(config.codec, config.width, config.height, m_recording->ToOle(frame.ms)));
+    // A new block from this frame: forward, the camera's frames up to a
+    // block's length; backward, this one frame alone.
+    std::vector<Recording::Frame> frames{frame};
+    if (forward) {
+        const int per = m_streams->BlockFrames(frame.camera);
+        while (static_cast<int>(frames.size()) < per) {
+            const auto after = m_recording->Step(frames.back(), true, {frame.camera});
+            if (!after)
+                break;
+            frames.push_back(*after);
+        }
+    }
+    std::vector<std::pair<long long, double>> recorded;
+    for (const Recording::Frame& f : frames)
+        recorded.emplace_back(m_recording->FrameIndex(f.camera, f.ms), m_recording->ToOle(f.ms));
+    Bytes block = m_streams->ArchiveBlock(frame.camera, number, recorded);
+    m_recording->SetSentBlock(connection, channel, frame.camera, std::move(frames));
+    return block;
+}
+
 void OrloSimServer::InstallArchiveHandlers()
 {
     for (int channel = 0; channel < 4; ++channel) {
@@ -39,6 +69,7 @@ void OrloSimServer::InstallArchiveHandlers()
                 const auto found = m_recording->Seek(request.header.time, forward, cameras);
                 reply.header.time = found ? m_recording->ToOle(*found) : request.header.time;
                 reply.header.a = found ? 1 : -1;
+                m_recording->ClearSentBlocks(request.connection, channel);
                 if (found)
                     m_recording->SetPosition(request.connection, channel,
                                              {*found, forward ? -1 : INT_MAX}); // every camera of that time comes first
@@ -67,8 +98,7 @@ void OrloSimServer::InstallArchiveHandlers()
                 }
                 m_recording->SetPosition(request.connection, channel, *next);
                 const double time = m_recording->ToOle(next->ms);
-                const Bytes picture = m_streams->ArchivePicture(next->camera, m_config.firstCamera + next->camera + 1,
-                                                                m_recording->FrameIndex(next->camera, next->ms), time);
+                const Bytes picture = RecordedPicture(request.connection, channel, *next, forward);
                 reply.header.a = 1;
                 reply.header.c = m_config.firstCamera + next->camera;
                 reply.header.time = time;

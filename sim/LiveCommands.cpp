@@ -51,6 +51,20 @@ void OrloSimServer::InstallLiveHandlers()
             if (r.frameNumber == now.frameNumber)
                 continue; // the client holds the newest frame
             const StreamConfig config = m_streams->Config(index);
+            if (config.codec != VideoCodec::Jpeg) {
+                // Compressed: the newest complete block, once.
+                TRealCamReqFromServer a{};
+                const Bytes block = m_streams->LiveBlock(index, r.camera + 1, now.frameNumber, &a.frameNumber, &a.time);
+                if (!block || r.frameNumber == a.frameNumber)
+                    continue;
+                a.camera = r.camera;
+                a.widthLimit = config.width;
+                a.heightLimit = config.height;
+                a.pictureLength = static_cast<std::int32_t>(block->size());
+                answered.push_back(a);
+                blocks.insert(blocks.end(), block->begin(), block->end());
+                continue;
+            }
             const Bytes picture = m_streams->FullPicture(index, r.camera + 1, now.frameNumber);
             const Bytes overlay = m_streams->ClockOverlay(index, now.time);
             TRealCamReqFromServer a{};

@@ -37,6 +37,7 @@ struct LiveStreams::Camera
 {
     StreamConfig config;
     std::vector<Bytes> loop; // indexed by frame number % kLoopFrames, for loopPan
+    std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> blockPayloads; // by first loop slot, for loopPan
     double panX = 0, panY = 0;
     double velocityX = 0, velocityY = 0;
     std::chrono::steady_clock::time_point panTime = std::chrono::steady_clock::now();
@@ -76,6 +77,7 @@ void LiveStreams::SetConfig(int cameraIndex, const StreamConfig& config)
     camera.config.height = std::clamp(config.height / 8 * 8, 16, 2400);
     camera.config.fps = std::clamp(config.fps, 1, 100);
     camera.loop.assign(kLoopFrames, nullptr);
+    camera.blockPayloads.clear();
     camera.clock.reset();
     camera.clockText.clear();
 }
@@ -112,10 +114,8 @@ Bytes LiveStreams::Encode(const std::uint8_t* rgb, int width, int height, int su
     return bytes;
 }
 
-Bytes LiveStreams::ArchivePicture(int cameraIndex, int cameraNumber, long long frameIndex, double time)
+RgbImage LiveStreams::ArchiveImage(const StreamConfig& c, int cameraNumber, long long frameIndex, double time)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    const StreamConfig c = CameraAt(cameraIndex).config;
     RgbImage image = DrawTestPicture(c.width, c.height, cameraNumber, static_cast<int>(frameIndex % kLoopFrames));
     const utils::OleDateParts p = utils::OleToParts(time);
     char text[48];
@@ -126,7 +126,78 @@ Bytes LiveStreams::ArchivePicture(int cameraIndex, int cameraNumber, long long f
     const int y = c.height / 10;
     image.Fill(4, y - 4, TextWidth(text, scale) + 8, 7 * scale + 8, 0x000000);
     DrawText(image, 8, y, scale, text, 0xFF5050);
+    return image;
+}
+
+Bytes LiveStreams::ArchivePicture(int cameraIndex, int cameraNumber, long long frameIndex, double time)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const StreamConfig c = CameraAt(cameraIndex).config;
+    const RgbImage image = ArchiveImage(c, cameraNumber, frameIndex, time);
     return Encode(image.pixels.data(), image.width, image.height, c.subsampling, c.quality);
+}
+
+Bytes LiveStreams::ArchiveBlock(int cameraIndex, int cameraNumber,
+                                const std::vector<std::pair<long long, double>>& frames)
+{
+    StreamConfig c;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        c = CameraAt(cameraIndex).config;
+    }
+    std::vector<RgbImage> pictures;
+    std::vector<double> times;
+    for (const auto& [frameIndex, time] : frames) {
+        pictures.push_back(ArchiveImage(c, cameraNumber, frameIndex, time));
+        times.push_back(time);
+    }
+    const std::vector<std::uint8_t> payload = EncodeBlockPayload(c.codec, pictures, c.subsampling == 0, c.fps);
+    if (payload.empty())
+        return nullptr;
+    return std::make_shared<std::vector<std::uint8_t>>(BuildVideoBlock(c.codec, c.width, c.height, times, payload));
+}
+
+int LiveStreams::BlockFrames(int cameraIndex) const
+{
+    const int wanted = std::max(1, Config(cameraIndex).fps / 2);
+    int frames = 1;
+    for (int d = 1; d <= kLoopFrames; ++d)
+        if (kLoopFrames % d == 0 && d <= wanted)
+            frames = d;
+    return frames;
+}
+
+Bytes LiveStreams::LiveBlock(int cameraIndex, int cameraNumber, int frameNumber, int* lastFrameNumber, double* lastTime)
+{
+    const int per = BlockFrames(cameraIndex);
+    const int block = frameNumber / per - 1; // the newest block whose frames all exist
+    if (block < 0)
+        return nullptr;
+    const int first = block * per + 1;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    Camera& camera = CameraAt(cameraIndex);
+    const StreamConfig& c = camera.config;
+    const std::pair<int, int> pan = FollowPan(camera);
+    // The picture loops every kLoopFrames frames and blocks divide the loop:
+    // each distinct block is encoded once and sent again with new times.
+    const int slot = first % kLoopFrames;
+    auto& payload = camera.blockPayloads[slot];
+    if (!payload) {
+        std::vector<RgbImage> pictures;
+        for (int i = 0; i < per; ++i)
+            pictures.push_back(
+                DrawTestPicture(c.width, c.height, cameraNumber, (slot + i) % kLoopFrames, pan.first, pan.second));
+        auto bytes = EncodeBlockPayload(c.codec, pictures, c.subsampling == 0, c.fps);
+        if (bytes.empty())
+            return nullptr;
+        payload = std::make_shared<const std::vector<std::uint8_t>>(std::move(bytes));
+    }
+    std::vector<double> times;
+    for (int i = 0; i < per; ++i)
+        times.push_back(m_startOle + static_cast<double>(first - 1 + i) / c.fps / 86400.0);
+    *lastFrameNumber = first + per - 1;
+    *lastTime = times.back();
+    return std::make_shared<std::vector<std::uint8_t>>(BuildVideoBlock(c.codec, c.width, c.height, times, *payload));
 }
 
 void LiveStreams::AdvancePan(Camera& camera)
@@ -155,19 +226,26 @@ std::pair<int, int> LiveStreams::PanOffset(int cameraIndex)
     return {static_cast<int>(std::lround(camera.panX)), static_cast<int>(std::lround(camera.panY))};
 }
 
+std::pair<int, int> LiveStreams::FollowPan(Camera& camera)
+{
+    AdvancePan(camera);
+    const std::pair<int, int> pan{static_cast<int>(std::lround(camera.panX)),
+                                  static_cast<int>(std::lround(camera.panY))};
+    if (pan != camera.loopPan) {
+        camera.loop.assign(kLoopFrames, nullptr);
+        camera.blockPayloads.clear();
+        camera.loopPan = pan;
+    }
+    return pan;
+}
+
 Bytes LiveStreams::FullPicture(int cameraIndex, int cameraNumber, int frameNumber)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     Camera& camera = CameraAt(cameraIndex);
     // The pictures made for one pan are kept; a turned camera's new view is
     // drawn afresh.
-    AdvancePan(camera);
-    const std::pair<int, int> pan{static_cast<int>(std::lround(camera.panX)),
-                                  static_cast<int>(std::lround(camera.panY))};
-    if (pan != camera.loopPan) {
-        camera.loop.assign(kLoopFrames, nullptr);
-        camera.loopPan = pan;
-    }
+    const std::pair<int, int> pan = FollowPan(camera);
     const int slot = (frameNumber % kLoopFrames + kLoopFrames) % kLoopFrames;
     if (!camera.loop[static_cast<std::size_t>(slot)]) {
         const StreamConfig& c = camera.config;

@@ -1,5 +1,8 @@
 #pragma once
 
+#include "sim/TestPicture.h"
+#include "sim/VideoEncoder.h"
+
 #include <chrono>
 #include <cstdint>
 #include <map>
@@ -19,6 +22,7 @@ struct StreamConfig
     int subsampling = 420; // 420, 422, 444 or 0 for greyscale
     int fps = 25;
     int quality = 80;
+    VideoCodec codec = VideoCodec::Jpeg;
 };
 
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
@@ -49,9 +53,20 @@ public:
 
     Bytes FullPicture(int cameraIndex, int cameraNumber, int frameNumber);
 
+    // Compressed cameras send their frames in blocks of this many (a divisor
+    // of the picture loop, about half a second).
+    int BlockFrames(int cameraIndex) const;
+    // The newest complete block of a compressed camera whose newest frame is
+    // frameNumber: null before the first block is complete. lastFrameNumber
+    // and lastTime get the block's last frame.
+    Bytes LiveBlock(int cameraIndex, int cameraNumber, int frameNumber, int* lastFrameNumber, double* lastTime);
+
     // A recorded picture of a camera: the test picture of that frame with its
     // recorded time written across the top.
     Bytes ArchivePicture(int cameraIndex, int cameraNumber, long long frameIndex, double time);
+    // Recorded frames of a compressed camera (frame numbers and times) as one
+    // block.
+    Bytes ArchiveBlock(int cameraIndex, int cameraNumber, const std::vector<std::pair<long long, double>>& frames);
 
     // PTZ: the scene slides through the camera's picture at this many pixels
     // a second right and down (negative: left and up) until told otherwise;
@@ -65,6 +80,9 @@ private:
     struct Camera;
     Camera& CameraAt(int cameraIndex);
     void AdvancePan(Camera& camera);
+    // Drops the pictures made for an earlier pan of the camera.
+    std::pair<int, int> FollowPan(Camera& camera);
+    RgbImage ArchiveImage(const StreamConfig& config, int cameraNumber, long long frameIndex, double time);
     Bytes Encode(const std::uint8_t* rgb, int width, int height, int subsampling, int quality);
 
     mutable std::mutex m_mutex;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "clientlib/wire/Protocol.h"
+#include "sim/Recording.h"
 
 #include <cstdint>
 #include <functional>
@@ -13,7 +14,6 @@
 namespace sim {
 
 class LiveStreams;
-class Recording;
 struct ConfigStore;
 struct StreamConfig;
 
@@ -157,6 +157,11 @@ private:
     void RecordPtz(int index, int function, int horizontal, int vertical);
     void WithConfig(const std::function<void(ConfigStore&)>& use);
     void OnRequest(const ReceivedRequest& request, Reply& reply);
+    // The picture of a recorded frame for a reader: a JPEG, or for a
+    // compressed camera a block starting at the frame or the marker of a
+    // frame whose picture came in the block sent before.
+    std::shared_ptr<const std::vector<std::uint8_t>> RecordedPicture(std::uint64_t connection, int channel,
+                                                                     const Recording::Frame& frame, bool forward);
 
     ServerConfig m_config;
     std::unique_ptr<LiveStreams> m_streams;

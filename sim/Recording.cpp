@@ -130,4 +130,32 @@ Recording::Frame Recording::Position(std::uint64_t connection, int channel) cons
     return it == m_positions.end() ? Frame{-1, -1} : it->second;
 }
 
+void Recording::SetSentBlock(std::uint64_t connection, int channel, int camera, std::vector<Frame> frames)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sentBlocks[{connection, channel}][camera] = SentBlock{std::move(frames), 1};
+}
+
+bool Recording::TakeFromSentBlock(std::uint64_t connection, int channel, const Frame& frame)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto reader = m_sentBlocks.find({connection, channel});
+    if (reader == m_sentBlocks.end())
+        return false;
+    const auto block = reader->second.find(frame.camera);
+    if (block == reader->second.end())
+        return false;
+    SentBlock& sent = block->second;
+    if (sent.read >= sent.frames.size() || sent.frames[sent.read].ms != frame.ms)
+        return false;
+    ++sent.read;
+    return true;
+}
+
+void Recording::ClearSentBlocks(std::uint64_t connection, int channel)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_sentBlocks.erase({connection, channel});
+}
+
 } // namespace sim

@@ -47,6 +47,16 @@ public:
     void SetPosition(std::uint64_t connection, int channel, const Frame& position);
     Frame Position(std::uint64_t connection, int channel) const;
 
+    // The frames of the compressed block last sent to a reader for one of
+    // its cameras: the reader decodes the block's later pictures itself and
+    // is sent only a marker for each of those frames.
+    void SetSentBlock(std::uint64_t connection, int channel, int camera, std::vector<Frame> frames);
+    // True when `frame` is the next unread frame of the block sent for its
+    // camera; it then counts as read.
+    bool TakeFromSentBlock(std::uint64_t connection, int channel, const Frame& frame);
+    // A seek starts every camera of the reader afresh.
+    void ClearSentBlocks(std::uint64_t connection, int channel);
+
 private:
     std::int64_t NowMs() const;
     int Fps(int camera) const;
@@ -59,6 +69,12 @@ private:
     std::vector<std::pair<std::int64_t, std::int64_t>> m_gaps; // [from, to)
     mutable std::mutex m_mutex;
     std::map<std::pair<std::uint64_t, int>, Frame> m_positions;
+    struct SentBlock
+    {
+        std::vector<Frame> frames;
+        std::size_t read = 0;
+    };
+    std::map<std::pair<std::uint64_t, int>, std::map<int, SentBlock>> m_sentBlocks;
 };
 
 } // namespace sim

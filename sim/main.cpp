@@ -3,15 +3,19 @@
 //   orlo-sim [--address A] [--port P] [--first N] [--cameras N]
 //            [--password P] [--names "name 1,name 2,..."]
 //            [--plates S] [--alarms S] [--marks S] [--events S]
+//            [--h264 N,N,...] [--mpeg4 N,N,...]
 //
 // It prints the port it listens on, then takes commands on its standard
 // input (camera numbers are global and 1-based, as users see them):
 //   motion N on|off   mark N on|off   working N on|off   present N on|off
 //   detector N on|off ptz N on|off    name N TEXT        plate N TEXT
 //   event TEXT        down   up   fault none|refuse|close|stall|magic|
-//   command|huge|drip                 status   quit
+//   command|huge|drip                 video N jpeg|h264|mpeg4
+//   status   quit
 // ("fault drip" sends every reply one byte a second; "plate" reports a
-// recognised licence plate, "event" any event text.)
+// recognised licence plate, "event" any event text; "video" switches how a
+// camera sends its pictures: JPEG, or blocks of H.264 or MPEG-4 Part 2,
+// live and from the archive. --h264 and --mpeg4 choose that at the start.)
 //
 // The schedule options make it lively on its own: every S seconds (on
 // average) a plate is recognised on a random camera, a motion alarm starts
@@ -19,6 +23,7 @@
 // event of another type is reported.
 
 #include "clientlib/wire/OrloLimits.h"
+#include "sim/LiveStreams.h"
 #include "sim/OrloSimServer.h"
 #include "sim/TextCodec.h"
 
@@ -32,13 +37,15 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace {
 
 void Usage()
 {
     std::fprintf(stderr, "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P] "
-                         "[--names \"n1,n2,...\"] [--plates S] [--alarms S] [--marks S] [--events S]\n");
+                         "[--names \"n1,n2,...\"] [--plates S] [--alarms S] [--marks S] [--events S] "
+                         "[--h264 N,N,...] [--mpeg4 N,N,...]\n");
 }
 
 bool ParseInt(const char* text, int& out)
@@ -97,6 +104,26 @@ void PrintStatus(const sim::OrloSimServer& server)
                     s.motion ? " motion" : "", s.marked ? " marked" : "", s.detectorOn ? " detector" : "");
     }
     std::fflush(stdout);
+}
+
+bool ParseCodec(const std::string& name, sim::VideoCodec& codec)
+{
+    if (name == "jpeg")
+        codec = sim::VideoCodec::Jpeg;
+    else if (name == "h264")
+        codec = sim::VideoCodec::H264;
+    else if (name == "mpeg4")
+        codec = sim::VideoCodec::Mpeg4;
+    else
+        return false;
+    return true;
+}
+
+void SetCodec(sim::OrloSimServer& server, int index, sim::VideoCodec codec)
+{
+    sim::StreamConfig stream = server.Streams().Config(index);
+    stream.codec = codec;
+    server.SetStream(index, stream);
 }
 
 // Runs one console command; false for "quit".
@@ -172,6 +199,14 @@ bool RunCommand(sim::OrloSimServer& server, const std::string& line)
             server.SetFault(fault);
         else
             std::printf("faults: none refuse close stall magic command huge drip\n");
+    } else if (word == "video") {
+        int index;
+        std::string name;
+        sim::VideoCodec codec;
+        if (camera(index) && (in >> name) && ParseCodec(name, codec))
+            SetCodec(server, index, codec);
+        else
+            std::printf("usage: video N jpeg|h264|mpeg4\n");
     } else if (word == "status")
         PrintStatus(server);
     else
@@ -255,6 +290,7 @@ int main(int argc, char** argv)
     sim::ServerConfig config;
     config.port = orlo_limits::kDefaultPort;
     std::string names;
+    std::vector<std::pair<int, sim::VideoCodec>> codecs; // global camera numbers
     Schedule schedule;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -282,7 +318,15 @@ int main(int argc, char** argv)
             ok = ParseInt(value, schedule.marks) && schedule.marks > 0;
         else if (arg == "--events" && ok)
             ok = ParseInt(value, schedule.events) && schedule.events > 0;
-        else
+        else if ((arg == "--h264" || arg == "--mpeg4") && ok) {
+            std::istringstream list(value);
+            std::string item;
+            while (ok && std::getline(list, item, ',')) {
+                int number = 0;
+                ok = ParseInt(item.c_str(), number);
+                codecs.emplace_back(number, arg == "--h264" ? sim::VideoCodec::H264 : sim::VideoCodec::Mpeg4);
+            }
+        } else
             ok = false;
         if (!ok) {
             Usage();
@@ -308,6 +352,14 @@ int main(int argc, char** argv)
     std::string name;
     for (int i = 0; std::getline(nameList, name, ','); ++i)
         server.UpdateCamera(i, [&](sim::CameraState& s) { s.name = sim::Utf8ToCp1251(name); });
+    for (const auto& [number, codec] : codecs) {
+        const int index = number - 1 - config.firstCamera;
+        if (index < 0 || index >= config.cameraCount) {
+            std::fprintf(stderr, "orlo-sim: camera %d is not one of this server's\n", number);
+            return 2;
+        }
+        SetCodec(server, index, codec);
+    }
     if (!server.Start()) {
         std::fprintf(stderr, "orlo-sim: cannot listen on %s:%d\n", config.address.c_str(), config.port);
         return 1;
