@@ -1,0 +1,91 @@
+// libFuzzer target: a server block of compressed video as the server link
+// hands it to the AVC pipeline (parsed, then decoded by the decoder library
+// built with the program), both on a fresh archive decoder and on live
+// decoders that keep their state from one input to the next.
+//
+// Every picture is taken into a buffer of exactly its announced length,
+// followed by guard bytes that the decoder must leave alone (its conversion
+// code is not instrumented).
+
+#include "standins/avcdec/AvcDecoder.h"
+#include "video/processing/MPEG4FrameStorage.h"
+#include "video/processing/Sequence.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+extern "C" void* GetDecoder(int kind);
+extern "C" void ReleaseDecoder(void* handle);
+extern "C" int SetParams(void* handle, int value);
+extern "C" int SetBytes(void* handle, const std::uint8_t* data, int length, int, int, int);
+extern "C" int GetFrameInfo(void* handle, int* width, int* height, int* format);
+extern "C" int GetFrame(void* handle, std::uint8_t* buffer, int length);
+
+namespace {
+
+constexpr std::size_t kGuard = 64;
+constexpr std::uint8_t kGuardByte = 0xA5;
+
+void CheckGuard(const std::vector<std::uint8_t>& buffer, std::size_t length)
+{
+    for (std::size_t i = length; i < buffer.size(); ++i)
+        if (buffer[i] != kGuardByte)
+            std::abort();
+}
+
+void DrainLive(avcdec::AvcDecoder& decoder)
+{
+    int width = 0, height = 0, format = 0;
+    for (int i = 0; i < 64 && decoder.GetFrameInfo(&width, &height, &format) == 0; ++i) {
+        int length = 0;
+        if (!processing::PictureLength(width, height, format, &length))
+            std::abort(); // the decoder announced a picture no buffer can take
+        std::vector<std::uint8_t> buffer(static_cast<std::size_t>(length) + kGuard, kGuardByte);
+        if (decoder.GetFrame(buffer.data(), length) != 0)
+            std::abort();
+        CheckGuard(buffer, static_cast<std::size_t>(length));
+    }
+}
+
+processing::AvcDecoderBinding Binding()
+{
+    processing::AvcDecoderBinding binding;
+    binding.GetDecoder = &GetDecoder;
+    binding.ReleaseDecoder = &ReleaseDecoder;
+    binding.SetParams = &SetParams;
+    binding.SetBytes = &SetBytes;
+    binding.GetFrameInfo = &GetFrameInfo;
+    binding.GetFrame = &GetFrame;
+    return binding;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
+{
+    static processing::MPEG4FrameStorage storage(Binding(), {}, 1);
+    static std::unique_ptr<avcdec::AvcDecoder> live[2] = {avcdec::AvcDecoder::Create(400),
+                                                          avcdec::AvcDecoder::Create(100)};
+
+    // The block in a buffer of exactly its size.
+    std::vector<std::uint8_t> block(data, data + size);
+    const int length = static_cast<int>(block.size());
+    const auto sequence = processing::ParseBlock(block.data(), length, false);
+    if (!sequence)
+        return 0;
+
+    if (storage.DecodeArchive(1, block.data(), length)) {
+        processing::TOrloFrame frame;
+        for (int i = 0; i < 64 && storage.GetArchiveFrame(1, frame); ++i)
+            if (frame.data.empty())
+                std::abort();
+    }
+
+    avcdec::AvcDecoder& decoder = *live[sequence->kind == 2 ? 1 : 0];
+    decoder.SetBytes(sequence->payload, static_cast<int>(sequence->payloadLength));
+    DrainLive(decoder);
+    return 0;
+}
