@@ -78,7 +78,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     if (storage.DecodeArchive(1, block.data(), length)) {
-        processing::TOrloFrame frame;
+        TOrloFrame frame;
         for (int i = 0; i < 64 && storage.GetArchiveFrame(1, frame); ++i)
             if (frame.data.empty())
                 std::abort();
