@@ -384,7 +384,8 @@ TEST_F(Connection, RepairLeavesAConnectedHandleAlone)
     TSocketState state = 0;
     OrloClient_State(&state, handle);
     EXPECT_EQ(state, kStateConnected);
-    EXPECT_EQ(server->OpenConnections(), 1);
+    // The server registers a connection's session on its own threads.
+    EXPECT_TRUE(WaitUntil([&] { return server->OpenConnections() == 1; }));
     EXPECT_EQ(OrloClient_RepairConnection(40), 1);
 }
 

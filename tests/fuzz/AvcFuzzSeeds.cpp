@@ -29,8 +29,8 @@ std::vector<std::uint8_t> Block(const std::vector<std::uint8_t>& payload, int fr
 
 void Write(const std::string& path, const std::vector<std::uint8_t>& bytes)
 {
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()),
-                                                static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(path, std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
 } // namespace
@@ -47,7 +47,8 @@ int main(int argc, char** argv)
             return 1;
         Write(out + "/" + name + ".block", Block(stream, 9));
         // The first picture alone (headers and the key picture).
-        Write(out + "/" + name + ".first.block", Block(std::vector<std::uint8_t>(stream.begin(), stream.begin() + stream.size() / 3), 3));
+        Write(out + "/" + name + ".first.block",
+              Block(std::vector<std::uint8_t>(stream.begin(), stream.begin() + stream.size() / 3), 3));
     }
     return 0;
 }

@@ -139,6 +139,15 @@ TEST_F(Processor, RejectedBlocksNeverReachTheDecoderAndLiveBlocksAreCopied)
     EXPECT_EQ(fake_avc::Snapshot().fedFirst, (std::vector<std::uint8_t>{50}));
 }
 
+TEST_F(Processor, DecodingAheadNeverOverwritesAFrameNotYetHandedOut)
+{
+    // Six frames fill the slots; taking them one by one makes room for the
+    // other four while three still wait ahead.
+    auto processor = Make(false);
+    ASSERT_TRUE(Add(*processor, Block(Times(kStreamStart, 10, 40), Payload(2, 10, 0))));
+    EXPECT_EQ(Drain(*processor), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+}
+
 TEST_F(Processor, DuplicateFirstTimeIsIgnored)
 {
     auto processor = Make(false);

@@ -110,8 +110,10 @@ std::vector<std::uint8_t> Block(const std::vector<double>& times, const std::vec
     const std::uint32_t count = static_cast<std::uint32_t>(times.size());
     std::memcpy(block.data() + 8, &length, 4);
     std::memcpy(block.data() + 20, &count, 4);
-    std::memcpy(block.data() + 28, times.data(), times.size() * 8);
-    std::memcpy(block.data() + 28 + times.size() * 8, payload.data(), payload.size());
+    if (!times.empty())
+        std::memcpy(block.data() + 28, times.data(), times.size() * 8);
+    if (!payload.empty())
+        std::memcpy(block.data() + 28 + times.size() * 8, payload.data(), payload.size());
     return block;
 }
 

@@ -144,19 +144,17 @@ void MPEG4SequenceProcessor::DecodeStep()
 int MPEG4SequenceProcessor::PlanBatch(Sequence& sequence)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    int ahead = 0, behind = 0;
-    for (const TOrloFrame& slot : m_slots) {
-        if (slot.width == 0)
-            continue;
-        if (slot.time > m_position)
+    int ahead = 0;
+    for (const TOrloFrame& slot : m_slots)
+        if (slot.width != 0 && slot.time > m_position)
             ++ahead;
-        else if (slot.time < m_position)
-            ++behind;
-    }
     if (ahead > m_limits.forwardKeep)
         return 0;
+    // No more than the slots not holding a frame still to be handed out:
+    // a decoded frame replaces the oldest slot, which must never be one of
+    // those.
     int count = m_limits.forwardBatch;
-    count = std::min(count, m_limits.slotCount - behind);
+    count = std::min(count, m_limits.slotCount - ahead);
     count = std::min(count, sequence.FrameCount() - sequence.nextFrame);
     if (count <= 0)
         return 0;
