@@ -94,6 +94,8 @@ void Controller::SlotOnTimerServerStatus()
                 text += StateText(states[i].state);
             }
         }
+        if (link->CompressedVideoUndecodable())
+            text += " | Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2";
         m_statusBusy.store(0);
         emit SignalNewServerStatusText(text);
     });

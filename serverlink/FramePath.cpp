@@ -9,6 +9,8 @@
 #include "serverlink/ServerTable.h"
 #include "utils/OleTime.h"
 
+#include <QtGlobal>
+
 #include <algorithm>
 
 using namespace frame_decoding;
@@ -159,7 +161,9 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
         FrameCacheEntry& entry = CacheEntry(r.camera);
         entry.frameNumber = r.frameNumber;
         entry.time = r.time;
-        m_storage.AddData(LiveKey(handle, r.camera), view.picture, view.pictureLength);
+        if (!m_storage.AddData(LiveKey(handle, r.camera), view.picture, view.pictureLength) &&
+            !m_storage.IsDecoderAvailable())
+            NoteUndecodable();
         return true;
     }
     FrameCacheEntry& entry = CacheEntry(r.camera);
@@ -192,6 +196,13 @@ bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entr
     frame.width = frame.height = 0;
     frame.data.clear();
     return false;
+}
+
+void FramePath::NoteUndecodable()
+{
+    if (!m_undecodable.exchange(true))
+        qWarning("Compressed video cannot be shown: the decoder library did not load (%s)",
+                 m_storage.LoadError().c_str());
 }
 
 void FramePath::ResetCameraFrameCache(int camera, bool keepData)

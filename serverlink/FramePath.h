@@ -60,6 +60,10 @@ public:
 
     std::size_t LiveBufferSize() const { return m_liveBufferSize; }
 
+    // True once compressed video arrived while the decoder library is
+    // missing (said once in a warning line too).
+    bool CompressedVideoUndecodable() const { return m_undecodable.load(); }
+
 private:
     // One GetLiveFrames call in progress.
     struct LiveCall
@@ -100,4 +104,8 @@ private:
     frame_decoding::JpegDecoder m_archiveDecoder;
     frame_decoding::JpegEncoder m_encoder;
     processing::MPEG4FrameStorage m_storage;
+    std::atomic<bool> m_undecodable{false};
+
+    // Notes compressed video that the missing decoder library cannot show.
+    void NoteUndecodable();
 };

@@ -83,6 +83,9 @@ public:
     virtual int ConnectServers() = 0;
     virtual int DisconnectServers() = 0;
     virtual int GetServerStates(std::vector<ServerStateInfo>& out) = 0;
+    // True once a camera has sent compressed video that cannot be shown
+    // because the decoder library did not load.
+    virtual bool CompressedVideoUndecodable() { return false; }
     virtual int GetServerCameraRanges(std::vector<ServerCameraRange>& out) = 0;
     virtual int IsCameraAvailable(int camera, bool* available) = 0;
     virtual int GetCameraStatus(int camera, CameraStatusInfo* out) = 0;

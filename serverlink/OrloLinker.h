@@ -44,6 +44,7 @@ public:
     int ConnectServers() override;
     int DisconnectServers() override;
     int GetServerStates(std::vector<ServerStateInfo>& out) override;
+    bool CompressedVideoUndecodable() override;
     int GetServerCameraRanges(std::vector<ServerCameraRange>& out) override;
     int IsCameraAvailable(int camera, bool* available) override;
     int GetCameraStatus(int camera, CameraStatusInfo* out) override;

@@ -4,7 +4,14 @@
 
 #include "OrloLinker.h"
 
+#include "serverlink/FramePath.h"
+
 #include "serverlink/LinkLock.h"
+
+bool OrloLinker::CompressedVideoUndecodable()
+{
+    return m_frames->CompressedVideoUndecodable();
+}
 
 int OrloLinker::GetServerStates(std::vector<ServerStateInfo>& out)
 {

@@ -306,7 +306,11 @@ int TakeSnapshot(OrloLinker& link, int camera, const std::string& file, int time
     }
     link.UnsubscribeLive(camera, &Snapshot::Take, &snapshot);
     if (image.isNull()) {
-        std::fprintf(stderr, "orlo-probe: no picture from camera %d\n", camera);
+        if (link.CompressedVideoUndecodable())
+            std::fprintf(stderr, "orlo-probe: camera %d sends compressed video and the decoder library did not load\n",
+                         camera);
+        else
+            std::fprintf(stderr, "orlo-probe: no picture from camera %d\n", camera);
         return 1;
     }
     if (!image.save(QString::fromLocal8Bit(file.c_str()), "PNG")) {

@@ -6,6 +6,7 @@
 #include "map/CameraGraphicsItem.h"
 #include "map/SceneView.h"
 #include "serverlink/OrloLinker.h"
+#include "sim/LiveStreams.h"
 #include "sim/OrloSimServer.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
@@ -88,6 +89,27 @@ private slots:
         // Clicking again closes the window.
         QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTRY_VERIFY(!m_controller->WindowManager()->Window(3));
+    }
+
+    // A camera that sends compressed video while the decoder library is
+    // missing (the test program's folder has none): the status bar says so.
+    void CompressedVideoWithoutTheDecoderIsReported()
+    {
+        sim::StreamConfig stream;
+        stream.width = 176;
+        stream.height = 144;
+        stream.fps = 10;
+        stream.codec = sim::VideoCodec::H264;
+        m_server->SetStream(0, stream);
+        WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw", 0)}, 1);
+        Start(std::make_shared<OrloLinker>(2));
+        QTRY_VERIFY(m_controller->MapShown());
+        m_controller->WindowManager()->ToggleCameraWindow(1, nullptr);
+        QTRY_VERIFY_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage().contains(
+                                     "Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2"),
+                                 15000);
+        QVERIFY(m_window->Form().statusBar->currentMessage().startsWith(
+            QString("127.0.0.1:%1 - Подключен").arg(m_server->Port())));
     }
 
     void MapWithoutServersEmptiesTheLink()
