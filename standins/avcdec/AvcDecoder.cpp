@@ -7,6 +7,7 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 
@@ -106,7 +107,7 @@ struct ParserDeleter
 
 } // namespace
 
-std::unique_ptr<AvcDecoder> AvcDecoder::Create(int kind)
+std::unique_ptr<AvcDecoder> AvcDecoder::Create(int kind, std::int64_t maxPixels)
 {
     AVCodecID id;
     if (kind == 100)
@@ -129,7 +130,8 @@ std::unique_ptr<AvcDecoder> AvcDecoder::Create(int kind)
         return nullptr;
     // Streams decode in parallel on the caller's threads; one each here.
     decoder->m_context->thread_count = 1;
-    decoder->m_context->max_pixels = kMaxPixels;
+    decoder->m_maxPixels = std::min(maxPixels, kMaxPixels);
+    decoder->m_context->max_pixels = decoder->m_maxPixels;
     if (avcodec_open2(decoder->m_context, codec, nullptr) < 0)
         return nullptr;
     return decoder;
@@ -223,7 +225,7 @@ void AvcDecoder::Receive()
             return;
         }
         if (frame->width <= 0 || frame->height <= 0 || m_pictures.size() >= kMaxPictures ||
-            std::int64_t(frame->width) * frame->height > kMaxPixels) {
+            std::int64_t(frame->width) * frame->height > m_maxPixels) {
             av_frame_free(&frame);
             continue;
         }

@@ -21,7 +21,8 @@ class AvcDecoder
 public:
     // Kind codes: 100 H.264, 400 MPEG-4 Part 2. Null for any other kind or
     // when the decoder cannot be opened.
-    static std::unique_ptr<AvcDecoder> Create(int kind);
+    // maxPixels bounds the pictures decoded (their width x height).
+    static std::unique_ptr<AvcDecoder> Create(int kind, std::int64_t maxPixels = kMaxPixels);
     ~AvcDecoder();
     AvcDecoder(const AvcDecoder&) = delete;
     AvcDecoder& operator=(const AvcDecoder&) = delete;
@@ -57,6 +58,7 @@ private:
     std::vector<std::uint8_t> m_odd;   // rows of an odd-width picture before trimming
     std::deque<AVFrame*> m_pictures;
     int m_codecId = 0;
+    std::int64_t m_maxPixels = kMaxPixels;
     bool m_monochrome = false;
 };
 

@@ -17,7 +17,6 @@
 #include <memory>
 #include <vector>
 
-extern "C" void* GetDecoder(int kind);
 extern "C" void ReleaseDecoder(void* handle);
 extern "C" int SetParams(void* handle, int value);
 extern "C" int SetBytes(void* handle, const std::uint8_t* data, int length, int, int, int);
@@ -50,10 +49,20 @@ void DrainLive(avcdec::AvcDecoder& decoder)
     }
 }
 
+// Pictures up to a quarter of a megapixel: the paths are the same as for
+// larger ones, and a damaged header declaring a huge picture would make one
+// input cost seconds.
+constexpr std::int64_t kFuzzPixels = 1 << 18;
+
+void* GetSmallDecoder(int kind)
+{
+    return avcdec::AvcDecoder::Create(kind, kFuzzPixels).release();
+}
+
 processing::AvcDecoderBinding Binding()
 {
     processing::AvcDecoderBinding binding;
-    binding.GetDecoder = &GetDecoder;
+    binding.GetDecoder = &GetSmallDecoder;
     binding.ReleaseDecoder = &ReleaseDecoder;
     binding.SetParams = &SetParams;
     binding.SetBytes = &SetBytes;
@@ -67,8 +76,8 @@ processing::AvcDecoderBinding Binding()
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static processing::MPEG4FrameStorage storage(Binding(), {}, 1);
-    static std::unique_ptr<avcdec::AvcDecoder> live[2] = {avcdec::AvcDecoder::Create(400),
-                                                          avcdec::AvcDecoder::Create(100)};
+    static std::unique_ptr<avcdec::AvcDecoder> live[2] = {avcdec::AvcDecoder::Create(400, kFuzzPixels),
+                                                          avcdec::AvcDecoder::Create(100, kFuzzPixels)};
 
     // The block in a buffer of exactly its size.
     std::vector<std::uint8_t> block(data, data + size);

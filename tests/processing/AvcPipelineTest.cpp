@@ -299,6 +299,7 @@ TEST_F(Storage, ArchiveBlocksDecodeIndependently)
 {
     std::vector<std::uint8_t> first = Block(Times(kStreamStart, 2, 40), Payload(2, 2, 10));
     ASSERT_TRUE(Decode(m_storage, 5, first));
+    std::fill(first.begin(), first.end(), 0xEE); // the link reads the next picture into its buffer
     TOrloFrame frame;
     ASSERT_TRUE(m_storage.GetArchiveFrame(5, frame));
     EXPECT_EQ(frame.time, kStreamStart);

@@ -7,9 +7,23 @@ namespace fake_avc {
 
 namespace {
 
+// Reads the payload only when its pictures are asked for, like a library
+// that keeps the caller's bytes instead of copying them.
 struct Decoder
 {
+    const std::uint8_t* payload = nullptr;
+    int length = 0;
     std::deque<std::uint8_t> pictures;
+
+    void Unpack()
+    {
+        if (!payload)
+            return;
+        const int start = payload[2] == 1 ? 3 : 4;
+        for (int i = 0; i < payload[start]; ++i)
+            pictures.push_back(static_cast<std::uint8_t>(payload[start + 1] + i));
+        payload = nullptr;
+    }
 };
 
 std::mutex g_mutex;
@@ -41,8 +55,8 @@ int SetBytes(void* handle, const std::uint8_t* data, int length, int, int, int)
         return -1;
     auto* decoder = static_cast<Decoder*>(handle);
     decoder->pictures.clear();
-    for (int i = 0; i < data[start]; ++i)
-        decoder->pictures.push_back(static_cast<std::uint8_t>(data[start + 1] + i));
+    decoder->payload = data;
+    decoder->length = length;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_calls.fedFirst.push_back(data[start + 1]);
     return 0;
@@ -50,6 +64,7 @@ int SetBytes(void* handle, const std::uint8_t* data, int length, int, int, int)
 
 int GetFrameInfo(void* handle, int* width, int* height, int* format)
 {
+    static_cast<Decoder*>(handle)->Unpack();
     if (static_cast<Decoder*>(handle)->pictures.empty())
         return -1;
     *width = kWidth;
@@ -61,6 +76,7 @@ int GetFrameInfo(void* handle, int* width, int* height, int* format)
 int GetFrame(void* handle, std::uint8_t* buffer, int length)
 {
     auto* decoder = static_cast<Decoder*>(handle);
+    decoder->Unpack();
     if (decoder->pictures.empty() || length != kWidth * kHeight * 2)
         return -1;
     std::memset(buffer, decoder->pictures.front(), static_cast<std::size_t>(length));

@@ -3,6 +3,7 @@
 // A decoder library for the AVC pipeline's tests. A block payload is a start
 // code followed by two bytes: how many pictures it holds and the value of the
 // first one's bytes (the next ones count up). Pictures are 4x2 packed 4:2:2.
+// The payload is read only when its pictures are asked for.
 
 #include "video/processing/MPEG4SequenceDecoder.h"
 

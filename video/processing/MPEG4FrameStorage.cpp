@@ -117,19 +117,21 @@ void MPEG4FrameStorage::FeedArchive(ArchiveEntry& entry, std::shared_ptr<Sequenc
         entry.decoder->SetBytes(entry.sequence->payload, static_cast<int>(entry.sequence->payloadLength));
 }
 
+// The block is copied: the link reads the next archive picture into the same
+// buffer, and the entry keeps its block for as long as it lives.
 bool MPEG4FrameStorage::DecodeArchive(int key, const std::uint8_t* data, int length)
 {
     PurgeArchive();
     for (ArchiveEntry& entry : m_archive)
         if (entry.key == key) {
-            std::shared_ptr<Sequence> sequence = ParseBlock(data, length, false);
+            std::shared_ptr<Sequence> sequence = ParseBlock(data, length, true);
             if (!sequence)
                 return false;
             FeedArchive(entry, std::move(sequence));
             return true;
         }
     auto decoder = std::make_unique<MPEG4SequenceDecoder>(m_binding);
-    std::shared_ptr<Sequence> sequence = ParseBlock(data, length, false);
+    std::shared_ptr<Sequence> sequence = ParseBlock(data, length, true);
     if (!sequence)
         return false;
     m_archive.push_back(ArchiveEntry{key, 0, std::move(decoder), nullptr});

@@ -59,8 +59,7 @@ public:
     bool GetFrame(int key, TOrloFrame& out);
     void ClearStreams();
 
-    // The payload stays in the caller's buffer, which must hold the block
-    // until its pictures have been taken.
+    // The block is copied; the caller may reuse its buffer at once.
     bool DecodeArchive(int key, const std::uint8_t* data, int length);
     bool GetArchiveFrame(int key, TOrloFrame& out);
     void ClearArchive();
