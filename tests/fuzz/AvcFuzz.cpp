@@ -87,8 +87,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
 
     // An archive decoder is opened afresh for every block, which costs far
-    // more than decoding a small block: one input in eight takes that path.
-    if ((data[size - 1] & 7) == 0 && storage.DecodeArchive(1, block.data(), length)) {
+    // more than decoding a small block: one input in 64 takes that path.
+    if ((data[size - 1] & 63) == 0 && storage.DecodeArchive(1, block.data(), length)) {
         TOrloFrame frame;
         for (int i = 0; i < 64 && storage.GetArchiveFrame(1, frame); ++i)
             if (frame.data.empty())
