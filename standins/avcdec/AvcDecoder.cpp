@@ -275,21 +275,18 @@ int AvcDecoder::GetFrame(std::uint8_t* buffer, int length)
                                         height, AV_PIX_FMT_YUYV422, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_scaler) {
             result = -1;
-        } else if (width % 2 == 0) {
-            std::uint8_t* planes[4] = {buffer, nullptr, nullptr, nullptr};
-            int strides[4] = {width * 2, 0, 0, 0};
-            sws_scale(m_scaler, frame->data, frame->linesize, 0, height, planes, strides);
         } else {
-            // A packed row holds pixel pairs: an odd width is converted one
-            // pixel wider and trimmed, so the buffer never takes more than
+            // The converter may write past a row's end (it works in chunks of
+            // pixels), so it writes into rows of our own with room to spare,
+            // which are copied into the caller's buffer of exactly
             // width x 2 bytes a row.
-            const int stride = (width + 1) * 2;
-            m_odd.resize(std::size_t(stride) * height);
-            std::uint8_t* planes[4] = {m_odd.data(), nullptr, nullptr, nullptr};
+            const int stride = ((width + 1) * 2 + 63) / 64 * 64 + 64;
+            m_rows.resize(std::size_t(stride) * (height + 1));
+            std::uint8_t* planes[4] = {m_rows.data(), nullptr, nullptr, nullptr};
             int strides[4] = {stride, 0, 0, 0};
             sws_scale(m_scaler, frame->data, frame->linesize, 0, height, planes, strides);
             for (int y = 0; y < height; ++y)
-                std::memcpy(buffer + std::size_t(y) * width * 2, m_odd.data() + std::size_t(y) * stride,
+                std::memcpy(buffer + std::size_t(y) * width * 2, m_rows.data() + std::size_t(y) * stride,
                             std::size_t(width) * 2);
         }
     }

@@ -55,7 +55,7 @@ private:
     AVPacket* m_packet = nullptr;
     SwsContext* m_scaler = nullptr;
     std::vector<std::uint8_t> m_input; // payload with the padding the parser needs
-    std::vector<std::uint8_t> m_odd;   // rows of an odd-width picture before trimming
+    std::vector<std::uint8_t> m_rows;  // converted rows, with room to spare
     std::deque<AVFrame*> m_pictures;
     int m_codecId = 0;
     std::int64_t m_maxPixels = kMaxPixels;

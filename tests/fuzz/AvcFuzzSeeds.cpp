@@ -1,5 +1,5 @@
 // Writes the AVC fuzz target's seeds: the decoder tests' streams as server
-// blocks, whole and cut into their pictures.
+// blocks, whole and cut short, and the blocks kept from earlier findings.
 //
 //   avc_fuzz_seeds STREAMS_DIR OUT_DIR
 
@@ -49,6 +49,14 @@ int main(int argc, char** argv)
         // The first picture alone (headers and the key picture).
         Write(out + "/" + name + ".first.block",
               Block(std::vector<std::uint8_t>(stream.begin(), stream.begin() + stream.size() / 3), 3));
+    }
+    // Findings kept as fixtures.
+    for (const char* name : {"narrow-picture.block"}) {
+        std::ifstream file(in + "/" + name, std::ios::binary);
+        const std::vector<std::uint8_t> block{std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+        if (block.empty())
+            return 1;
+        Write(out + "/" + name, block);
     }
     return 0;
 }

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -154,4 +155,29 @@ TEST(AvcDecoder, UnknownKindsAndDamagedPayloads)
     const std::vector<std::uint8_t> stream = ReadData("grey.h264");
     ASSERT_EQ(decoder->SetBytes(stream.data(), static_cast<int>(stream.size())), 0);
     EXPECT_EQ(decoder->GetFrameInfo(&width, &height, &format), 0);
+}
+
+TEST(AvcDecoder, PicturesNeverOverrunTheirBuffer)
+{
+    // A server block whose damaged headers give pictures two pixels wide.
+    const std::vector<std::uint8_t> block = ReadData("narrow-picture.block");
+    ASSERT_GE(block.size(), 28u);
+    std::uint32_t payloadLength = 0, frames = 0;
+    std::memcpy(&payloadLength, block.data() + 8, 4);
+    std::memcpy(&frames, block.data() + 20, 4);
+    const std::size_t payload = 28 + std::size_t(frames) * 8;
+    ASSERT_LE(payload + payloadLength, block.size());
+    auto decoder = AvcDecoder::Create(400);
+    ASSERT_TRUE(decoder);
+    ASSERT_EQ(decoder->SetBytes(block.data() + payload, static_cast<int>(payloadLength)), 0);
+    int pictures = 0, width = 0, height = 0, format = 0;
+    while (decoder->GetFrameInfo(&width, &height, &format) == 0) {
+        const std::size_t length = std::size_t(width) * height * (format == 1 ? 1 : 2);
+        std::vector<std::uint8_t> buffer(length + 64, 0xA5);
+        ASSERT_EQ(decoder->GetFrame(buffer.data(), static_cast<int>(length)), 0);
+        for (std::size_t i = length; i < buffer.size(); ++i)
+            ASSERT_EQ(buffer[i], 0xA5) << width << "x" << height << ", byte " << i - length << " past the end";
+        ++pictures;
+    }
+    EXPECT_GT(pictures, 0);
 }
