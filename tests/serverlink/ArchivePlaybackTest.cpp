@@ -4,6 +4,7 @@
 #include "serverlink/OrloDllFrameSync.h"
 #include "serverlink/OrloLinker.h"
 
+#include "sim/LiveStreams.h"
 #include "support/SimFixture.h"
 
 #include <gtest/gtest.h>
@@ -47,6 +48,12 @@ class ArchivePlayback : public ::testing::Test
 protected:
     void SetUp() override
     {
+        // Small pictures: the sanitizer build on a busy machine still keeps
+        // up with the recorded rate.
+        sim::StreamConfig stream;
+        stream.width = 176;
+        stream.height = 144;
+        m_server.SetStream(0, stream);
         ASSERT_TRUE(m_server.Start());
         int count = 0;
         ASSERT_EQ(m_link.AddServer("127.0.0.1", 0, m_server.Port(), 1, "secret", &count, false), 0);
