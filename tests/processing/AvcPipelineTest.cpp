@@ -11,9 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
 #include <future>
 #include <memory>
+#include <thread>
 #include <vector>
 
 using namespace processing;
@@ -293,6 +295,33 @@ TEST_F(Storage, LiveStreamsByKeyUntilCleared)
     m_storage.ClearStreams();
     EXPECT_FALSE(m_storage.GetFrame(3, frame));
     EXPECT_FALSE(m_storage.NeedsData(3));
+}
+
+TEST_F(Storage, StreamsClearedFromAnotherThreadWhileFramesAreTaken)
+{
+    // The link thread drops idle live decoders while the frame path feeds
+    // and takes frames.
+    std::atomic<bool> stop{false};
+    std::thread clearer([&] {
+        while (!stop.load())
+            m_storage.ClearStreams();
+    });
+    TOrloFrame frame;
+    for (int i = 0; i < 300; ++i) {
+        const std::vector<std::uint8_t> block =
+            Block(Times(kStreamStart + i, 3, 40), Payload(2, 3, static_cast<std::uint8_t>(i)));
+        EXPECT_TRUE(m_storage.AddData(1, block.data(), static_cast<int>(block.size())));
+        m_storage.NeedsData(1);
+        m_storage.GetFrame(1, frame);
+    }
+    stop.store(true);
+    clearer.join();
+    // Whatever was cleared, the storage still decodes.
+    m_storage.ClearStreams();
+    const std::vector<std::uint8_t> block = Block(Times(kStreamStart + 1000, 1, 40), Payload(2, 1, 9));
+    ASSERT_TRUE(m_storage.AddData(1, block.data(), static_cast<int>(block.size())));
+    ASSERT_TRUE(WaitUntil([&] { return m_storage.GetFrame(1, frame); }));
+    EXPECT_EQ(frame.data[0], 9);
 }
 
 TEST_F(Storage, ArchiveBlocksDecodeIndependently)
