@@ -10,6 +10,7 @@
 
 #include "sim/TestPicture.h"
 #include "sim/VideoEncoder.h"
+#include "standins/OrloAvcDecStandIn.h"
 #include "video/processing/ColorConversion.h"
 #include "video/processing/MPEG4SequenceProcessor.h"
 
@@ -21,13 +22,6 @@
 #include <string>
 #include <thread>
 #include <vector>
-
-extern "C" void* GetDecoder(int kind);
-extern "C" void ReleaseDecoder(void* handle);
-extern "C" int SetParams(void* handle, int value);
-extern "C" int SetBytes(void* handle, const std::uint8_t* data, int length, int, int, int);
-extern "C" int GetFrameInfo(void* handle, int* width, int* height, int* format);
-extern "C" int GetFrame(void* handle, std::uint8_t* buffer, int length);
 
 namespace {
 
@@ -101,13 +95,7 @@ int main(int argc, char** argv)
     }
     stream.close();
 
-    processing::AvcDecoderBinding binding;
-    binding.GetDecoder = &GetDecoder;
-    binding.ReleaseDecoder = &ReleaseDecoder;
-    binding.SetParams = &SetParams;
-    binding.SetBytes = &SetBytes;
-    binding.GetFrameInfo = &GetFrameInfo;
-    binding.GetFrame = &GetFrame;
+    const processing::AvcDecoderBinding binding = StandInBinding();
 
     const double start = CpuSeconds();
     const auto wallStart = std::chrono::steady_clock::now();

@@ -1,6 +1,7 @@
 // The decoder library the AVC pipeline loads by name: its six functions over
 // our libavcodec decoder.
 
+#include "standins/OrloAvcDecStandIn.h"
 #include "standins/avcdec/AvcDecoder.h"
 
 #include <cstdint>

@@ -7,6 +7,7 @@
 // followed by guard bytes that the decoder must leave alone (its conversion
 // code is not instrumented).
 
+#include "standins/OrloAvcDecStandIn.h"
 #include "standins/avcdec/AvcDecoder.h"
 #include "video/processing/MPEG4FrameStorage.h"
 #include "video/processing/Sequence.h"
@@ -16,12 +17,6 @@
 #include <cstdlib>
 #include <memory>
 #include <vector>
-
-extern "C" void ReleaseDecoder(void* handle);
-extern "C" int SetParams(void* handle, int value);
-extern "C" int SetBytes(void* handle, const std::uint8_t* data, int length, int, int, int);
-extern "C" int GetFrameInfo(void* handle, int* width, int* height, int* format);
-extern "C" int GetFrame(void* handle, std::uint8_t* buffer, int length);
 
 namespace {
 
@@ -61,13 +56,8 @@ void* GetSmallDecoder(int kind)
 
 processing::AvcDecoderBinding Binding()
 {
-    processing::AvcDecoderBinding binding;
+    processing::AvcDecoderBinding binding = StandInBinding();
     binding.GetDecoder = &GetSmallDecoder;
-    binding.ReleaseDecoder = &ReleaseDecoder;
-    binding.SetParams = &SetParams;
-    binding.SetBytes = &SetBytes;
-    binding.GetFrameInfo = &GetFrameInfo;
-    binding.GetFrame = &GetFrame;
     return binding;
 }
 

@@ -3,6 +3,8 @@
 // window manager and the windows.
 
 #include "support/GuiTestSupport.h"
+#include "support/LinkSupport.h"
+#include "support/SimFixture.h"
 #include "support/TestSupport.h"
 
 #include "serverlink/OrloLinker.h"
@@ -28,11 +30,11 @@ private slots:
     // coming one after another at the camera's pace.
     void H264CamerasPlayLive()
     {
-        sim::OrloSimServer server(Config());
+        sim::OrloSimServer server(test_support::SimConfig(0, 2, "pw"));
         server.SetStream(0, Stream(sim::VideoCodec::H264, 420));
         server.SetStream(1, Stream(sim::VideoCodec::H264, 0));
         QVERIFY(server.Start());
-        auto link = Connected(server);
+        auto link = test_support::ConnectedLink(server, "pw");
         DialogCameraViewManager manager(nullptr, link);
         for (int camera : {1, 2}) {
             manager.ToggleCameraWindow(camera, nullptr);
@@ -48,10 +50,10 @@ private slots:
     // An MPEG-4 Part 2 camera's recording plays forward in its window.
     void Mpeg4CameraPlaysFromTheArchive()
     {
-        sim::OrloSimServer server(Config());
+        sim::OrloSimServer server(test_support::SimConfig(0, 2, "pw"));
         server.SetStream(0, Stream(sim::VideoCodec::Mpeg4, 420));
         QVERIFY(server.Start());
-        auto link = Connected(server);
+        auto link = test_support::ConnectedLink(server, "pw");
         DialogCameraViewManager manager(nullptr, link);
         manager.ToggleCameraWindow(1, nullptr);
         auto window = manager.Window(1);
@@ -70,14 +72,6 @@ private slots:
     }
 
 private:
-    static sim::ServerConfig Config()
-    {
-        sim::ServerConfig config;
-        config.cameraCount = 2;
-        config.password = "pw";
-        return config;
-    }
-
     static sim::StreamConfig Stream(sim::VideoCodec codec, int subsampling)
     {
         sim::StreamConfig stream;
@@ -87,20 +81,6 @@ private:
         stream.subsampling = subsampling;
         stream.codec = codec;
         return stream;
-    }
-
-    static std::shared_ptr<OrloLinker> Connected(const sim::OrloSimServer& server)
-    {
-        auto link = std::make_shared<OrloLinker>(2);
-        int count = 0;
-        link->AddServer("127.0.0.1", 0, server.Port(), 1, "pw", &count, false);
-        link->ConnectServers();
-        test_support::WaitUntil([&] {
-            bool available = false;
-            link->IsCameraAvailable(1, &available);
-            return available;
-        });
-        return link;
     }
 };
 

@@ -1,4 +1,5 @@
 #include "support/GuiTestSupport.h"
+#include "support/LinkSupport.h"
 #include "support/TestSupport.h"
 
 #include "serverlink/OrloDllFrameSync.h"
@@ -188,7 +189,7 @@ private slots:
     {
         sim::OrloSimServer server(Config());
         QVERIFY(server.Start());
-        auto link = Connected(server);
+        auto link = test_support::ConnectedLink(server, "pw");
         DialogCameraViewManager manager(nullptr, link);
         manager.ToggleCameraWindow(1, nullptr);
         manager.ToggleCameraWindow(2, nullptr);
@@ -230,7 +231,7 @@ private slots:
             reply.header.begin = reply.header.end = 46000.5; // begin not before end
         });
         QVERIFY(server.Start());
-        DialogCameraViewManager manager(nullptr, Connected(server));
+        DialogCameraViewManager manager(nullptr, test_support::ConnectedLink(server, "pw"));
         manager.ToggleCameraWindow(1, nullptr);
         auto window = manager.Window(1);
         window->Form().buttonArchiveSwitch->click();
@@ -249,20 +250,6 @@ private:
         config.cameraCount = 2;
         config.password = "pw";
         return config;
-    }
-
-    static std::shared_ptr<OrloLinker> Connected(const sim::OrloSimServer& server)
-    {
-        auto link = std::make_shared<OrloLinker>(2);
-        int count = 0;
-        link->AddServer("127.0.0.1", 0, server.Port(), 1, "pw", &count, false);
-        link->ConnectServers();
-        test_support::WaitUntil([&] {
-            bool available = false;
-            link->IsCameraAvailable(1, &available);
-            return available;
-        });
-        return link;
     }
 };
 

@@ -1,0 +1,18 @@
+#pragma once
+
+// A server link connected to a simulated server, for the tests of what sits
+// on top of the link.
+
+#include "serverlink/OrloLinker.h"
+#include "sim/OrloSimServer.h"
+
+#include <memory>
+#include <string>
+
+namespace test_support {
+
+// A link with the server added, connected, and camera 1 available (or the
+// wait given up).
+std::shared_ptr<OrloLinker> ConnectedLink(const sim::OrloSimServer& server, const std::string& password);
+
+} // namespace test_support
