@@ -79,6 +79,9 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
             Qt::QueuedConnection);
     connect(m_view, &SceneView::SignalShowHideCameraWindows, this, &Controller::SlotHideShowCameraWindows,
             Qt::QueuedConnection);
+    connect(m_view, &SceneView::SignalCameraPreview, this, &Controller::SlotCameraPreview, Qt::QueuedConnection);
+    connect(m_view, &SceneView::SignalCameraPreviewClosed, this, &Controller::SlotCameraPreviewClosed,
+            Qt::QueuedConnection);
     connect(m_view, &SceneView::SignalCameraParamsChanged, this, &Controller::SlotCameraParamsChanged,
             Qt::QueuedConnection);
 
@@ -88,6 +91,10 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
 
 Controller::~Controller()
 {
+    // The hover preview's frames stop before the controller (their context)
+    // goes away.
+    if (m_previewCamera != 0)
+        m_link->UnsubscribeLive(m_previewCamera, &Controller::PreviewFrameCallback, this);
     StoreSession();
     disconnect(m_cameraStatusTimer, nullptr, this, nullptr);
     disconnect(m_serverStatusTimer, nullptr, this, nullptr);

@@ -57,6 +57,8 @@ public:
     const MapDocument* CurrentMap() const { return m_currentMap.get(); }
     const QString& CurrentMapPath() const { return m_currentMapPath; }
     bool MapShown() const { return m_mapShown; }
+    // The camera whose live frames feed the hover preview, or 0.
+    int PreviewCamera() const { return m_previewCamera; }
     const QString& SettingsPath() const { return m_settingsPath; }
     const QString& MapsDirectory() const { return m_mapsDirectory; }
 
@@ -74,6 +76,8 @@ public slots:
     void SlotLoadMap(QString name, QString path);
     void SlotResetZoom();
     void SlotCameraLeftClick(int camera);
+    void SlotCameraPreview(int camera);
+    void SlotCameraPreviewClosed(int camera);
     void SlotCloseCameraWindows();
     void SlotHideShowCameraWindows();
     void SlotNewServerStatusText(QString status);
@@ -98,6 +102,10 @@ private:
     std::vector<ServerRecord> ServersOfOpenWindows();
     void PostDisconnectTask();
     void PostWindowInfoTask(int camera);
+    void PostPreviewInfoTask(int camera);
+    // Called by the link's live thread with the hovered camera's frames.
+    static int PreviewFrameCallback(int camera, double time, int width, int height, int size, int format,
+                                    const unsigned char* data, void* context);
     static QString StateText(int state);
 
     Loktara* m_mainWindow;
@@ -122,6 +130,7 @@ private:
     std::shared_ptr<avto::OrloAvtoHelper> m_platePoller;
     std::vector<int> m_alarmPopups; // cameras whose windows open on a motion alarm
     std::vector<int> m_platePopups; // and on a recognised plate
+    int m_previewCamera = 0;        // the camera whose frames feed the hover preview, or 0
 };
 
 } // namespace controller

@@ -8,6 +8,7 @@
 #include "app/Loktara.h"
 #include "clientlib/wire/OrloLimits.h"
 #include "config/LocalText.h"
+#include "map/SceneView.h"
 #include "serverlink/IOrloServerManager.h"
 #include "utils/ThreadPool.h"
 #include "video/DialogCameraViewManager.h"
@@ -132,6 +133,45 @@ void Controller::PostWindowInfoTask(int camera)
         entry.server.Traffic = bandwidth;
         entry.server.Status = 0;
         manager->SetCameraServerInfo(camera, entry);
+    });
+}
+
+void Controller::SlotCameraPreview(int camera)
+{
+    m_link->SubscribeLive(camera, nullptr, 0, 25, &Controller::PreviewFrameCallback, this);
+    m_previewCamera = camera;
+    PostPreviewInfoTask(camera);
+}
+
+void Controller::SlotCameraPreviewClosed(int camera)
+{
+    m_link->UnsubscribeLive(camera, &Controller::PreviewFrameCallback, this);
+    if (m_previewCamera == camera)
+        m_previewCamera = 0;
+}
+
+int Controller::PreviewFrameCallback(int camera, double time, int width, int height, int size, int format,
+                                     const unsigned char* data, void* context)
+{
+    if (size != 0 && data && width != 0 && height != 0 && context)
+        static_cast<Controller*>(context)->m_view->DeliverPreviewFrame(camera, time, width, height, size, format, data);
+    return 0;
+}
+
+// The card's second line gets the camera's server and the third its name.
+void Controller::PostPreviewInfoTask(int camera)
+{
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    SceneView* view = m_view;
+    m_taskPool->Post([link, view, camera] {
+        std::string host, password;
+        int port = orlo_limits::kDefaultPort;
+        int bandwidth = kBandwidth;
+        if (link->GetCameraServer(camera, host, password, &port, &bandwidth) == 0)
+            emit view->SignalCameraPreviewCameraName(camera, FromLocal8Bit(host) + ":" + QString::number(port));
+        std::string name;
+        if (link->GetCameraName(camera, name) == 0)
+            emit view->SignalCameraPreviewServerInfo(camera, FromLocal8Bit(name));
     });
 }
 

@@ -1,6 +1,8 @@
 #include "SceneView.h"
 
+#include "config/LocalText.h"
 #include "map/CameraGraphicsItem.h"
+#include "map/CameraPreview.h"
 #include "map/GraphicsItemProvider.h"
 
 #include <QDebug>
@@ -43,10 +45,16 @@ SceneView::SceneView(QWidget* parent) : QGraphicsView(parent), m_scene(new QGrap
 
     connect(this, &SceneView::SignalAllCamerasItemState, this, &SceneView::SlotAllCamerasItemState);
     connect(this, &SceneView::SignalCameraItemState, this, &SceneView::SlotCameraItemState);
+    connect(this, &SceneView::SignalCameraPreviewServerInfo, this, &SceneView::SlotCameraPreviewServerInfo);
+    connect(this, &SceneView::SignalCameraPreviewCameraName, this, &SceneView::SlotCameraPreviewCameraName);
 }
 
 SceneView::~SceneView()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_previewLock);
+        ClosePreview();
+    }
     m_cameras.clear();
 }
 
@@ -70,6 +78,10 @@ CameraGraphicsItem* SceneView::FindCamera(int number) const
 
 void SceneView::ClearScene()
 {
+    {
+        std::lock_guard<std::mutex> lock(m_previewLock);
+        ClosePreview();
+    }
     m_cameras.clear();
     m_scene->clear();
     resetTransform();
@@ -228,6 +240,8 @@ void SceneView::mouseMoveEvent(QMouseEvent* event)
 {
     m_lastMousePos = event->pos();
     m_lastMousePosF = QPointF(m_lastMousePos);
+    if (QGraphicsItem* item = itemAt(m_lastMousePos))
+        UpdatePreview(item);
     QGraphicsView::mouseMoveEvent(event);
 }
 
@@ -252,4 +266,79 @@ void SceneView::SlotCameraItemState(int camera, int state)
             return;
         }
     }
+}
+
+void SceneView::ClosePreview()
+{
+    if (!m_preview)
+        return;
+    CameraPreview* preview = m_preview;
+    m_preview = nullptr;
+    emit SignalCameraPreviewClosed(preview->CameraNumber());
+    preview->ClearThumbnail();
+    if (preview->scene())
+        preview->scene()->removeItem(preview);
+    delete preview;
+}
+
+void SceneView::UpdatePreview(QGraphicsItem* item)
+{
+    auto* camera = dynamic_cast<CameraGraphicsItem*>(item);
+    if (!camera) {
+        // The map, or the preview card itself.
+        {
+            std::lock_guard<std::mutex> lock(m_previewLock);
+            ClosePreview();
+        }
+        for (const auto& entry : m_cameras)
+            if (entry.second)
+                entry.second->setZValue(0);
+        return;
+    }
+
+    const int number = camera->CameraNumber();
+    std::lock_guard<std::mutex> lock(m_previewLock);
+    if (m_preview && (m_preview->CameraNumber() != number || !m_preview->isVisible()))
+        ClosePreview();
+    if (m_preview)
+        return;
+
+    camera->setZValue(1);
+    const QRectF bounds = camera->boundingRect();
+    const double w = bounds.width();
+    const double h = bounds.height();
+    // Where the icon's inscribed circle meets its diagonal: the card touches
+    // the round icon instead of its square corner.
+    const double d = w / 2 - std::sin(0.7853981625) * w / 2;
+    m_preview = new CameraPreview(number, QString(), FromLocal8Bit(camera->CameraRecord().Info), QString());
+    m_preview->setParentItem(camera);
+    const QPoint p = mapFromScene(camera->scenePos());
+    const QRectF card = m_preview->boundingRect();
+    // Opens to the left of or above the icon when it would run off the view.
+    const double x = (p.x() + card.width() + w + 80 > width()) ? d - card.width() : w - d;
+    const double y = (p.y() + card.height() + h + 80 > height()) ? d - card.height() : h - d;
+    m_preview->setPos(static_cast<int>(x), static_cast<int>(y));
+    emit SignalCameraPreview(number);
+}
+
+void SceneView::DeliverPreviewFrame(int camera, double time, int width, int height, int size, int type,
+                                    const unsigned char* data)
+{
+    std::lock_guard<std::mutex> lock(m_previewLock);
+    if (m_preview)
+        m_preview->SetThumbnailFrame(camera, time, width, height, size, type, data);
+}
+
+void SceneView::SlotCameraPreviewServerInfo(int camera, QString info)
+{
+    std::lock_guard<std::mutex> lock(m_previewLock);
+    if (m_preview)
+        emit m_preview->SignalNewServerInfo(camera, info);
+}
+
+void SceneView::SlotCameraPreviewCameraName(int camera, QString name)
+{
+    std::lock_guard<std::mutex> lock(m_previewLock);
+    if (m_preview)
+        emit m_preview->SignalNewCameraName(camera, name);
 }

@@ -9,10 +9,12 @@
 #include <QString>
 
 #include <functional>
+#include <mutex>
 #include <utility>
 #include <vector>
 
 class CameraGraphicsItem;
+class CameraPreview;
 class QGraphicsItem;
 class QGraphicsScene;
 
@@ -44,6 +46,9 @@ public:
     void SetIndicationMode(int mode);
     // Empties the list, then appends every camera with its position on screen.
     int CollectCameras(std::vector<MapCamera>& cameras) const;
+    // Safe from any thread: hands a live frame to the open preview, if any.
+    void DeliverPreviewFrame(int camera, double time, int width, int height, int size, int type,
+                             const unsigned char* data);
 
     void SetCameraEditor(CameraEditor editor) { m_cameraEditor = std::move(editor); }
 
@@ -54,14 +59,20 @@ public:
     const std::vector<std::pair<int, CameraGraphicsItem*>>& Cameras() const { return m_cameras; }
     // The first item of a camera, or null.
     CameraGraphicsItem* FindCamera(int number) const;
+    // The open hover preview, or null (GUI thread only).
+    CameraPreview* Preview() const { return m_preview; }
 
 signals:
     void SignalCameraLeftClick(int camera);
     void SignalCloseCameraWindows();
     void SignalShowHideCameraWindows();
+    void SignalCameraPreview(int camera);
+    void SignalCameraPreviewClosed(int camera);
     void SignalCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate);
     void SignalAllCamerasItemState(int state);
     void SignalCameraItemState(int camera, int state);
+    void SignalCameraPreviewServerInfo(int camera, QString info);
+    void SignalCameraPreviewCameraName(int camera, QString name);
 
 protected:
     void wheelEvent(QWheelEvent* event) override;
@@ -74,11 +85,17 @@ protected:
 private slots:
     void SlotAllCamerasItemState(int state);
     void SlotCameraItemState(int camera, int state);
+    void SlotCameraPreviewServerInfo(int camera, QString info);
+    void SlotCameraPreviewCameraName(int camera, QString name);
 
 private:
     const QPixmap& IconPixmap(unsigned type) const;
     CameraGraphicsItem* AddCameraItem(const MapCamera& camera);
     void FitMap();
+    // Opens, keeps or closes the hover preview for the item under the mouse.
+    void UpdatePreview(QGraphicsItem* item);
+    // Called with the preview lock held.
+    void ClosePreview();
     void UpdateItemsScale();
 
     void ShowMenuRightClickMap(const QPoint& position);
@@ -102,6 +119,9 @@ private:
     QPointF m_lastMousePosF;
     int m_indicationMode = 0;
     CameraEditor m_cameraEditor;
+    // Guards m_preview against the thread that delivers thumbnail frames.
+    std::mutex m_previewLock;
+    CameraPreview* m_preview = nullptr;
     // The map is shown at its fitting zoom (not zoomed by the user), so it is
     // fitted again when the view changes size.
     bool m_fitted = false;

@@ -149,6 +149,10 @@ void SceneView::ShowDialogDelCamera(int number)
     if (it == m_cameras.end() || !it->second)
         return;
     CameraGraphicsItem* item = it->second;
+    {
+        std::lock_guard<std::mutex> lock(m_previewLock);
+        ClosePreview();
+    }
     m_scene->removeItem(item);
     m_cameras.erase(it);
     delete item;

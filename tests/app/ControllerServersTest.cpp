@@ -4,6 +4,7 @@
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
 #include "map/CameraGraphicsItem.h"
+#include "map/CameraPreview.h"
 #include "map/SceneView.h"
 #include "serverlink/OrloLinker.h"
 #include "sim/LiveStreams.h"
@@ -89,6 +90,39 @@ private slots:
         // Clicking again closes the window.
         QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         QTRY_VERIFY(!m_controller->WindowManager()->Window(3));
+    }
+
+    void HoveringACameraShowsItsLiveThumbnailServerAndName()
+    {
+        m_server->UpdateCamera(1, [](sim::CameraState& s) { s.name = "Entrance"; });
+        WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw")}, 2);
+        Start(std::make_shared<OrloLinker>(2));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(),
+                                  QString("127.0.0.1:%1 - Подключен").arg(m_server->Port()), 15000);
+
+        SceneView* view = m_window->View();
+        CameraGraphicsItem* item = view->FindCamera(2);
+        QVERIFY(item);
+        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+        QMouseEvent hover(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &hover);
+        CameraPreview* preview = view->Preview();
+        QVERIFY(preview);
+        // Frames of the hovered camera come from the link's live thread.
+        QTRY_VERIFY_WITH_TIMEOUT(!preview->Thumbnail().isNull(), 10000);
+        QCOMPARE(preview->Thumbnail().size(), QSize(120, 90));
+        QTRY_COMPARE_WITH_TIMEOUT(preview->NameLine(), QString("127.0.0.1:%1").arg(m_server->Port()), 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(preview->ServerLine(), QString("Entrance"), 10000);
+
+        // Moving onto the map closes the card and ends the subscription.
+        const QPoint onTheMap = view->mapFromScene(QPointF(150, 90));
+        QMouseEvent away(QEvent::MouseMove, onTheMap, view->viewport()->mapToGlobal(onTheMap), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &away);
+        QVERIFY(!view->Preview());
+        QVERIFY(gui_test::RunPostedEvents());
+        QCOMPARE(m_controller->PreviewCamera(), 0);
     }
 
     // A camera that sends compressed video while the decoder library is

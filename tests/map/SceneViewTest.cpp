@@ -2,6 +2,7 @@
 #include "support/Records.h"
 
 #include "map/CameraGraphicsItem.h"
+#include "map/CameraPreview.h"
 #include "map/GraphicsItemProvider.h"
 #include "map/SceneView.h"
 
@@ -33,6 +34,15 @@ void Wheel(SceneView& view, int delta)
 void DragTo(SceneView& view, const QPoint& to)
 {
     QMouseEvent event(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(view.viewport(), &event);
+}
+
+// A mouse move without buttons (sent straight to the view: a move to where
+// the cursor already is would not reach it through the window system).
+void Hover(SceneView& view, const QPoint& to)
+{
+    QMouseEvent event(QEvent::MouseMove, to, view.viewport()->mapToGlobal(to), Qt::NoButton, Qt::NoButton,
                       Qt::NoModifier);
     QApplication::sendEvent(view.viewport(), &event);
 }
@@ -373,6 +383,109 @@ private slots:
         gui_test::ChooseFromNextMenu("Сбросить зум");
         QTest::mousePress(m_view->viewport(), Qt::RightButton, Qt::NoModifier, m_view->viewport()->rect().center());
         QVERIFY(m_view->Zoom() < zoomed);
+    }
+
+    void HoverOpensOnePreviewAndTheMapClosesIt()
+    {
+        QStringList events;
+        connect(m_view.get(), &SceneView::SignalCameraPreview, this,
+                [&](int camera) { events << QString("open %1").arg(camera); });
+        connect(m_view.get(), &SceneView::SignalCameraPreviewClosed, this,
+                [&](int camera) { events << QString("close %1").arg(camera); });
+        CameraGraphicsItem* first = m_view->FindCamera(1);
+        CameraGraphicsItem* second = m_view->FindCamera(7);
+
+        Hover(*m_view, ViewPointOf(*m_view, first));
+        QVERIFY(m_view->Preview());
+        QCOMPARE(m_view->Preview()->CameraNumber(), 1);
+        QCOMPARE(m_view->Preview()->parentItem(), first);
+        QCOMPARE(first->zValue(), 1.0);
+        // Resting on the same camera keeps the card.
+        Hover(*m_view, ViewPointOf(*m_view, first) + QPoint(1, 0));
+        Hover(*m_view, ViewPointOf(*m_view, second));
+        QCOMPARE(m_view->Preview()->CameraNumber(), 7);
+        QCOMPARE(events, QStringList({"open 1", "close 1", "open 7"}));
+
+        // Empty space beside the map keeps it; the map closes it.
+        const QPoint besideTheMap(m_view->viewport()->width() / 2, 5);
+        QVERIFY(!m_view->itemAt(besideTheMap));
+        Hover(*m_view, besideTheMap);
+        QVERIFY(m_view->Preview());
+        Hover(*m_view, m_view->mapFromScene(QPointF(100, 95)));
+        QVERIFY(!m_view->Preview());
+        QCOMPARE(events.last(), QString("close 7"));
+        QCOMPARE(first->zValue(), 0.0);
+        QCOMPARE(second->zValue(), 0.0);
+    }
+
+    void PreviewOpensAwayFromTheViewsEdges()
+    {
+        MapRecord map;
+        map.Cameras = {Camera(1, 20, 30), Camera(9, 180, 90)};
+        m_view->resize(1000, 600);
+        scene_provider::GIProviderSVG provider(LOKTARA_TEST_DATA "/map/plan-200x100.svg");
+        m_view->LoadScene(map, &provider);
+        for (int number : {1, 9}) {
+            CameraGraphicsItem* item = m_view->FindCamera(number);
+            Hover(*m_view, ViewPointOf(*m_view, item));
+            QVERIFY(m_view->Preview());
+            QCOMPARE(m_view->Preview()->CameraNumber(), number);
+            const QRectF card = m_view->Preview()->sceneBoundingRect();
+            const QPointF icon = item->sceneBoundingRect().center();
+            if (number == 1) { // room to the right and below
+                QVERIFY(card.left() > icon.x());
+                QVERIFY(card.top() > icon.y());
+            } else { // near the right and bottom edges
+                QVERIFY(card.right() < icon.x());
+                QVERIFY(card.bottom() < icon.y());
+            }
+        }
+    }
+
+    void DeletingTheHoveredCameraClosesItsPreviewFirst()
+    {
+        m_view->SetEditMode(true);
+        CameraGraphicsItem* item = m_view->FindCamera(1);
+        const QPoint at = ViewPointOf(*m_view, item);
+        Hover(*m_view, at);
+        QVERIFY(m_view->Preview());
+        QSignalSpy closed(m_view.get(), &SceneView::SignalCameraPreviewClosed);
+        gui_test::ChooseFromNextMenu("Удалить");
+        gui_test::AnswerNextMessageBox(QMessageBox::Yes);
+        QTest::mousePress(m_view->viewport(), Qt::RightButton, Qt::NoModifier, at);
+        QCOMPARE(m_view->FindCamera(1), nullptr);
+        QVERIFY(!m_view->Preview());
+        QCOMPARE(closed.count(), 1);
+        QCOMPARE(closed.first().first().toInt(), 1);
+    }
+
+    void PreviewFramesAndTextsFromOtherThreadsReachTheOpenCard()
+    {
+        QSignalSpy closed(m_view.get(), &SceneView::SignalCameraPreviewClosed);
+        Hover(*m_view, ViewPointOf(*m_view, m_view->FindCamera(3)));
+        QVERIFY(m_view->Preview());
+        std::vector<unsigned char> frame(32 * 24 * 3, 0x80);
+        std::thread deliverer([&] {
+            emit m_view->SignalCameraPreviewCameraName(3, "127.0.0.1:5001");
+            emit m_view->SignalCameraPreviewServerInfo(3, "Склад");
+            for (int i = 0; i < 200; ++i)
+                m_view->DeliverPreviewFrame(3, 0, 32, 24, int(frame.size()), 3, frame.data());
+        });
+        // Meanwhile the GUI closes and reopens the card.
+        for (int i = 0; i < 20; ++i) {
+            Hover(*m_view, m_view->mapFromScene(QPointF(100, 95)));
+            Hover(*m_view, ViewPointOf(*m_view, m_view->FindCamera(3)));
+        }
+        deliverer.join();
+        QCOMPARE(closed.count(), 20);
+        m_view->DeliverPreviewFrame(3, 0, 32, 24, int(frame.size()), 3, frame.data());
+        QCOMPARE(m_view->Preview()->Thumbnail().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
+        emit m_view->SignalCameraPreviewCameraName(3, "127.0.0.1:5002");
+        QTRY_COMPARE(m_view->Preview()->NameLine(), QString("127.0.0.1:5002"));
+
+        m_view->ClearScene();
+        QVERIFY(!m_view->Preview());
+        QCOMPARE(closed.count(), 21);
     }
 
 private:

@@ -1,0 +1,161 @@
+#include "CameraPreview.h"
+
+#include <QPainter>
+#include <QTimer>
+
+#include <cstdint>
+
+namespace {
+
+// The frame types a preview shows (the formats of the server link's frames).
+constexpr int kFrameTypeJpeg = 1;
+constexpr int kFrameTypeBgr = 3;
+
+constexpr QRectF kCardRect(0, 0, 300, 100);
+
+QImage Reduced(const QImage& image)
+{
+    return image.scaled(CameraPreview::kThumbnailWidth, CameraPreview::kThumbnailHeight, Qt::IgnoreAspectRatio,
+                        Qt::FastTransformation);
+}
+
+} // namespace
+
+CameraPreview::CameraPreview(int camera, const QString& nameLine, const QString& info, const QString& serverLine,
+                             QGraphicsItem* parent)
+    : QGraphicsItem(parent), m_camera(camera), m_title(QString("Камера %1").arg(camera)), m_nameLine(nameLine),
+      m_serverLine(serverLine), m_info(info), m_titleFont("Verdana", 12), m_nameFont("Verdana", 10),
+      m_serverFont("Verdana", 10), m_infoFont("Verdana", 8), m_timer(new QTimer(this))
+{
+    connect(m_timer, &QTimer::timeout, this, &CameraPreview::SlotOnTimerUpdateThumbnail);
+    // The texts come from the controller's worker thread through the map
+    // view; queued, they are applied on the next pass of the event loop.
+    connect(this, &CameraPreview::SignalNewCameraName, this, &CameraPreview::SlotOnNewCameraName, Qt::QueuedConnection);
+    connect(this, &CameraPreview::SignalNewServerInfo, this, &CameraPreview::SlotOnNewServerInfo, Qt::QueuedConnection);
+    m_timer->start(kRepaintIntervalMs);
+}
+
+CameraPreview::~CameraPreview()
+{
+    disconnect(m_timer, &QTimer::timeout, this, &CameraPreview::SlotOnTimerUpdateThumbnail);
+    disconnect(this, &CameraPreview::SignalNewCameraName, this, &CameraPreview::SlotOnNewCameraName);
+    disconnect(this, &CameraPreview::SignalNewServerInfo, this, &CameraPreview::SlotOnNewServerInfo);
+    ClearThumbnail();
+}
+
+QString CameraPreview::NameLine() const
+{
+    return m_nameLine;
+}
+
+QString CameraPreview::ServerLine() const
+{
+    return m_serverLine;
+}
+
+QImage CameraPreview::Thumbnail() const
+{
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    return m_thumbnail.copy();
+}
+
+bool CameraPreview::HasNewFrame() const
+{
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    return m_newFrame;
+}
+
+void CameraPreview::SetThumbnailFrame(int camera, double, int width, int height, int size, int type,
+                                      const unsigned char* data)
+{
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    if (size <= 0 || !data || width <= 0 || height <= 0)
+        return;
+    if (type == kFrameTypeBgr) {
+        // Rows of width x 3 bytes: a frame shorter than its announced picture
+        // is not read past its end.
+        const std::int64_t line = static_cast<std::int64_t>(width) * 3;
+        if (line > INT32_MAX || line * height > size)
+            return;
+        // Read as red-green-blue rows, reduced, then red and blue swapped back.
+        const QImage frame(data, width, height, static_cast<int>(line), QImage::Format_RGB888);
+        m_thumbnail = Reduced(frame).rgbSwapped();
+    } else if (type == kFrameTypeJpeg) {
+        QImage frame;
+        if (frame.loadFromData(data, size, "JPEG"))
+            m_thumbnail = Reduced(frame);
+        else
+            m_thumbnail = QImage();
+    }
+    m_frameCamera = camera;
+    m_newFrame = true;
+}
+
+void CameraPreview::ClearThumbnail()
+{
+    std::lock_guard<std::mutex> lock(m_thumbnailLock);
+    m_newFrame = false;
+    m_thumbnail = QImage();
+}
+
+void CameraPreview::SlotOnTimerUpdateThumbnail()
+{
+    bool newFrame = false;
+    {
+        std::lock_guard<std::mutex> lock(m_thumbnailLock);
+        newFrame = m_newFrame;
+    }
+    if (newFrame)
+        update();
+}
+
+void CameraPreview::SlotOnNewCameraName(int camera, QString name)
+{
+    if (camera != m_camera)
+        return;
+    m_nameLine = name;
+    update();
+}
+
+void CameraPreview::SlotOnNewServerInfo(int camera, QString serverInfo)
+{
+    if (camera != m_camera)
+        return;
+    m_serverLine = serverInfo;
+    update();
+}
+
+QRectF CameraPreview::boundingRect() const
+{
+    return kCardRect;
+}
+
+void CameraPreview::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
+{
+    painter->setBrush(QColor(255, 255, 0, 100));
+    painter->setPen(QPen(Qt::red, 1));
+    painter->drawRoundedRect(kCardRect, 3, 3, Qt::AbsoluteSize);
+
+    {
+        std::lock_guard<std::mutex> lock(m_thumbnailLock);
+        if (!m_thumbnail.isNull() && m_frameCamera == m_camera)
+            painter->drawImage(QPointF(5, 5), m_thumbnail);
+        m_newFrame = false;
+    }
+
+    const int topLeft = Qt::AlignLeft | Qt::AlignTop;
+    painter->setFont(m_titleFont);
+    painter->setPen(QPen(Qt::red, 1));
+    painter->drawText(QRectF(130, 5, 165, 18), topLeft, m_title);
+    painter->setFont(m_nameFont);
+    painter->setPen(QPen(Qt::black, 1));
+    painter->drawText(QRectF(130, 23, 165, 18), topLeft, m_nameLine);
+    painter->setFont(m_serverFont);
+    painter->drawText(QRectF(130, 41, 165, 18), topLeft, m_serverLine);
+    painter->setFont(m_infoFont);
+    // Clipped to its box: what does not fit is cut off.
+    painter->save();
+    painter->setClipRect(QRectF(130, 59, 165, 54), Qt::IntersectClip);
+    painter->drawText(QRectF(130, 59, 165, 54), topLeft | Qt::TextWordWrap, m_info);
+    painter->restore();
+}
