@@ -105,4 +105,15 @@ void AnswerNextMessageBox(int standardButton, QString* seenText)
     });
 }
 
+QAbstractButton* ButtonOfActivePopup(const QString& textOrToolTip)
+{
+    QWidget* popup = QApplication::activePopupWidget();
+    if (!popup)
+        return nullptr;
+    for (QAbstractButton* button : popup->findChildren<QAbstractButton*>())
+        if (button->text() == textOrToolTip || button->toolTip() == textOrToolTip)
+            return button;
+    return nullptr;
+}
+
 } // namespace gui_test

@@ -7,6 +7,7 @@
 
 #include <functional>
 
+class QAbstractButton;
 class QWidget;
 
 namespace gui_test {
@@ -28,5 +29,10 @@ bool RunPostedEvents(int deadlineMs = 5000);
 // Clicks the given standard button (QMessageBox::Yes, ...) of the next
 // message box and stores the box's text in *seenText.
 void AnswerNextMessageBox(int standardButton, QString* seenText = nullptr);
+
+// The button of the open popup window (not a menu's action) whose text or
+// tooltip is the given one; null when no popup is open or it has no such
+// button.
+QAbstractButton* ButtonOfActivePopup(const QString& textOrToolTip);
 
 } // namespace gui_test
