@@ -3,6 +3,7 @@
 #include "config/LocalText.h"
 #include "map/CameraGraphicsItem.h"
 #include "map/CameraPreview.h"
+#include "map/DialogCameraEdit.h"
 #include "map/GraphicsItemProvider.h"
 
 #include <QDebug>
@@ -42,6 +43,12 @@ SceneView::SceneView(QWidget* parent) : QGraphicsView(parent), m_scene(new QGrap
     m_iconType2 = QPixmap(":/Loktara/icons/cam_pc.png");
     setRenderHint(QPainter::Antialiasing);
     setRenderHint(QPainter::SmoothPixmapTransform);
+
+    // The camera dialog runs without a parent, as a window of its own.
+    m_cameraEditor = [](MapCamera* camera, QWidget*) {
+        DialogCameraEdit dialog(camera);
+        return dialog.exec() == 1;
+    };
 
     connect(this, &SceneView::SignalAllCamerasItemState, this, &SceneView::SlotAllCamerasItemState);
     connect(this, &SceneView::SignalCameraItemState, this, &SceneView::SlotCameraItemState);

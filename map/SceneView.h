@@ -31,7 +31,7 @@ class SceneView : public QGraphicsView
 
 public:
     // Runs the camera dialog on a record, editing it in place; true when the
-    // user saved it.
+    // user saved it. The camera dialog unless another is set.
     using CameraEditor = std::function<bool(MapCamera* camera, QWidget* parent)>;
 
     static constexpr double kMaxZoom = 16.0;
