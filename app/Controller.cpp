@@ -60,12 +60,15 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
     RefreshMapList();
 
     connect(m_mainWindow, &Loktara::SignalAppExit, this, &Controller::SlotExit);
+    connect(m_mainWindow, &Loktara::SignalShowAppSettings, this, &Controller::SlotShowAppSettings);
     connect(m_mainWindow, &Loktara::SignalEnableTopToolbar, this, &Controller::SlotShowHideTopToolbar);
     connect(m_mainWindow, &Loktara::SignalCloseAllCameraWindows, this, &Controller::SlotCloseCameraWindows);
     connect(m_mainWindow, &Loktara::SignalHideShowAllCameraWindows, this, &Controller::SlotHideShowCameraWindows);
     connect(m_mainWindow, &Loktara::SignalResetZoom, this, &Controller::SlotResetZoom);
     connect(m_mainWindow, &Loktara::SignalEnableCameraEditMode, this, &Controller::SlotEnableCamerasEditMode);
     connect(m_mainWindow, &Loktara::SignalLoadMap, this, &Controller::SlotLoadMap);
+    connect(m_mainWindow, &Loktara::SignalAddMap, this, &Controller::SlotAddMap);
+    connect(m_mainWindow, &Loktara::SignalEditLoadedMap, this, &Controller::SlotEditMap);
     m_cameraStatusTimer = new QTimer(this);
     connect(m_cameraStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerRefreshCameraStatus);
     m_cameraStatusTimer->start(1000);

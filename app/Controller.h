@@ -71,9 +71,12 @@ signals:
 
 public slots:
     void SlotShowHideTopToolbar(bool show);
+    void SlotShowAppSettings();
     void SlotExit();
     void SlotEnableCamerasEditMode(bool enable);
     void SlotLoadMap(QString name, QString path);
+    void SlotAddMap();
+    void SlotEditMap();
     void SlotResetZoom();
     void SlotCameraLeftClick(int camera);
     void SlotCameraPreview(int camera);
@@ -91,6 +94,8 @@ private:
     void RefreshMapList();
     bool EnsureMapsDirectory() const;
     void StoreSession();
+    void ReportMapNotSaved(const std::string& name, const QString& path);
+    void RemoveMapFiles(const QString& name, const std::string& image, bool withImage);
 
     // Event monitor: the pop-up lists of the shown map.
     void RebuildPopupLists(const MapRecord& map);

@@ -1,0 +1,298 @@
+#include "DialogMapEdit.h"
+
+#include "config/LocalText.h"
+#include "config/MapNames.h"
+#include "map/DialogAppSettings.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRadioButton>
+
+namespace {
+
+const char* const kMessageTitle = "Loktara";
+
+template <typename Widget>
+Widget* Make(QWidget* parent, const char* objectName, const QString& text, const QRect& geometry)
+{
+    auto* widget = new Widget(text, parent);
+    widget->setObjectName(objectName);
+    widget->setGeometry(geometry);
+    return widget;
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const char* objectName, const QRect& geometry)
+{
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(objectName);
+    edit->setGeometry(geometry);
+    return edit;
+}
+
+QLabel* MakeRightLabel(QWidget* parent, const char* objectName, const QString& text, const QRect& geometry)
+{
+    QLabel* label = Make<QLabel>(parent, objectName, text, geometry);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+// Coordinates are shown with six significant digits, so one edited and saved
+// keeps six.
+QString CoordinateText(double value)
+{
+    return QString::number(value, 'g', 6);
+}
+
+QString ServerText(const ServerRecord& server)
+{
+    return FromLocal8Bit(server.Address) + ":" + QString::number(server.Port);
+}
+
+} // namespace
+
+DialogMapEdit::DialogMapEdit(MapRecord& map, GeneralSettings& settings, const QString& mapsDirectory, bool newMap,
+                             QWidget* parent)
+    : QDialog(parent), m_map(map), m_working(map), m_settings(settings), m_mapsDirectory(mapsDirectory),
+      m_newMap(newMap)
+{
+    BuildWidgets();
+    FillControls();
+
+    connect(m_buttonChooseFile, &QPushButton::clicked, this, &DialogMapEdit::SlotChooseMapFileClicked);
+    connect(m_radioZM5, &QRadioButton::clicked, this, &DialogMapEdit::SlotRadioZM5Clicked);
+    connect(m_radioFile, &QRadioButton::clicked, this, &DialogMapEdit::SlotRadioFileSelectClicked);
+    connect(m_checkShowAlarmsDM, &QCheckBox::toggled, this, &DialogMapEdit::SlotCheckShowAlarmsDMToggled);
+    connect(m_buttonSave, &QPushButton::clicked, this, &DialogMapEdit::SlotSaveDataClicked);
+    connect(m_buttonCancel, &QPushButton::clicked, this, &DialogMapEdit::SlotCancelClicked);
+    connect(m_buttonAppSettings, &QPushButton::clicked, this, &DialogMapEdit::SlotAppSettingsClicked);
+    connect(m_buttonDeleteMap, &QPushButton::clicked, this, &DialogMapEdit::SlotButtonDeleteMapClicked);
+    if (m_newMap) {
+        m_buttonDeleteMap->setEnabled(false);
+        m_buttonDeleteMap->hide();
+    }
+}
+
+void DialogMapEdit::BuildWidgets()
+{
+    setObjectName("DialogMapEdit");
+    setWindowTitle("Настройка карты");
+    setFixedSize(536, 610);
+
+    m_labelMapName = Make<QLabel>(this, "labelMapName", "Название карты:", QRect(12, 12, 120, 24));
+    m_editMapName = MakeEdit(this, "editMapName", QRect(136, 12, 388, 24));
+
+    m_groupSource = Make<QGroupBox>(this, "groupBox", "Источник изображения", QRect(12, 48, 512, 250));
+    QWidget* source = m_groupSource;
+    m_radioFile = Make<QRadioButton>(source, "radioFile", "Файл", QRect(12, 24, 200, 22));
+    m_radioFile->setChecked(true);
+    m_labelFilePath = MakeRightLabel(source, "labelFilePath", "Путь до изображения", QRect(12, 52, 140, 24));
+    m_editFilePath = MakeEdit(source, "editFilePath", QRect(158, 52, 226, 24));
+    m_buttonChooseFile = Make<QPushButton>(source, "buttonChooseFile", "Выбор файла", QRect(390, 51, 110, 26));
+    m_labelCopyNote =
+        Make<QLabel>(source, "label", "Файл будет скопирован в директорию программы.", QRect(158, 80, 342, 20));
+
+    m_radioZM5 = Make<QRadioButton>(source, "radioZM5", "Сервер ZEMLO 5", QRect(12, 108, 200, 22));
+    MakeRightLabel(source, "labelZM5Server", "Сервер", QRect(12, 136, 140, 24));
+    m_editZM5Server = MakeEdit(source, "editZM5Server", QRect(158, 136, 180, 24));
+    MakeRightLabel(source, "labelZM5Port", "Порт", QRect(340, 136, 50, 24));
+    m_editZM5Port = MakeEdit(source, "editZM5Port", QRect(396, 136, 104, 24));
+    m_editZM5Port->setInputMask("00000; ");
+    m_editZM5Port->setText("5588");
+    MakeRightLabel(source, "labelLat1", "Широта 1", QRect(12, 166, 140, 24));
+    m_editLat1 = MakeEdit(source, "editLat1", QRect(158, 166, 110, 24));
+    MakeRightLabel(source, "labelLon1", "Долгота 1", QRect(270, 166, 120, 24));
+    m_editLon1 = MakeEdit(source, "editLon1", QRect(396, 166, 104, 24));
+    MakeRightLabel(source, "labelLat2", "Широта 2", QRect(12, 194, 140, 24));
+    m_editLat2 = MakeEdit(source, "editLat2", QRect(158, 194, 110, 24));
+    MakeRightLabel(source, "labelLon2", "Долгота 2", QRect(270, 194, 120, 24));
+    m_editLon2 = MakeEdit(source, "editLon2", QRect(396, 194, 104, 24));
+    // Choosing the corners on the map server's own map is not offered yet.
+    m_buttonZM5Coordinates =
+        Make<QPushButton>(source, "buttonZM5Coodrinates", "Выбор кординат", QRect(158, 222, 150, 24));
+
+    m_groupOrlo = Make<QGroupBox>(this, "groupBox_2", "Настройки ORLO", QRect(12, 306, 512, 252));
+    QWidget* orlo = m_groupOrlo;
+    m_checkShowAlarmsDM =
+        Make<QCheckBox>(orlo, "checkBoxShowAlarmsDM", "Показывать тревоги детектора движения", QRect(12, 24, 488, 22));
+    Make<QLabel>(orlo, "labelOrloServers", "Серверы OrloCenter:", QRect(12, 52, 488, 20));
+    m_listServers = new QListWidget(orlo);
+    m_listServers->setObjectName("listWidgetOrloServers");
+    m_listServers->setGeometry(12, 74, 488, 136);
+    m_buttonAppSettings =
+        Make<QPushButton>(orlo, "pushButtonAppSettings", "Настройка списка серверов", QRect(12, 216, 240, 26));
+
+    m_buttonDeleteMap = Make<QPushButton>(this, "buttonDeleteMap", "Удалить карту", QRect(12, 570, 130, 28));
+    m_buttonSave = Make<QPushButton>(this, "buttonSaveData", "Сохранить", QRect(304, 570, 106, 28));
+    m_buttonCancel = Make<QPushButton>(this, "buttonCancel", "Отмена", QRect(418, 570, 106, 28));
+}
+
+void DialogMapEdit::FillControls()
+{
+    if (m_working.Source == SourceNone || m_working.Source == SourceSvgFile || m_working.Source == SourceImageFile) {
+        m_radioFile->setChecked(true);
+        EnableSourceWidgets(true);
+    } else if (m_working.Source == SourceZemlo5) {
+        m_radioZM5->setChecked(true);
+        EnableSourceWidgets(false);
+    }
+    m_editMapName->setText(FromLocal8Bit(m_working.Name));
+    m_imageFileName = FromLocal8Bit(m_working.Path);
+    // An image path that would lead out of the maps directory is not used
+    // as a source to copy from.
+    m_imageSourcePath = m_working.Path.empty() ? m_mapsDirectory : MapImagePath(m_mapsDirectory, m_working.Path);
+    m_editFilePath->setText(m_imageFileName);
+    m_editZM5Server->setText(FromLocal8Bit(m_working.Server));
+    m_editZM5Port->setText(QString::number(m_working.Port));
+    m_editLat1->setText(CoordinateText(m_working.lat1));
+    m_editLat2->setText(CoordinateText(m_working.lat2));
+    m_editLon1->setText(CoordinateText(m_working.lon1));
+    m_editLon2->setText(CoordinateText(m_working.lon2));
+    m_checkShowAlarmsDM->setChecked(m_working.ShowAlarmsDM != 0);
+    FillServerList();
+}
+
+void DialogMapEdit::FillServerList()
+{
+    m_listServers->clear();
+    for (const ServerRecord& server : m_settings.Servers) {
+        auto* item = new QListWidgetItem(ServerText(server), m_listServers);
+        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
+        bool chosen = false;
+        for (const ServerRecord& mapServer : m_working.Servers)
+            chosen = chosen || (mapServer.Address == server.Address && mapServer.Port == server.Port);
+        item->setCheckState(chosen ? Qt::Checked : Qt::Unchecked);
+    }
+}
+
+void DialogMapEdit::CollectChosenServers()
+{
+    m_working.Servers.clear();
+    for (int i = 0; i < m_listServers->count() && i < static_cast<int>(m_settings.Servers.size()); ++i)
+        if (m_listServers->item(i)->checkState() == Qt::Checked)
+            m_working.Servers.push_back(m_settings.Servers[static_cast<std::size_t>(i)]);
+}
+
+void DialogMapEdit::EnableSourceWidgets(bool file)
+{
+    for (QWidget* widget : std::initializer_list<QWidget*>{m_editZM5Port, m_editZM5Server, m_editLat1, m_editLat2,
+                                                           m_editLon1, m_editLon2, m_buttonZM5Coordinates})
+        widget->setEnabled(!file);
+    m_buttonChooseFile->setEnabled(file);
+    m_editFilePath->setEnabled(file);
+}
+
+void DialogMapEdit::SlotRadioZM5Clicked()
+{
+    EnableSourceWidgets(false);
+}
+
+void DialogMapEdit::SlotRadioFileSelectClicked()
+{
+    EnableSourceWidgets(true);
+}
+
+void DialogMapEdit::SlotChooseMapFileClicked()
+{
+    const QString chosen = QFileDialog::getOpenFileName(this, "Open image...", m_mapsDirectory,
+                                                        "Images (*.png *.bmp *.jpg);;SVG files (*.svg)");
+    if (chosen.isEmpty())
+        return;
+    const QFileInfo file(chosen);
+    m_imageFileName = file.fileName();
+    m_imageSourcePath = file.absoluteFilePath();
+    m_editFilePath->setText(m_imageFileName);
+}
+
+void DialogMapEdit::SlotCheckShowAlarmsDMToggled(bool on)
+{
+    m_working.ShowAlarmsDM = on ? 1 : 0;
+}
+
+void DialogMapEdit::SlotAppSettingsClicked()
+{
+    CollectChosenServers();
+    DialogAppSettings dialog(m_settings, 1, this);
+    if (dialog.exec() == 1)
+        FillServerList();
+}
+
+// A map's name becomes its file's name: one that could reach outside the
+// maps directory, or that another map's file already has, is refused.
+bool DialogMapEdit::AcceptsName(const QString& name)
+{
+    if (!IsSafeMapName(ToLocal8Bit(name))) {
+        QMessageBox::information(this, kMessageTitle,
+                                 QString("Название карты \"%1\" нельзя использовать: оно не должно начинаться с "
+                                         "точки и содержать символы / \\ < > : \" | ? * и управляющие символы.")
+                                     .arg(name),
+                                 QMessageBox::Ok);
+        return false;
+    }
+    if (!m_map.Name.empty() && FromLocal8Bit(m_map.Name) == name)
+        return true; // the map keeps its own name
+    if (QFileInfo::exists(MapFilePath(m_mapsDirectory, ToLocal8Bit(name)))) {
+        QMessageBox::information(this, kMessageTitle, QString("Карта с именем \"%1\" уже существует.").arg(name),
+                                 QMessageBox::Ok);
+        return false;
+    }
+    return true;
+}
+
+void DialogMapEdit::SlotSaveDataClicked()
+{
+    const QString name = m_editMapName->text();
+    if (name.isEmpty() || !AcceptsName(name))
+        return;
+
+    m_working.Name = ToLocal8Bit(name);
+    const QString targetImage = name + "." + QFileInfo(m_imageSourcePath).suffix();
+    if (m_radioFile->isChecked()) {
+        m_working.CoordType = CoordPixels;
+        m_working.Source = QFileInfo(m_imageSourcePath).suffix().compare("svg", Qt::CaseInsensitive) == 0
+                               ? SourceSvgFile
+                               : SourceImageFile;
+        // An image already there under the target name is kept; a copy that
+        // fails leaves the map without a background, as a missing image does.
+        QFile::copy(m_imageSourcePath, m_mapsDirectory + targetImage);
+    } else if (m_radioZM5->isChecked()) {
+        m_working.Source = SourceZemlo5;
+        m_working.CoordType = CoordGeo;
+    } else {
+        m_working.Source = SourceNone;
+        m_working.CoordType = CoordNone;
+    }
+    m_working.Path = ToLocal8Bit(targetImage);
+    m_working.Server = ToLocal8Bit(m_editZM5Server->text());
+    m_working.Port = m_editZM5Port->text().trimmed().toInt();
+    m_working.lat1 = m_editLat1->text().toDouble();
+    m_working.lat2 = m_editLat2->text().toDouble();
+    m_working.lon1 = m_editLon1->text().toDouble();
+    m_working.lon2 = m_editLon2->text().toDouble();
+    CollectChosenServers();
+
+    m_map = m_working;
+    done(Saved);
+}
+
+void DialogMapEdit::SlotCancelClicked()
+{
+    done(Cancelled);
+}
+
+void DialogMapEdit::SlotButtonDeleteMapClicked()
+{
+    if (QMessageBox::question(this, kMessageTitle, "Удалить эту карту?", QMessageBox::Yes | QMessageBox::Cancel,
+                              QMessageBox::Yes) != QMessageBox::Yes)
+        return;
+    const auto image = QMessageBox::question(this, kMessageTitle, "Удалить изображение карты из каталога 'maps'?",
+                                             QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
+    done(image == QMessageBox::Yes ? DeleteMapAndImage : DeleteMap);
+}
