@@ -480,6 +480,8 @@ private slots:
         QCOMPARE(closed.count(), 20);
         m_view->DeliverPreviewFrame(3, 0, 32, 24, int(frame.size()), 3, frame.data());
         QCOMPARE(m_view->Preview()->Thumbnail().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
+        // The texts sent from the thread arrive first; then the last one wins.
+        QVERIFY(gui_test::RunPostedEvents());
         emit m_view->SignalCameraPreviewCameraName(3, "127.0.0.1:5002");
         QTRY_COMPARE(m_view->Preview()->NameLine(), QString("127.0.0.1:5002"));
 
