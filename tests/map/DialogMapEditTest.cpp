@@ -222,6 +222,31 @@ private slots:
         QCOMPARE(int(m_settings.Servers.size()), 3);
     }
 
+    void ServerListButtonEditsTheSettingsAndKeepsTheChecks()
+    {
+        Open(false);
+        Servers()->item(0)->setCheckState(Qt::Checked);
+        gui_test::HandleNextModal([](QWidget* settings) {
+            QCOMPARE(settings->objectName(), QString("DialogAppSettings"));
+            // The server list mode leaves only the servers and the start-up map.
+            QVERIFY(!settings->findChild<QWidget*>("groupBoxCamStateIndication")->isEnabled());
+            settings->findChild<QLineEdit*>("lineEditORLOAddress")->setText("10.0.0.9");
+            settings->findChild<QLineEdit*>("lineEditORLOPort")->setText("7001");
+            settings->findChild<QLineEdit*>("lineEditORLOPassword")->setText("p");
+            settings->findChild<QPushButton*>("pushButtonORLOAddServer")->click();
+            settings->findChild<QPushButton*>("pushButtonSave")->click();
+        });
+        Button("pushButtonAppSettings")->click();
+        QCOMPARE(int(m_settings.Servers.size()), 4);
+        QCOMPARE(Servers()->count(), 4);
+        QCOMPARE(Servers()->item(3)->text(), QString("10.0.0.9:7001"));
+        QStringList checked;
+        for (int i = 0; i < Servers()->count(); ++i)
+            if (Servers()->item(i)->checkState() == Qt::Checked)
+                checked << Servers()->item(i)->text();
+        QCOMPARE(checked, QStringList({"10.0.0.1:5001", "10.0.0.2:5001"}));
+    }
+
     void CancelLeavesTheMapAsItWas()
     {
         Open(false);
