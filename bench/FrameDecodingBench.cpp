@@ -14,13 +14,13 @@ using namespace frame_decoding;
 
 namespace {
 
-std::vector<std::uint8_t> TestJpeg(int width, int height)
+std::vector<std::uint8_t> TestJpeg(int width, int height, int subsampling = TJSAMP_420)
 {
     const sim::RgbImage image = sim::DrawTestPicture(width, height, 5, 7);
     tjhandle h = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    tjCompress2(h, image.pixels.data(), width, width * 3, height, TJPF_RGB, &jpeg, &size, TJSAMP_420, 80,
+    tjCompress2(h, image.pixels.data(), width, width * 3, height, TJPF_RGB, &jpeg, &size, subsampling, 80,
                 TJFLAG_FASTDCT);
     std::vector<std::uint8_t> out(jpeg, jpeg + size);
     tjFree(jpeg);
@@ -35,7 +35,7 @@ static void BM_DecodeJpegToBgr(benchmark::State& state)
 {
     const int width = static_cast<int>(state.range(0));
     const int height = static_cast<int>(state.range(1));
-    const auto jpeg = TestJpeg(width, height);
+    const auto jpeg = TestJpeg(width, height, static_cast<int>(state.range(2)));
     JpegDecoder decoder;
     CachedPicture cache;
     TOrloFrame frame;
@@ -48,7 +48,35 @@ static void BM_DecodeJpegToBgr(benchmark::State& state)
     }
     state.SetItemsProcessed(state.iterations());
 }
-BENCHMARK(BM_DecodeJpegToBgr)->Args({704, 576})->Args({1920, 1080})->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_DecodeJpegToBgr)
+    ->Args({704, 576, TJSAMP_420})
+    ->Args({704, 576, TJSAMP_422})
+    ->Args({1920, 1080, TJSAMP_420})
+    ->Args({1920, 1080, TJSAMP_422})
+    ->Unit(benchmark::kMillisecond);
+
+// The floor for the above: TurboJPEG decoding the same picture straight to
+// 24-bit pixels.
+static void BM_TurboJpegToBgr(benchmark::State& state)
+{
+    const int width = static_cast<int>(state.range(0));
+    const int height = static_cast<int>(state.range(1));
+    const auto jpeg = TestJpeg(width, height, static_cast<int>(state.range(2)));
+    tjhandle handle = tjInitDecompress();
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
+    for (auto _ : state) {
+        tjDecompress2(handle, jpeg.data(), jpeg.size(), bgr.data(), width, width * 3, height, TJPF_BGR, TJFLAG_FASTDCT);
+        benchmark::DoNotOptimize(bgr.data());
+    }
+    tjDestroy(handle);
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_TurboJpegToBgr)
+    ->Args({704, 576, TJSAMP_420})
+    ->Args({704, 576, TJSAMP_422})
+    ->Args({1920, 1080, TJSAMP_420})
+    ->Args({1920, 1080, TJSAMP_422})
+    ->Unit(benchmark::kMillisecond);
 
 // The clock overlay of a 704x576 picture applied to the cached base.
 static void BM_ApplyClockOverlay(benchmark::State& state)

@@ -223,9 +223,21 @@ bool DecodePatch(JpegDecoder& decoder, const OverlayHeader& overlay, bool packed
     return true;
 }
 
+// Packed YUV 4:2:2 or luminance to 24-bit pixels in out (resized to fit).
+void ConvertPixels(const std::uint8_t* pixels, int width, int height, bool packed, std::vector<std::uint8_t>& out)
+{
+    out.resize(static_cast<std::size_t>(width) * height * 3);
+    if (width % 4 != 0) // the last pixels of a row are not converted
+        std::fill(out.begin(), out.end(), 0);
+    if (packed)
+        processing::Yuy2ToBgr(height, width, pixels, out.data());
+    else
+        processing::GrayToBgr(width, out.data(), pixels, height);
+}
+
 } // namespace
 
-bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache)
+bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache, bool bgr)
 {
     CachedPicture own;
     CachedPicture& target = cache ? *cache : own;
@@ -266,6 +278,15 @@ bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& f
     if (target.data.empty()) {
         frame.width = frame.height = 0;
         frame.data.clear();
+    } else if (bgr && cache && !patched) {
+        // Converted straight from the cached picture, without a copy of it.
+        frame.width = target.width;
+        frame.height = target.height;
+        frame.packed = target.packed;
+        ConvertPixels(target.data.data(), target.width, target.height, target.packed != 0, frame.data);
+        frame.format = TOrloFrame::kBgr24;
+        frame.valid = 1;
+        return true;
     } else {
         if (cache)
             frame.data = target.data;
@@ -279,6 +300,8 @@ bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& f
     }
     frame.format = frame.packed ? TOrloFrame::kYuy2 : TOrloFrame::kLuminance;
     frame.valid = frame.data.empty() ? 0 : 1;
+    if (bgr && !frame.data.empty())
+        ConvertToBgr(frame);
     return true;
 }
 
@@ -287,13 +310,7 @@ void ConvertToBgr(TOrloFrame& frame)
     // Two buffers take turns (the frame's and this one), so that live video
     // reuses its memory instead of allocating fresh pages for every picture.
     thread_local std::vector<std::uint8_t> bgr;
-    bgr.resize(static_cast<std::size_t>(frame.width) * frame.height * 3);
-    if (frame.width % 4 != 0) // the last pixels of a row are not converted
-        std::fill(bgr.begin(), bgr.end(), 0);
-    if (frame.packed)
-        processing::Yuy2ToBgr(frame.height, frame.width, frame.data.data(), bgr.data());
-    else
-        processing::GrayToBgr(frame.width, bgr.data(), frame.data.data(), frame.height);
+    ConvertPixels(frame.data.data(), frame.width, frame.height, frame.packed != 0, bgr);
     frame.data.swap(bgr);
     frame.format = TOrloFrame::kBgr24;
 }
@@ -316,12 +333,7 @@ bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, T
         frame.format = TOrloFrame::kJpegSized;
         return true;
     case kFrameModeDecoded: return DecodePicture(decoder, source, frame, cache);
-    case kFrameModeBgr:
-        if (!DecodePicture(decoder, source, frame, cache))
-            return false;
-        if (!frame.data.empty())
-            ConvertToBgr(frame);
-        return true;
+    case kFrameModeBgr: return DecodePicture(decoder, source, frame, cache, true);
     case kFrameModeLuminance:
         if (!DecodePicture(decoder, source, frame, cache))
             return false;

@@ -115,8 +115,10 @@ void ApplyBlockOverlay(std::vector<std::uint8_t>& frame, int frameWidth, int fra
 // The picture of a frame, decoded into packed YUY2 or luminance; with a
 // cache (live) the full picture replaces the cached one and the frame gets a
 // copy with the overlay applied, without (archive) the frame is decoded into
-// directly.
-bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache);
+// directly. With bgr the frame ends as 24-bit pixels, converted straight from
+// the cached picture when no overlay changes it.
+bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache,
+                   bool bgr = false);
 
 // The frame in the form the mode asks for (formats 0, 1, 3, 4 or 5).
 bool DecodeJpegFrame(int mode, JpegDecoder& decoder, const JpegSource& source, TOrloFrame& frame, CachedPicture* cache);
