@@ -139,6 +139,8 @@ void FramePath::FetchReplies(LiveCall& call)
             count = std::min(count, asked);
             WalkLiveReply(batch, count, m_liveBuffer.get(), std::int64_t(asked) * kLiveBytesPerCamera,
                           [&](const LiveRecordView& view) { return TakeLiveRecord(handle, view, call); });
+            // Before the buffer takes the next reply.
+            DecodePending(call);
         }
     }
 }
@@ -150,6 +152,15 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
     const TRealCamReqFromServer& r = *view.record;
     if (r.camera < 0 || r.camera >= orlo_limits::kCameraIndices)
         return true;
+    // A camera answered twice in one reply: its earlier picture is decoded
+    // first, as the later one may build on it.
+    for (const PendingDecode& pending : m_pending)
+        if (pending.entry->camera == r.camera) {
+            DecodePending(call);
+            if (call.Full())
+                return false;
+            break;
+        }
     if (view.pictureLength < 4) {
         // A reply of changed blocks only patches the camera's last picture;
         // anything else this short carries no picture.
@@ -169,15 +180,38 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
     FrameCacheEntry& entry = CacheEntry(r.camera);
     entry.frameNumber = r.frameNumber;
     entry.time = r.time;
-    if (DecodeLiveJpeg(view, entry, call))
-        ++call.produced;
+    m_pending.push_back(PendingDecode{view, &entry, call.produced++, false});
     return true;
 }
 
-bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entry, LiveCall& call)
+void FramePath::DecodePending(LiveCall& call)
+{
+    if (m_pending.empty())
+        return;
+    while (static_cast<int>(m_workerDecoders.size()) + 1 < m_decodePool.Threads())
+        m_workerDecoders.push_back(std::make_unique<JpegDecoder>());
+    m_decodePool.Run(m_pending.size(), [&](std::size_t job, int thread) {
+        PendingDecode& pending = m_pending[job];
+        JpegDecoder& decoder = thread == 0 ? m_liveDecoder : *m_workerDecoders[static_cast<std::size_t>(thread - 1)];
+        pending.decoded = DecodeLiveJpeg(pending.view, *pending.entry, call.frames[pending.slot], call.mode, decoder);
+    });
+    // The pending records hold the last slots taken; the decoded ones move
+    // up over the gaps of those that failed.
+    std::size_t next = m_pending.front().slot;
+    for (const PendingDecode& pending : m_pending)
+        if (pending.decoded) {
+            if (pending.slot != next)
+                std::swap(call.frames[next], call.frames[pending.slot]);
+            ++next;
+        }
+    call.produced = next;
+    m_pending.clear();
+}
+
+bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entry, TOrloFrame& frame, int mode,
+                               JpegDecoder& decoder)
 {
     const TRealCamReqFromServer& r = *view.record;
-    TOrloFrame& frame = call.frames[call.produced];
     frame.camera = r.camera;
     frame.time = r.time;
     JpegSource source;
@@ -188,10 +222,8 @@ bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entr
     source.pictureLength = view.pictureLength;
     source.overlay = view.overlay;
     source.overlayLength = view.overlayLength;
-    const bool decodedMode =
-        call.mode == kFrameModeDecoded || call.mode == kFrameModeBgr || call.mode == kFrameModeLuminance;
-    if (DecodeJpegFrame(call.mode, m_liveDecoder, source, frame, &entry.picture) &&
-        (!decodedMode || !frame.data.empty()))
+    const bool decodedMode = mode == kFrameModeDecoded || mode == kFrameModeBgr || mode == kFrameModeLuminance;
+    if (DecodeJpegFrame(mode, decoder, source, frame, &entry.picture) && (!decodedMode || !frame.data.empty()))
         return true;
     frame.width = frame.height = 0;
     frame.data.clear();

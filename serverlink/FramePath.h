@@ -2,6 +2,7 @@
 
 #include "clientlib/wire/OrloLimits.h"
 #include "clientlib/wire/OrloRecords.h"
+#include "serverlink/DecodePool.h"
 #include "serverlink/FrameDecoding.h"
 #include "video/processing/MPEG4FrameStorage.h"
 #include "video/processing/TOrloFrame.h"
@@ -82,7 +83,19 @@ private:
     void FetchReplies(LiveCall& call);
     // One answered record of a reply; false once the frames are full.
     bool TakeLiveRecord(int handle, const frame_decoding::LiveRecordView& view, LiveCall& call);
-    bool DecodeLiveJpeg(const frame_decoding::LiveRecordView& view, FrameCacheEntry& entry, LiveCall& call);
+    // A JPEG record waiting to be decoded into its place among the frames.
+    struct PendingDecode
+    {
+        frame_decoding::LiveRecordView view;
+        FrameCacheEntry* entry;
+        std::size_t slot;
+        bool decoded;
+    };
+    // Decodes the pending records of one reply at once, each camera on one
+    // thread, then closes the gaps that failed ones leave (the order stays).
+    void DecodePending(LiveCall& call);
+    bool DecodeLiveJpeg(const frame_decoding::LiveRecordView& view, FrameCacheEntry& entry, TOrloFrame& frame, int mode,
+                        frame_decoding::JpegDecoder& decoder);
     FrameCacheEntry& CacheEntry(int camera);
 
     ServerTable& m_servers;
@@ -101,6 +114,10 @@ private:
     double m_lastArchiveTime = 0;
     bool m_seekDone = false;
     frame_decoding::JpegDecoder m_liveDecoder;
+    DecodePool m_decodePool;
+    // One decoder per worker of the pool (the caller uses m_liveDecoder).
+    std::vector<std::unique_ptr<frame_decoding::JpegDecoder>> m_workerDecoders;
+    std::vector<PendingDecode> m_pending;
     frame_decoding::JpegDecoder m_archiveDecoder;
     frame_decoding::JpegEncoder m_encoder;
     processing::MPEG4FrameStorage m_storage;

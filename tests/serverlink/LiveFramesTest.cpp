@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstring>
 #include <map>
@@ -127,6 +128,45 @@ TEST_F(LinkWithServers, FortyCamerasOnOneServerTakeTwoCalls)
     EXPECT_EQ(server.LastRequest(proto::kCmdGetRealSerialAJPG).header.target, 8);
     EXPECT_EQ(m_link.LiveBufferSize(), 32u * 8000000u);
     EXPECT_EQ(count, 40);
+}
+
+// The cameras of one call are decoded side by side; a picture that cannot be
+// decoded leaves no gap, and the frames keep the order of the reply.
+TEST_F(LinkWithServers, CamerasOfOneCallDecodeSideBySideInReplyOrder)
+{
+    sim::OrloSimServer& server = AddSim(0, 6);
+    for (int i = 0; i < 6; ++i) {
+        sim::StreamConfig stream;
+        stream.width = 96 * (i + 1);
+        stream.height = 80;
+        server.SetStream(i, stream);
+    }
+    // Camera 1's picture keeps only its start marker.
+    server.SetReplyHook(proto::kCmdGetRealSerialAJPG, [](const sim::ReceivedRequest&, sim::Reply& reply) {
+        std::size_t at = static_cast<std::size_t>(reply.header.target) * sizeof(TRealCamReqFromServer);
+        for (int k = 0; k < reply.header.target; ++k) {
+            TRealCamReqFromServer r;
+            std::memcpy(&r, reply.payload.data() + k * sizeof r, sizeof r);
+            const std::size_t picture = at + static_cast<std::size_t>(r.leading1Length + r.leading2Length);
+            if (r.camera == 0 && r.pictureLength > 3)
+                std::fill(reply.payload.begin() + static_cast<long>(picture) + 3,
+                          reply.payload.begin() + static_cast<long>(picture) + r.pictureLength, 0);
+            at = picture + static_cast<std::size_t>(r.pictureLength + r.overlayLength + r.trailingLength);
+        }
+    });
+    Connect();
+    std::vector<TOrloFrame> frames;
+    int count = 0;
+    ASSERT_EQ(m_link.GetLiveFrames(&count, {3, 1, 6, 2, 5, 4}, frames, kFrameModeBgr), 0);
+    ASSERT_EQ(count, 5);
+    const std::vector<int> expected = {3, 6, 2, 5, 4}; // camera 1 came second
+    for (int i = 0; i < count; ++i) {
+        const TOrloFrame& frame = frames[static_cast<std::size_t>(i)];
+        EXPECT_EQ(frame.camera, expected[static_cast<std::size_t>(i)]);
+        EXPECT_EQ(frame.width, 96 * frame.camera);
+        EXPECT_EQ(frame.format, TOrloFrame::kBgr24);
+        EXPECT_EQ(frame.data.size(), static_cast<std::size_t>(frame.width) * 80 * 3);
+    }
 }
 
 TEST_F(LinkWithServers, AbsentCamerasAreNeitherRequestedNorCounted)
