@@ -1,42 +1,172 @@
-// Measures sixteen camera windows of live video at 704x576, 25 frames a
-// second, from two simulated servers on this machine: the frames each window
-// receives and paints per second, and the longest stall of the GUI event
-// loop meanwhile.
+// Measures camera windows of live video at 704x576, 25 frames a second, from
+// two simulated servers (separate orlo-sim processes on this machine): the
+// frames each window receives per second, the cores the program uses (user +
+// system time over wall time), its peak memory, and as the floor the same
+// pictures decoded by libavcodec's MJPEG decoder on one thread.
 //
-//   loktara_live_windows [SECONDS]     (default 10; offscreen unless a
-//                                       display platform is chosen)
+//   loktara_live_windows [SECONDS]          16 and 32 windows, then the table
+//   loktara_live_windows --windows N [SECONDS]   one run (prints one line)
+//
+// Offscreen unless a display platform is chosen. SECONDS defaults to 10.
 
 #include "serverlink/OrloLinker.h"
 #include "sim/LiveStreams.h"
-#include "sim/OrloSimServer.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
-#include "video/WidgetCamWindow.h"
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
 #include <QTimer>
 
+extern "C" {
+#include <libavcodec/avcodec.h>
+}
+
+#include <sys/resource.h>
+
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <thread>
 
 namespace {
 
-// Counts the paint events of a widget.
-class PaintCounter : public QObject
+constexpr int kFps = 25;
+constexpr int kCamerasPerServer = 16;
+constexpr int kWarmUpMs = 4000; // the servers encode their picture loops first
+
+double CpuSeconds()
 {
-public:
-    int paints = 0;
-    bool eventFilter(QObject*, QEvent* event) override
-    {
-        if (event->type() == QEvent::Paint)
-            ++paints;
-        return false;
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+double PeakMiB()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0; // kilobytes on Linux
+}
+
+// Starts an orlo-sim next to this program; its port, or 0.
+int StartSim(QProcess& process, int first)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/orlo-sim";
+    process.start(program, {"--port", "0", "--first", QString::number(first), "--cameras",
+                            QString::number(kCamerasPerServer), "--password", "bench"});
+    const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+    QString output;
+    for (int i = 0; i < 100 && process.state() != QProcess::NotRunning; ++i) {
+        process.waitForReadyRead(100);
+        output += QString::fromLocal8Bit(process.readAllStandardOutput());
+        const auto match = listening.match(output);
+        if (match.hasMatch())
+            return match.captured(1).toInt();
     }
-};
+    return 0;
+}
+
+// One run: windows of cameras 1..N (half from each server).
+int MeasureWindows(QApplication& app, int windows, int seconds)
+{
+    QProcess sims[2];
+    auto link = std::make_shared<OrloLinker>(2);
+    for (int s = 0; s < 2; ++s) {
+        const int port = StartSim(sims[s], s * kCamerasPerServer);
+        if (port == 0) {
+            std::fprintf(stderr, "loktara_live_windows: orlo-sim did not start next to the program\n");
+            return 1;
+        }
+        int count = 0;
+        link->AddServer("127.0.0.1", 0, port, 1, "bench", &count, false);
+    }
+    link->ConnectServers();
+
+    DialogCameraViewManager manager(nullptr, link);
+    manager.SetDefaultWindowSize(352, 288);
+    std::map<int, int> delivered;
+    std::vector<int> cameras;
+    for (int i = 0; i < windows; ++i)
+        cameras.push_back(i < windows / 2 ? i + 1 : kCamerasPerServer + (i - windows / 2) + 1);
+    for (int camera : cameras) {
+        manager.ShowCameraWindow(camera, nullptr);
+        QObject::connect(manager.Window(camera).get(), &DialogCameraView::SignalNewLiveCurrent,
+                         [&delivered, camera] { ++delivered[camera]; });
+    }
+
+    std::map<int, int> atStart;
+    double cpuAtStart = 0;
+    auto wallAtStart = std::chrono::steady_clock::now();
+    QTimer::singleShot(kWarmUpMs, [&] {
+        atStart = delivered;
+        cpuAtStart = CpuSeconds();
+        wallAtStart = std::chrono::steady_clock::now();
+    });
+    QTimer::singleShot(kWarmUpMs + seconds * 1000, &app, &QCoreApplication::quit);
+    app.exec();
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
+    const double cores = (CpuSeconds() - cpuAtStart) / wall;
+
+    double lowest = 1e9, sum = 0;
+    for (int camera : cameras) {
+        const double rate = (delivered[camera] - atStart[camera]) / wall;
+        lowest = std::min(lowest, rate);
+        sum += rate;
+    }
+    manager.CloseAll();
+    for (QProcess& sim : sims) {
+        sim.terminate();
+        sim.waitForFinished(3000);
+    }
+    std::printf("windows %d fps_mean %.1f fps_lowest %.1f cores %.2f peak_mib %.0f\n", windows, sum / windows, lowest,
+                cores, PeakMiB());
+    return 0;
+}
+
+// Seconds of one thread's CPU time for one picture, decoded by libavcodec's
+// MJPEG decoder: the same loop of pictures the servers send.
+double FloorSecondsPerPicture()
+{
+    sim::LiveStreams streams;
+    std::vector<sim::Bytes> pictures;
+    for (int frame = 1; frame <= sim::LiveStreams::kLoopFrames; ++frame)
+        pictures.push_back(streams.FullPicture(0, 1, frame));
+
+    const AVCodec* codec = avcodec_find_decoder(AV_CODEC_ID_MJPEG);
+    AVCodecContext* context = avcodec_alloc_context3(codec);
+    context->thread_count = 1;
+    avcodec_open2(context, codec, nullptr);
+    AVPacket* packet = av_packet_alloc();
+    AVFrame* frame = av_frame_alloc();
+    const auto decode = [&](const sim::Bytes& picture) {
+        std::vector<std::uint8_t> padded(*picture);
+        padded.resize(padded.size() + AV_INPUT_BUFFER_PADDING_SIZE, 0);
+        packet->data = padded.data();
+        packet->size = static_cast<int>(picture->size());
+        avcodec_send_packet(context, packet);
+        while (avcodec_receive_frame(context, frame) == 0)
+            av_frame_unref(frame);
+    };
+    for (const auto& picture : pictures) // warm up
+        decode(picture);
+    const int rounds = 10;
+    timespec start{}, end{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
+    for (int r = 0; r < rounds; ++r)
+        for (const auto& picture : pictures)
+            decode(picture);
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+    av_frame_free(&frame);
+    av_packet_free(&packet);
+    avcodec_free_context(&context);
+    const double seconds = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
+    return seconds / (rounds * static_cast<double>(pictures.size()));
+}
 
 } // namespace
 
@@ -47,78 +177,39 @@ int main(int argc, char** argv)
     // The per-frame debug lines would measure the terminal, not the program.
     qputenv("QT_LOGGING_RULES", "default.debug=false");
     QApplication app(argc, argv);
-    const int seconds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
-
-    std::vector<std::unique_ptr<sim::OrloSimServer>> servers;
-    auto link = std::make_shared<OrloLinker>(2);
-    for (int s = 0; s < 2; ++s) {
-        sim::ServerConfig config;
-        config.firstCamera = s * 8;
-        config.cameraCount = 8;
-        config.password = "bench";
-        servers.push_back(std::make_unique<sim::OrloSimServer>(config));
-        servers.back()->Start();
-        int count = 0;
-        link->AddServer("127.0.0.1", 0, servers.back()->Port(), 1, "bench", &count, false);
+    int windows = 0;
+    int seconds = 10;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--windows" && i + 1 < argc)
+            windows = std::atoi(argv[++i]);
+        else
+            seconds = std::max(1, std::atoi(argv[i]));
     }
-    link->ConnectServers();
-    for (int i = 0; i < 500; ++i) {
-        std::vector<ServerCameraRange> ranges;
-        if (link->GetServerCameraRanges(ranges) == 0 && ranges.size() == 2)
-            break;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    if (windows > 0)
+        return MeasureWindows(app, std::min(windows, 2 * kCamerasPerServer), seconds);
+
+    // Each configuration in a process of its own, so that its peak memory
+    // and its cores are its own.
+    const double floorSeconds = FloorSecondsPerPicture();
+    std::printf("floor: libavcodec MJPEG, one thread: %.3f ms per 704x576 picture\n\n", floorSeconds * 1000);
+    std::printf("windows  fps mean  fps lowest  cores  floor cores  ratio  peak MiB\n");
+    const QRegularExpression line(
+        "windows (\\d+) fps_mean ([\\d.]+) fps_lowest ([\\d.]+) cores ([\\d.]+) peak_mib ([\\d.]+)");
+    for (int count : {16, 32}) {
+        QProcess run;
+        run.start(QCoreApplication::applicationFilePath(),
+                  {"--windows", QString::number(count), QString::number(seconds)});
+        run.waitForFinished((kWarmUpMs / 1000 + seconds + 30) * 1000);
+        const auto match = line.match(QString::fromLocal8Bit(run.readAllStandardOutput()));
+        if (!match.hasMatch()) {
+            std::printf("%7d  (the run failed: %s)\n", count, run.readAllStandardError().constData());
+            continue;
+        }
+        const double cores = match.captured(4).toDouble();
+        const double floorCores = floorSeconds * kFps * count;
+        std::printf("%7d  %8.1f  %10.1f  %5.2f  %11.2f  %5.2f  %8.0f\n", count, match.captured(2).toDouble(),
+                    match.captured(3).toDouble(), cores, floorCores, cores / floorCores, match.captured(5).toDouble());
     }
-
-    DialogCameraViewManager manager(nullptr, link);
-    manager.SetDefaultWindowSize(352, 288);
-    std::map<int, int> delivered;
-    std::map<int, PaintCounter> painted;
-    for (int camera = 1; camera <= 16; ++camera) {
-        manager.ShowCameraWindow(camera, nullptr);
-        auto window = manager.Window(camera);
-        QObject::connect(window.get(), &DialogCameraView::SignalNewLiveCurrent,
-                         [&delivered, camera] { ++delivered[camera]; });
-        window->Video()->installEventFilter(&painted[camera]);
-    }
-
-    // A 10 ms ticker: how late it fires is how long the event loop stalled.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 lastTick = 0;
-    qint64 worstStall = 0;
-    QTimer ticker;
-    QObject::connect(&ticker, &QTimer::timeout, [&] {
-        const qint64 now = clock.elapsed();
-        if (lastTick > 0)
-            worstStall = std::max(worstStall, now - lastTick - 10);
-        lastTick = now;
-    });
-    ticker.start(10);
-
-    // Two seconds to warm up (the servers encode their picture loops), then
-    // the measured period.
-    std::map<int, int> deliveredAtStart, paintedAtStart;
-    QTimer::singleShot(2000, [&] {
-        deliveredAtStart = delivered;
-        for (auto& [camera, counter] : painted)
-            paintedAtStart[camera] = counter.paints;
-        worstStall = 0;
-    });
-    QTimer::singleShot(2000 + seconds * 1000, &app, &QCoreApplication::quit);
-    app.exec();
-
-    double minimum = 1e9, sum = 0;
-    std::printf("camera  delivered/s  painted/s\n");
-    for (int camera = 1; camera <= 16; ++camera) {
-        const double d = (delivered[camera] - deliveredAtStart[camera]) / double(seconds);
-        const double p = (painted[camera].paints - paintedAtStart[camera]) / double(seconds);
-        std::printf("%6d  %11.1f  %9.1f\n", camera, d, p);
-        minimum = std::min(minimum, d);
-        sum += d;
-    }
-    std::printf("windows 16, frames delivered per second per window: mean %.1f, lowest %.1f (servers send 25)\n",
-                sum / 16, minimum);
-    std::printf("longest GUI event-loop stall: %lld ms\n", static_cast<long long>(worstStall));
-    manager.CloseAll();
     return 0;
 }
