@@ -5,6 +5,9 @@
 #include <turbojpeg.h>
 
 #include <algorithm>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 #include <cstring>
 #include <stdexcept>
 
@@ -27,7 +30,21 @@ void PackYuy2(const std::uint8_t* y, const std::uint8_t* u, const std::uint8_t* 
         const std::uint8_t* ys = y + static_cast<std::size_t>(row) * yStride;
         const std::size_t chromaRow = static_cast<std::size_t>(row >> chromaShiftY) * chromaStride;
         std::uint8_t* o = out + static_cast<std::size_t>(row) * width * 2;
-        for (int x = 0; x < width; x += 2) {
+        int x = 0;
+#ifdef __SSE2__
+        // Half-width chroma (4:2:0, 4:2:2): sixteen pixels at a time, Y
+        // bytes interleaved with alternating U and V bytes.
+        if (chromaShiftX == 1)
+            for (; x + 16 <= width; x += 16) {
+                const __m128i luma = _mm_loadu_si128(reinterpret_cast<const __m128i*>(ys + x));
+                const __m128i us = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(u + chromaRow + x / 2));
+                const __m128i vs = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(v + chromaRow + x / 2));
+                const __m128i chroma = _mm_unpacklo_epi8(us, vs);
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * x), _mm_unpacklo_epi8(luma, chroma));
+                _mm_storeu_si128(reinterpret_cast<__m128i*>(o + 2 * x + 16), _mm_unpackhi_epi8(luma, chroma));
+            }
+#endif
+        for (; x < width; x += 2) {
             const std::size_t c = chromaRow + static_cast<std::size_t>(x >> chromaShiftX);
             o[2 * x] = ys[x];
             o[2 * x + 1] = u[c];

@@ -109,6 +109,50 @@ INSTANTIATE_TEST_SUITE_P(Subsamplings, DecodeModes,
                              }
                          });
 
+// The packed picture is TurboJPEG's own planes, byte for byte: Y0 U Y1 V
+// with each chroma sample shared by its two pixels (and, for 4:2:0, its two
+// rows); odd widths end with a lone Y and U.
+TEST(JpegDecode, PackedPictureIsTheDecodersPlanesInterleaved)
+{
+    for (int subsampling : {TJSAMP_420, TJSAMP_422, TJSAMP_444})
+        for (int width : {16, 45, 64, 70, 703}) {
+            const int height = 37;
+            const auto jpeg = jpeg_test::Encode(jpeg_test::TilesRgb(width, height), width, height, subsampling);
+            tjhandle h = tjInitDecompress();
+            std::vector<std::vector<unsigned char>> planes(3);
+            unsigned char* pointers[3];
+            int strides[3];
+            for (int c = 0; c < 3; ++c) {
+                strides[c] = tjPlaneWidth(c, width, subsampling);
+                planes[c].resize(static_cast<std::size_t>(strides[c]) * tjPlaneHeight(c, height, subsampling));
+                pointers[c] = planes[c].data();
+            }
+            ASSERT_EQ(
+                tjDecompressToYUVPlanes(h, jpeg.data(), jpeg.size(), pointers, width, strides, height, TJFLAG_FASTDCT),
+                0);
+            tjDestroy(h);
+            const int sx = subsampling == TJSAMP_444 ? 0 : 1;
+            const int sy = subsampling == TJSAMP_420 ? 1 : 0;
+
+            JpegDecoder decoder;
+            ASSERT_TRUE(decoder.ReadHeader(jpeg.data(), static_cast<int>(jpeg.size())));
+            std::vector<std::uint8_t> packed;
+            ASSERT_TRUE(decoder.Decode(jpeg.data(), static_cast<int>(jpeg.size()), packed));
+            ASSERT_EQ(packed.size(), static_cast<std::size_t>(width) * height * 2);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x) {
+                    const std::size_t at = (static_cast<std::size_t>(y) * width + x) * 2;
+                    const int pairStart = x - x % 2;
+                    const std::size_t c =
+                        static_cast<std::size_t>(y >> sy) * strides[1] + static_cast<std::size_t>(pairStart >> sx);
+                    ASSERT_EQ(packed[at], planes[0][static_cast<std::size_t>(y) * strides[0] + x])
+                        << subsampling << " " << width << " at " << x << "," << y;
+                    ASSERT_EQ(packed[at + 1], x % 2 == 0 ? planes[1][c] : planes[2][c])
+                        << subsampling << " " << width << " at " << x << "," << y;
+                }
+        }
+}
+
 TEST(BlockOverlay, PatchesExactlyItsBlocksAndLeavesTheCacheAsTheBase)
 {
     const int w = 64, h = 32;
