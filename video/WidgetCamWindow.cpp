@@ -1,5 +1,7 @@
 #include "WidgetCamWindow.h"
 
+#include "video/processing/ColorConversion.h"
+
 #include "utils/OleTime.h"
 #include "video/IDialogCameraViewManager.h"
 
@@ -36,11 +38,28 @@ void WidgetCamWindow::SetFrame(QImage& image, int camera, int state, double time
         m_camera = camera;
         m_state = state;
         if (copy)
-            m_image = image.rgbSwapped();
+            CopyBgrFrame(image);
         else
             m_image.swap(image);
     }
     emit SignalNewImage();
+}
+
+// The caller's blue-green-red pixels (wrapped as 24-bit RGB) into the
+// window's own 32-bit picture, which keeps its memory from frame to frame and
+// paints without another conversion.
+void WidgetCamWindow::CopyBgrFrame(const QImage& image)
+{
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+    if (m_image.size() != image.size() || m_image.format() != QImage::Format_RGB32)
+        m_image = QImage(image.size(), QImage::Format_RGB32);
+    if (m_image.isNull())
+        return;
+    processing::BgrToBgrx(image.height(), image.width(), image.constBits(), image.bytesPerLine(), m_image.bits(),
+                          m_image.bytesPerLine());
+#else
+    m_image = image.rgbSwapped();
+#endif
 }
 
 void WidgetCamWindow::SlotOnNewImage()

@@ -42,6 +42,8 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
+    void CopyBgrFrame(const QImage& image);
+
     QImage m_image;
     std::mutex m_imageLock;
     mutable std::mutex m_textLock;

@@ -60,3 +60,25 @@ TEST(ColourConversion, RowsOfEveryWidthAreConvertedUpToTheirLastGroupOfFour)
         ASSERT_EQ(fast.back(), 0xAB);
     }
 }
+
+TEST(ColourConversion, ThreeBytePixelsWidenToFourWithAnOpaqueFourthByte)
+{
+    for (int width : {1, 5, 15, 16, 17, 33, 704}) {
+        const int rows = 3, sourceStride = width * 3 + 5, targetStride = width * 4 + 8;
+        std::vector<std::uint8_t> bgr(static_cast<std::size_t>(sourceStride) * rows);
+        for (std::size_t i = 0; i < bgr.size(); ++i)
+            bgr[i] = static_cast<std::uint8_t>(i * 31 + 7);
+        std::vector<std::uint8_t> bgrx(static_cast<std::size_t>(targetStride) * rows, 0xAB);
+        processing::BgrToBgrx(rows, width, bgr.data(), sourceStride, bgrx.data(), targetStride);
+        for (int row = 0; row < rows; ++row) {
+            for (int x = 0; x < width; ++x)
+                for (int c = 0; c < 4; ++c)
+                    ASSERT_EQ(bgrx[static_cast<std::size_t>(row) * targetStride + 4 * x + c],
+                              c == 3 ? 0xFF : bgr[static_cast<std::size_t>(row) * sourceStride + 3 * x + c])
+                        << "width " << width << " row " << row << " pixel " << x;
+            // The padding after each row is left alone.
+            for (int pad = width * 4; pad < targetStride; ++pad)
+                ASSERT_EQ(bgrx[static_cast<std::size_t>(row) * targetStride + pad], 0xAB);
+        }
+    }
+}

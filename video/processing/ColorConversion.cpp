@@ -218,6 +218,28 @@ __attribute__((target("avx2"))) void Yuy2ToBgrAvx2(int rows, int width, const st
     Yuy2ToBgrGroups(rows, width, chunks * 8, source, target);
 }
 
+// Sixteen 3-byte pixels to sixteen 4-byte ones with the fourth byte 255.
+__attribute__((target("ssse3"))) int BgrToBgrxSsse3Row(int width, const std::uint8_t* s, std::uint8_t* t)
+{
+    const __m128i spread = _mm_setr_epi8(0, 1, 2, -1, 3, 4, 5, -1, 6, 7, 8, -1, 9, 10, 11, -1);
+    const __m128i opaque = _mm_set1_epi32(static_cast<int>(0xFF000000u));
+    int x = 0;
+    for (; x + 16 <= width; x += 16, s += 48, t += 64) {
+        const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 16));
+        const __m128i c = _mm_loadu_si128(reinterpret_cast<const __m128i*>(s + 32));
+        const __m128i p0 = a;                         // pixels 0-3 in bytes 0-11
+        const __m128i p1 = _mm_alignr_epi8(b, a, 12); // pixels 4-7
+        const __m128i p2 = _mm_alignr_epi8(c, b, 8);  // pixels 8-11
+        const __m128i p3 = _mm_srli_si128(c, 4);      // pixels 12-15
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t), _mm_or_si128(_mm_shuffle_epi8(p0, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 16), _mm_or_si128(_mm_shuffle_epi8(p1, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 32), _mm_or_si128(_mm_shuffle_epi8(p2, spread), opaque));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(t + 48), _mm_or_si128(_mm_shuffle_epi8(p3, spread), opaque));
+    }
+    return x;
+}
+
 bool HasAvx2()
 {
     static const bool has = __builtin_cpu_supports("avx2");
@@ -256,6 +278,28 @@ void Yuy2ToBgr(int rows, int width, const std::uint8_t* source, std::uint8_t* ta
     }
 #endif
     Yuy2ToBgrGroups(rows, width, 0, source, target);
+}
+
+void BgrToBgrx(int rows, int width, const std::uint8_t* source, int sourceStride, std::uint8_t* target,
+               int targetStride)
+{
+    if (rows <= 0 || width <= 0)
+        return;
+    for (int row = 0; row < rows; ++row) {
+        const std::uint8_t* s = source + static_cast<std::size_t>(row) * sourceStride;
+        std::uint8_t* t = target + static_cast<std::size_t>(row) * targetStride;
+        int x = 0;
+#ifdef LOKTARA_X86
+        if (HasSsse3())
+            x = BgrToBgrxSsse3Row(width, s, t);
+#endif
+        for (; x < width; ++x) {
+            t[4 * x] = s[3 * x];
+            t[4 * x + 1] = s[3 * x + 1];
+            t[4 * x + 2] = s[3 * x + 2];
+            t[4 * x + 3] = 0xFF;
+        }
+    }
 }
 
 void GrayToBgr(int width, std::uint8_t* target, const std::uint8_t* source, int rows)

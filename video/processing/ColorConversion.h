@@ -15,6 +15,12 @@ void Yuy2ToBgr(int rows, int width, const std::uint8_t* source, std::uint8_t* ta
 // vectorised form is held to.
 void Yuy2ToBgrReference(int rows, int width, const std::uint8_t* source, std::uint8_t* target);
 
+// 3-byte blue-green-red pixels to 4-byte blue-green-red-255 ones: the memory
+// of a 32-bit RGB picture (QImage::Format_RGB32) on little-endian machines.
+// Rows are sourceStride and targetStride bytes apart.
+void BgrToBgrx(int rows, int width, const std::uint8_t* source, int sourceStride, std::uint8_t* target,
+               int targetStride);
+
 // One-byte luminance to grey 3-byte pixels.
 void GrayToBgr(int width, std::uint8_t* target, const std::uint8_t* source, int rows);
 
