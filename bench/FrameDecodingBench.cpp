@@ -99,6 +99,34 @@ static void BM_ApplyClockOverlay(benchmark::State& state)
 }
 BENCHMARK(BM_ApplyClockOverlay);
 
+// A live frame of changed blocks only (5 % of the 8x8 blocks of a 704x576
+// picture) on its cached base, to 24-bit pixels; against a full decode of
+// the picture (BM_DecodeJpegToBgr/704/576/2).
+static void BM_OverlayFrameToBgr(benchmark::State& state)
+{
+    const int width = 704, height = 576;
+    const auto base = TestJpeg(width, height);
+    // 32 x 10 blocks of 6336: 5 %.
+    const auto patch = TestJpeg(32 * 8, 10 * 8);
+    const auto overlay = sim::BuildBlockOverlay(width, height, 20, 30, 32, 10, patch);
+    JpegDecoder decoder;
+    CachedPicture cache;
+    TOrloFrame frame;
+    JpegSource full;
+    full.picture = base.data();
+    full.pictureLength = static_cast<int>(base.size());
+    DecodeJpegFrame(kFrameModeBgr, decoder, full, frame, &cache);
+    JpegSource changed;
+    changed.overlay = overlay.data();
+    changed.overlayLength = static_cast<int>(overlay.size());
+    for (auto _ : state) {
+        DecodeJpegFrame(kFrameModeBgr, decoder, changed, frame, &cache);
+        benchmark::DoNotOptimize(frame.data.data());
+    }
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_OverlayFrameToBgr)->Unit(benchmark::kMillisecond);
+
 // A whole live call: 4 cameras of a simulated server over TCP on this
 // machine, decoded to 24-bit frames.
 static void BM_LiveFramesFourCameras(benchmark::State& state)
