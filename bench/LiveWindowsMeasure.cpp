@@ -15,6 +15,7 @@
 #include "video/DialogCameraViewManager.h"
 
 #include <QApplication>
+#include <QElapsedTimer>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTimer>
@@ -29,6 +30,7 @@ extern "C" {
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <memory>
 #include <thread>
@@ -38,6 +40,7 @@ namespace {
 constexpr int kFps = 25;
 constexpr int kCamerasPerServer = 16;
 constexpr int kWarmUpMs = 4000; // the servers encode their picture loops first
+constexpr int kReopenedWindows = 5;
 
 double CpuSeconds()
 {
@@ -107,14 +110,41 @@ int MeasureWindows(QApplication& app, int windows, int seconds)
         cpuAtStart = CpuSeconds();
         wallAtStart = std::chrono::steady_clock::now();
     });
-    QTimer::singleShot(kWarmUpMs + seconds * 1000, &app, &QCoreApplication::quit);
+    double wall = 0, cores = 0;
+    std::map<int, int> atEnd;
+    // Then the first picture: a few windows closed and opened again while
+    // the others keep playing, each timed to its first frame.
+    std::vector<double> firstPictureMs;
+    QElapsedTimer opened;
+    int reopened = 0;
+    std::function<void()> reopenNext = [&] {
+        if (reopened == kReopenedWindows) {
+            app.quit();
+            return;
+        }
+        const int camera = cameras[static_cast<std::size_t>(reopened++ * 3 % windows)];
+        manager.ToggleCameraWindow(camera, nullptr); // closes it
+        manager.ToggleCameraWindow(camera, nullptr); // opens it afresh
+        opened.start();
+        auto first = std::make_shared<QMetaObject::Connection>();
+        *first = QObject::connect(manager.Window(camera).get(), &DialogCameraView::SignalNewLiveCurrent, [&, first] {
+            firstPictureMs.push_back(opened.nsecsElapsed() / 1e6);
+            QObject::disconnect(*first);
+            QTimer::singleShot(300, reopenNext);
+        });
+    };
+    QTimer::singleShot(kWarmUpMs + seconds * 1000, [&] {
+        wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
+        cores = (CpuSeconds() - cpuAtStart) / wall;
+        atEnd = delivered;
+        reopenNext();
+    });
+    QTimer::singleShot(kWarmUpMs + seconds * 1000 + 30000, &app, &QCoreApplication::quit);
     app.exec();
-    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
-    const double cores = (CpuSeconds() - cpuAtStart) / wall;
 
     double lowest = 1e9, sum = 0;
     for (int camera : cameras) {
-        const double rate = (delivered[camera] - atStart[camera]) / wall;
+        const double rate = (atEnd[camera] - atStart[camera]) / wall;
         lowest = std::min(lowest, rate);
         sum += rate;
     }
@@ -123,8 +153,14 @@ int MeasureWindows(QApplication& app, int windows, int seconds)
         sim.terminate();
         sim.waitForFinished(3000);
     }
-    std::printf("windows %d fps_mean %.1f fps_lowest %.1f cores %.2f peak_mib %.0f\n", windows, sum / windows, lowest,
-                cores, PeakMiB());
+    double firstMean = 0, firstWorst = 0;
+    for (double ms : firstPictureMs) {
+        firstMean += ms / static_cast<double>(firstPictureMs.size());
+        firstWorst = std::max(firstWorst, ms);
+    }
+    std::printf("windows %d fps_mean %.1f fps_lowest %.1f cores %.2f peak_mib %.0f first_ms %.0f first_worst_ms "
+                "%.0f\n",
+                windows, sum / windows, lowest, cores, PeakMiB(), firstMean, firstWorst);
     return 0;
 }
 
@@ -193,9 +229,9 @@ int main(int argc, char** argv)
     // and its cores are its own.
     const double floorSeconds = FloorSecondsPerPicture();
     std::printf("floor: libavcodec MJPEG, one thread: %.3f ms per 704x576 picture\n\n", floorSeconds * 1000);
-    std::printf("windows  fps mean  fps lowest  cores  floor cores  ratio  peak MiB\n");
-    const QRegularExpression line(
-        "windows (\\d+) fps_mean ([\\d.]+) fps_lowest ([\\d.]+) cores ([\\d.]+) peak_mib ([\\d.]+)");
+    std::printf("windows  fps mean  fps lowest  cores  floor cores  ratio  peak MiB  first picture (mean, worst)\n");
+    const QRegularExpression line("windows (\\d+) fps_mean ([\\d.]+) fps_lowest ([\\d.]+) cores ([\\d.]+) "
+                                  "peak_mib ([\\d.]+) first_ms ([\\d.]+) first_worst_ms ([\\d.]+)");
     for (int count : {16, 32}) {
         QProcess run;
         run.start(QCoreApplication::applicationFilePath(),
