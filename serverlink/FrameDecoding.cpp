@@ -170,15 +170,18 @@ bool ParseOverlay(const std::uint8_t* overlay, int length, OverlayHeader& header
     return true;
 }
 
-void ApplyBlockOverlay(std::vector<std::uint8_t>& frame, int frameWidth, int frameHeight, bool packed,
-                       const OverlayHeader& overlay, const Patch& patch)
+namespace {
+
+// The block copy of ApplyBlockOverlay for pictures of any bytes per pixel.
+void CopyOverlayBlocks(std::vector<std::uint8_t>& frame, int frameWidth, int frameHeight, int b,
+                       const OverlayHeader& overlay, const std::vector<std::uint8_t>& patchData, int patchWidth,
+                       int patchHeight)
 {
-    const int b = packed ? 2 : 1;
     if (frameWidth < 8 || frameHeight < 8 || overlay.patchColumns <= 0 || overlay.patchRows <= 0 || !overlay.bitmap)
         return;
     const std::size_t frameRow = static_cast<std::size_t>(frameWidth) * b;
-    const std::size_t patchRow = static_cast<std::size_t>(patch.width) * b;
-    if (frame.size() < frameRow * frameHeight || patch.data.size() < patchRow * patch.height)
+    const std::size_t patchRow = static_cast<std::size_t>(patchWidth) * b;
+    if (frame.size() < frameRow * frameHeight || patchData.size() < patchRow * patchHeight)
         return;
     const std::int64_t perRow = frameWidth / 8;
     const std::int64_t frameBlocks = perRow * (frameHeight / 8);
@@ -196,18 +199,26 @@ void ApplyBlockOverlay(std::vector<std::uint8_t>& frame, int frameWidth, int fra
                 return;
             const std::int64_t m = i % overlay.patchColumns;
             const std::int64_t l = i / overlay.patchColumns;
-            if ((m + 1) * 8 > patch.width || (l + 1) * 8 > patch.height)
+            if ((m + 1) * 8 > patchWidth || (l + 1) * 8 > patchHeight)
                 return;
             const std::int64_t frameX = (k % perRow) * 8 * b;
             const std::int64_t frameY = (k / perRow) * 8;
             for (int r = 0; r < 8; ++r) {
-                const std::uint8_t* from = patch.data.data() + (l * 8 + r) * patchRow + m * 8 * b;
+                const std::uint8_t* from = patchData.data() + (l * 8 + r) * patchRow + m * 8 * b;
                 std::uint8_t* to = frame.data() + (frameY + r) * frameRow + frameX;
                 std::memcpy(to, from, static_cast<std::size_t>(8 * b));
             }
             ++i;
         }
     }
+}
+
+} // namespace
+
+void ApplyBlockOverlay(std::vector<std::uint8_t>& frame, int frameWidth, int frameHeight, bool packed,
+                       const OverlayHeader& overlay, const Patch& patch)
+{
+    CopyOverlayBlocks(frame, frameWidth, frameHeight, packed ? 2 : 1, overlay, patch.data, patch.width, patch.height);
 }
 
 namespace {
@@ -295,12 +306,20 @@ bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& f
     if (target.data.empty()) {
         frame.width = frame.height = 0;
         frame.data.clear();
-    } else if (bgr && cache && !patched) {
-        // Converted straight from the cached picture, without a copy of it.
+    } else if (bgr && cache) {
+        // Converted straight from the cached picture, without a copy of it;
+        // an overlay's blocks are converted on their own and copied over.
+        // Blocks are 8 pixels wide, so they hold whole chroma pairs and the
+        // pixels come out as when the patched picture is converted.
         frame.width = target.width;
         frame.height = target.height;
         frame.packed = target.packed;
         ConvertPixels(target.data.data(), target.width, target.height, target.packed != 0, frame.data);
+        if (patched) {
+            thread_local std::vector<std::uint8_t> patchBgr;
+            ConvertPixels(patch.data.data(), patch.width, patch.height, target.packed != 0, patchBgr);
+            CopyOverlayBlocks(frame.data, frame.width, frame.height, 3, overlay, patchBgr, patch.width, patch.height);
+        }
         frame.format = TOrloFrame::kBgr24;
         frame.valid = 1;
         return true;

@@ -189,6 +189,48 @@ TEST(BlockOverlay, PatchesExactlyItsBlocksAndLeavesTheCacheAsTheBase)
     EXPECT_EQ(without.format, 1);
 }
 
+// A frame of changed blocks in 24-bit pixels is the patched packed picture
+// converted, byte for byte: colour and grey, a width that is not a multiple
+// of four, and a grey patch on a colour picture.
+TEST(BlockOverlay, TwentyFourBitFramesAreThePatchedPictureConverted)
+{
+    struct Case
+    {
+        int width, subsampling, patchSubsampling;
+    };
+    for (const Case c : {Case{64, TJSAMP_420, TJSAMP_420}, Case{70, TJSAMP_422, TJSAMP_444},
+                         Case{64, TJSAMP_GRAY, TJSAMP_GRAY}, Case{72, TJSAMP_420, TJSAMP_GRAY}}) {
+        const int w = c.width, h = 32;
+        const auto base = jpeg_test::Encode(jpeg_test::TilesRgb(w, h), w, h, c.subsampling);
+        std::vector<std::uint8_t> patchRgb(24 * 16 * 3);
+        for (std::size_t k = 0; k < patchRgb.size(); ++k)
+            patchRgb[k] = static_cast<std::uint8_t>(k * 53 % 256);
+        const auto patch = jpeg_test::Encode(patchRgb, 24, 16, c.patchSubsampling);
+        // Six blocks: 3 x 2 of the patch over frame blocks 1, 2, 5, 9, 12, 14.
+        std::vector<std::uint8_t> bitmap(4, 0);
+        bitmap[0] = (1 << 1) | (1 << 2) | (1 << 5);
+        bitmap[1] = (1 << 1) | (1 << 4) | (1 << 6);
+        const auto overlay = OverlayBytes(4, 3, 2, w, h, bitmap, patch);
+
+        JpegDecoder decoder;
+        CachedPicture packedCache, bgrCache;
+        TOrloFrame packed, bgr;
+        ASSERT_TRUE(DecodeJpegFrame(kFrameModeDecoded, decoder, Source(base, &overlay), packed, &packedCache));
+        ASSERT_TRUE(DecodeJpegFrame(kFrameModeBgr, decoder, Source(base, &overlay), bgr, &bgrCache));
+        // The overlay changed the picture.
+        ASSERT_NE(packed.data, packedCache.data) << w;
+        std::vector<std::uint8_t> expected(static_cast<std::size_t>(w) * h * 3, 0);
+        if (packed.format == TOrloFrame::kYuy2)
+            processing::Yuy2ToBgr(h, w, packed.data.data(), expected.data());
+        else
+            processing::GrayToBgr(w, expected.data(), packed.data.data(), h);
+        EXPECT_EQ(bgr.format, TOrloFrame::kBgr24);
+        EXPECT_EQ(bgr.data, expected) << "width " << w << ", subsampling " << c.subsampling;
+        // The cache keeps the base.
+        EXPECT_EQ(bgrCache.data, packedCache.data);
+    }
+}
+
 TEST(BlockOverlay, OverlaysThatDoNotFitAreIgnoredOrCut)
 {
     const int w = 32, h = 16;
