@@ -98,7 +98,8 @@ int MeasureWindows(QApplication& app, int windows, int seconds)
         cameras.push_back(i < windows / 2 ? i + 1 : kCamerasPerServer + (i - windows / 2) + 1);
     for (int camera : cameras) {
         manager.ShowCameraWindow(camera, nullptr);
-        QObject::connect(manager.Window(camera).get(), &DialogCameraView::SignalNewLiveCurrent,
+        // Emitted on the link's thread; counted in the GUI thread.
+        QObject::connect(manager.Window(camera).get(), &DialogCameraView::SignalNewLiveCurrent, &app,
                          [&delivered, camera] { ++delivered[camera]; });
     }
 
@@ -127,11 +128,14 @@ int MeasureWindows(QApplication& app, int windows, int seconds)
         manager.ToggleCameraWindow(camera, nullptr); // opens it afresh
         opened.start();
         auto first = std::make_shared<QMetaObject::Connection>();
-        *first = QObject::connect(manager.Window(camera).get(), &DialogCameraView::SignalNewLiveCurrent, [&, first] {
-            firstPictureMs.push_back(opened.nsecsElapsed() / 1e6);
-            QObject::disconnect(*first);
-            QTimer::singleShot(300, reopenNext);
-        });
+        // The frame arrives on the link's thread: timed where the window
+        // gets it, in the GUI thread.
+        *first =
+            QObject::connect(manager.Window(camera).get(), &DialogCameraView::SignalNewLiveCurrent, &app, [&, first] {
+                firstPictureMs.push_back(opened.nsecsElapsed() / 1e6);
+                QObject::disconnect(*first);
+                QTimer::singleShot(300, reopenNext);
+            });
     };
     QTimer::singleShot(kWarmUpMs + seconds * 1000, [&] {
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
@@ -244,8 +248,9 @@ int main(int argc, char** argv)
         }
         const double cores = match.captured(4).toDouble();
         const double floorCores = floorSeconds * kFps * count;
-        std::printf("%7d  %8.1f  %10.1f  %5.2f  %11.2f  %5.2f  %8.0f\n", count, match.captured(2).toDouble(),
-                    match.captured(3).toDouble(), cores, floorCores, cores / floorCores, match.captured(5).toDouble());
+        std::printf("%7d  %8.1f  %10.1f  %5.2f  %11.2f  %5.2f  %8.0f  %.0f ms, %.0f ms\n", count,
+                    match.captured(2).toDouble(), match.captured(3).toDouble(), cores, floorCores, cores / floorCores,
+                    match.captured(5).toDouble(), match.captured(6).toDouble(), match.captured(7).toDouble());
     }
     return 0;
 }
