@@ -194,18 +194,21 @@ double FloorSecondsPerPicture()
     };
     for (const auto& picture : pictures) // warm up
         decode(picture);
-    const int rounds = 10;
-    timespec start{}, end{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
-    for (int r = 0; r < rounds; ++r)
+    // The best of several rounds: this machine is shared, and the floor is
+    // what decoding costs when nothing else runs.
+    double best = 1e9;
+    for (int round = 0; round < 8; ++round) {
+        timespec start{}, end{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &start);
         for (const auto& picture : pictures)
             decode(picture);
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &end);
+        best = std::min(best, (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9);
+    }
     av_frame_free(&frame);
     av_packet_free(&packet);
     avcodec_free_context(&context);
-    const double seconds = (end.tv_sec - start.tv_sec) + (end.tv_nsec - start.tv_nsec) / 1e9;
-    return seconds / (rounds * static_cast<double>(pictures.size()));
+    return best / static_cast<double>(pictures.size());
 }
 
 } // namespace
