@@ -76,6 +76,21 @@ constexpr int Fraction(double factor)
     return static_cast<int>((factor - static_cast<int>(factor)) * 65536.0 + 0.5);
 }
 
+// Where sixteen blue, green and red bytes go in three runs of B G R: for run
+// k, byte j of the run comes from the blue, green or red vector at the index
+// given (-1: from another colour).
+alignas(16) constexpr std::int8_t kRunFrom[3][3][16] = {
+    {{0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5},
+     {-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1},
+     {-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1}},
+    {{-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1},
+     {5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10},
+     {-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1}},
+    {{-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1},
+     {-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1},
+     {10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15}},
+};
+
 // Sixteen bytes of blue-green-red runs picked from the three colour vectors.
 __attribute__((target("ssse3"))) inline __m128i Interleave(__m128i b, __m128i g, __m128i r, __m128i fromB,
                                                            __m128i fromG, __m128i fromR)
@@ -96,16 +111,15 @@ __attribute__((target("ssse3"))) void Yuy2ToBgrSsse3(int rows, int width, const 
     const __m128i greenV = _mm_set1_epi16(static_cast<short>(Fraction(kGreenV)));
     const __m128i greenU = _mm_set1_epi16(static_cast<short>(Fraction(kGreenU)));
     const __m128i blueU = _mm_set1_epi16(static_cast<short>(Fraction(kBlueU)));
-    // Sixteen blue, green and red bytes into three runs of B G R.
-    const __m128i b0 = _mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5);
-    const __m128i g0 = _mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1);
-    const __m128i r0 = _mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1);
-    const __m128i b1 = _mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1);
-    const __m128i g1 = _mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10);
-    const __m128i r1 = _mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1);
-    const __m128i b2 = _mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1);
-    const __m128i g2 = _mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1);
-    const __m128i r2 = _mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15);
+    const __m128i b0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[0][0]));
+    const __m128i g0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[0][1]));
+    const __m128i r0 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[0][2]));
+    const __m128i b1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[1][0]));
+    const __m128i g1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[1][1]));
+    const __m128i r1 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[1][2]));
+    const __m128i b2 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[2][0]));
+    const __m128i g2 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[2][1]));
+    const __m128i r2 = _mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[2][2]));
 
     for (int row = 0; row < rows; ++row) {
         const std::uint8_t* s = source + static_cast<std::size_t>(row) * width * 2;
@@ -176,15 +190,15 @@ __attribute__((target("avx2"))) void Yuy2ToBgrAvx2(int rows, int width, const st
     const __m256i greenV = _mm256_set1_epi16(static_cast<short>(Fraction(kGreenV)));
     const __m256i greenU = _mm256_set1_epi16(static_cast<short>(Fraction(kGreenU)));
     const __m256i blueU = _mm256_set1_epi16(static_cast<short>(Fraction(kBlueU)));
-    const __m256i b0 = BothHalves(_mm_setr_epi8(0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1, 5));
-    const __m256i g0 = BothHalves(_mm_setr_epi8(-1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1, -1));
-    const __m256i r0 = BothHalves(_mm_setr_epi8(-1, -1, 0, -1, -1, 1, -1, -1, 2, -1, -1, 3, -1, -1, 4, -1));
-    const __m256i b1 = BothHalves(_mm_setr_epi8(-1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10, -1));
-    const __m256i g1 = BothHalves(_mm_setr_epi8(5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1, 10));
-    const __m256i r1 = BothHalves(_mm_setr_epi8(-1, 5, -1, -1, 6, -1, -1, 7, -1, -1, 8, -1, -1, 9, -1, -1));
-    const __m256i b2 = BothHalves(_mm_setr_epi8(-1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1, -1));
-    const __m256i g2 = BothHalves(_mm_setr_epi8(-1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15, -1));
-    const __m256i r2 = BothHalves(_mm_setr_epi8(10, -1, -1, 11, -1, -1, 12, -1, -1, 13, -1, -1, 14, -1, -1, 15));
+    const __m256i b0 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[0][0])));
+    const __m256i g0 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[0][1])));
+    const __m256i r0 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[0][2])));
+    const __m256i b1 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[1][0])));
+    const __m256i g1 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[1][1])));
+    const __m256i r1 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[1][2])));
+    const __m256i b2 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[2][0])));
+    const __m256i g2 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[2][1])));
+    const __m256i r2 = BothHalves(_mm_load_si128(reinterpret_cast<const __m128i*>(kRunFrom[2][2])));
 
     for (int row = 0; row < rows; ++row) {
         const std::uint8_t* s = source + static_cast<std::size_t>(row) * width * 2;
