@@ -2,6 +2,7 @@
 
 #include "app/Loktara.h"
 #include "app/OrloAvtoHelper.h"
+#include "app/Startup.h"
 #include "config/LocalText.h"
 #include "config/MapNames.h"
 #include "config/MapRecord.h"
@@ -34,6 +35,15 @@ QFileInfoList MapFiles(const QString& directory)
 
 Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& baseDirectory,
                        std::shared_ptr<IOrloServerManager> link)
+    : Controller(mainWindow, view,
+                 startup::DataLocation::InFolder(baseDirectory.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                                         : baseDirectory),
+                 std::move(link))
+{
+}
+
+Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::DataLocation& location,
+                       std::shared_ptr<IOrloServerManager> link)
     : m_mainWindow(mainWindow), m_view(view), m_link(std::move(link))
 {
     m_taskPool = std::make_unique<utils::ThreadPool>(1);
@@ -43,9 +53,8 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const QString& base
     m_platePoller->SetRunning(true);
     m_windowManager = std::make_unique<DialogCameraViewManager>(m_mainWindow, m_link);
 
-    const QString base = baseDirectory.isEmpty() ? QCoreApplication::applicationDirPath() : baseDirectory;
-    m_settingsPath = base + "/settings.xml";
-    m_mapsDirectory = base + "/maps/";
+    m_settingsPath = location.settingsFile;
+    m_mapsDirectory = location.mapsDirectory;
 
     // A settings file that exists but cannot be read is kept aside before it
     // is overwritten at exit.
@@ -132,7 +141,7 @@ bool Controller::EnsureMapsDirectory() const
 {
     QDir dir(m_mapsDirectory);
     if (!dir.exists())
-        QDir().mkdir(m_mapsDirectory);
+        QDir().mkpath(m_mapsDirectory);
     return dir.exists();
 }
 

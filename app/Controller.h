@@ -19,6 +19,10 @@ class SceneView;
 
 struct MapRecord;
 
+namespace startup {
+struct DataLocation;
+}
+
 namespace avto {
 class OrloAvtoHelper;
 }
@@ -42,6 +46,9 @@ public:
     // of the executable. Without a link given, the server link is made with
     // the client library found next to the program (module kind 1).
     Controller(Loktara* mainWindow, SceneView* view, const QString& baseDirectory = QString(),
+               std::shared_ptr<IOrloServerManager> link = nullptr);
+    // settings.xml and the maps where location says (see startup::ChooseDataLocation).
+    Controller(Loktara* mainWindow, SceneView* view, const startup::DataLocation& location,
                std::shared_ptr<IOrloServerManager> link = nullptr);
     ~Controller() override;
 

@@ -89,12 +89,16 @@ bool DynamicLibrary::Load(const std::string& windowsName)
         return false;
     }
 
-    std::string candidates[2];
+    std::string candidates[3];
     int count = 0;
     if (fileName.find('/') != std::string::npos) {
         candidates[count++] = fileName;
     } else {
-        candidates[count++] = ExecutableDirectory() + "/" + fileName;
+        const std::string executableDir = ExecutableDirectory();
+        candidates[count++] = executableDir + "/" + fileName;
+        // An installed tree keeps the program in bin/ and its libraries in
+        // lib/loktara/ beside it.
+        candidates[count++] = executableDir + "/../" + kInstalledLibraryDirectory + "/" + fileName;
         // A bare name makes the loader walk the system's search path.
         candidates[count++] = fileName;
     }

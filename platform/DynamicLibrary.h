@@ -8,6 +8,10 @@ namespace platform {
 // "OrloDll9.dll" becomes "libOrloDll9.so". Names without ".dll" are kept.
 std::string LibraryFileName(const std::string& windowsName);
 
+// Where an installed tree keeps the stand-in libraries, relative to its
+// root (the executables lie in bin/).
+constexpr const char* kInstalledLibraryDirectory = "lib/loktara";
+
 // The directory holding the running executable, without a trailing '/'.
 std::string ExecutableDirectory();
 
@@ -26,8 +30,9 @@ bool ReadVersionRecord(const std::string& windowsName, VersionRecord& version);
 
 // A dynamic library loaded by its Windows file name.
 //
-// Load() looks in the executable's directory first, then along the system's
-// usual search path. The library is freed when the object is destroyed,
+// Load() looks in the executable's directory first, then in
+// ../lib/loktara beside it (an installed tree), then along the system's usual
+// search path. The library is freed when the object is destroyed,
 // unless it was detached.
 class DynamicLibrary
 {

@@ -1,6 +1,7 @@
 #include "app/Controller.h"
 #include "app/Loktara.h"
 #include "app/LoktaraForm.h"
+#include "app/Startup.h"
 #include "config/GeneralSettings.h"
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
@@ -156,6 +157,32 @@ private slots:
         QVERIFY(SettingsManager::ReadSettings(SettingsPath(), settings));
         QCOMPARE(settings.Name, std::string("Beta"));
         QCOMPARE(int(settings.Servers.size()), 3);
+    }
+
+    void SettingsAndMapsMayLiveInSeparateFolders()
+    {
+        // As in the user's folders of an installed program: settings.xml in
+        // one folder, the maps of the fixture in another.
+        const QString config = m_dir->Path() + "/config/loktara";
+        QVERIFY(QDir().mkpath(config));
+        GeneralSettings own;
+        own.Name = "alpha";
+        QVERIFY(SettingsManager::WriteSettings(config + "/settings.xml", own));
+        const startup::DataLocation location{config + "/settings.xml", Maps(), config + "/.loktara.lock"};
+        m_window = std::make_unique<Loktara>();
+        m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), location);
+        QTRY_VERIFY(m_controller->MapShown());
+        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "alpha.xml");
+        m_controller.reset();
+
+        GeneralSettings settings;
+        QVERIFY(SettingsManager::ReadSettings(config + "/settings.xml", settings));
+        QCOMPARE(settings.Name, std::string("alpha"));
+        // The servers of the maps were merged into these settings.
+        QCOMPARE(int(settings.Servers.size()), 2);
+        // The settings of the program's folder were not touched.
+        QVERIFY(SettingsManager::ReadSettings(SettingsPath(), settings));
+        QCOMPARE(settings.Name, std::string("Beta"));
     }
 
     void WindowWhoseServerWasNeverFoundIsNeitherLinkedNorRemembered()

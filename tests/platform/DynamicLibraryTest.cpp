@@ -30,17 +30,23 @@ TEST(DynamicLibrary, WindowsNamesMapToSharedObjectNames)
         EXPECT_EQ(platform::LibraryFileName(c.windows), c.local) << c.windows;
 }
 
-TEST(DynamicLibrary, ExecutableDirectoryComesBeforeTheSearchPath)
+TEST(DynamicLibrary, LooksNextToTheProgramThenInTheInstalledTreeThenOnTheSearchPath)
 {
-    DynamicLibrary nearby;
-    ASSERT_TRUE(nearby.Load("LkExportsA.dll")) << nearby.LastError();
-    EXPECT_EQ(IdentityOf(nearby), 1);
-    EXPECT_EQ(nearby.Path(), platform::ExecutableDirectory() + "/libLkExportsA.so");
-
-    DynamicLibrary onSearchPath;
-    ASSERT_TRUE(onSearchPath.Load("LkExportsB.dll")) << onSearchPath.LastError();
-    EXPECT_EQ(IdentityOf(onSearchPath), 3);
-    EXPECT_NE(onSearchPath.Path().find("/elsewhere/"), std::string::npos) << onSearchPath.Path();
+    struct Case
+    {
+        const char* name;
+        int identity;
+        std::string loadedFrom;
+    };
+    const std::string programDir = platform::ExecutableDirectory();
+    for (const Case& c : {Case{"LkExportsA.dll", 1, programDir + "/libLkExportsA.so"},
+                          Case{"LkExportsB.dll", 5, programDir + "/../lib/loktara/libLkExportsB.so"},
+                          Case{"LkExportsC.dll", 6, "/elsewhere/libLkExportsC.so"}}) {
+        DynamicLibrary lib;
+        ASSERT_TRUE(lib.Load(c.name)) << c.name << ": " << lib.LastError();
+        EXPECT_EQ(IdentityOf(lib), c.identity) << c.name;
+        EXPECT_NE(lib.Path().find(c.loadedFrom), std::string::npos) << lib.Path();
+    }
 }
 
 TEST(DynamicLibrary, ExportNameWithLeadingAtResolves)

@@ -1,0 +1,177 @@
+#include "app/Startup.h"
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QLockFile>
+#include <QTemporaryDir>
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+using startup::ChooseDataLocation;
+using startup::CommandLine;
+using startup::DataLocation;
+using startup::InstanceLock;
+using startup::LocationInputs;
+
+TEST(Startup, DataLocationFollowsTheFolderTheOptionAndTheUsersFolders)
+{
+    struct Case
+    {
+        const char* what;
+        bool writable;
+        bool installation;
+        const char* dataDir;
+        const char* xdgConfig;
+        const char* xdgData;
+        const char* settingsFile;
+        const char* mapsDirectory;
+    };
+    const Case cases[] = {
+        {"portable folder", true, true, "", "/cfg", "/dat", "/opt/lk/settings.xml", "/opt/lk/maps/"},
+        {"read-only folder", false, true, "", "/cfg", "/dat", "/cfg/loktara/settings.xml", "/dat/loktara/maps/"},
+        // A writable system folder (the administrator running an installed
+        // package) is not an installation of its own.
+        {"writable, no library", true, false, "", "/cfg", "/dat", "/cfg/loktara/settings.xml", "/dat/loktara/maps/"},
+        {"XDG unset", false, false, "", "", "", "/home/op/.config/loktara/settings.xml",
+         "/home/op/.local/share/loktara/maps/"},
+        {"XDG relative is ignored", false, false, "", "cfg", "dat/", "/home/op/.config/loktara/settings.xml",
+         "/home/op/.local/share/loktara/maps/"},
+        {"XDG trailing slash", false, false, "", "/cfg/", "/dat/", "/cfg/loktara/settings.xml",
+         "/dat/loktara/maps/"},
+        {"--data-dir wins", true, true, "/srv/site/", "/cfg", "/dat", "/srv/site/settings.xml", "/srv/site/maps/"},
+    };
+    for (const Case& c : cases) {
+        LocationInputs in;
+        in.programDirectory = "/opt/lk";
+        in.programDirectoryWritable = c.writable;
+        in.programDirectoryIsInstallation = c.installation;
+        in.dataDirOption = c.dataDir;
+        in.xdgConfigHome = c.xdgConfig;
+        in.xdgDataHome = c.xdgData;
+        in.home = "/home/op";
+        const DataLocation where = ChooseDataLocation(in);
+        EXPECT_EQ(where.settingsFile, c.settingsFile) << c.what;
+        EXPECT_EQ(where.mapsDirectory, c.mapsDirectory) << c.what;
+        // The lock lies beside the settings it guards.
+        EXPECT_EQ(QFileInfo(where.lockFile).absolutePath(), QFileInfo(where.settingsFile).absolutePath()) << c.what;
+    }
+}
+
+TEST(Startup, AFolderWithTheClientLibraryIsAnInstallationOfItsOwn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_FALSE(startup::ReadLocationInputs(dir.path(), {}).programDirectoryIsInstallation);
+    QFile library(dir.path() + "/libOrloDll.so");
+    ASSERT_TRUE(library.open(QIODevice::WriteOnly));
+    library.close();
+    const LocationInputs in = startup::ReadLocationInputs(dir.path(), {});
+    EXPECT_TRUE(in.programDirectoryIsInstallation);
+    EXPECT_TRUE(in.programDirectoryWritable);
+}
+
+TEST(Startup, DataFoldersAreMadeOnFirstUse)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    LocationInputs in;
+    in.xdgConfigHome = dir.path() + "/config";
+    in.xdgDataHome = dir.path() + "/share/deep";
+    const DataLocation where = ChooseDataLocation(in);
+    QString failed;
+    ASSERT_TRUE(startup::MakeDataFolders(where, &failed)) << failed.toStdString();
+    EXPECT_TRUE(QFileInfo(dir.path() + "/config/loktara").isDir());
+    EXPECT_TRUE(QFileInfo(dir.path() + "/share/deep/loktara/maps").isDir());
+
+    // A file where a folder should be cannot be made into one.
+    QFile blocker(dir.path() + "/file");
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    EXPECT_FALSE(startup::MakeDataFolders(DataLocation::InFolder(dir.path() + "/file/site"), &failed));
+    EXPECT_EQ(failed, dir.path() + "/file/site");
+}
+
+TEST(Startup, CommandLineOptions)
+{
+    struct Case
+    {
+        QStringList arguments;
+        CommandLine::Action action;
+        const char* dataDir;
+        const char* error;
+    };
+    using A = CommandLine::Action;
+    const Case cases[] = {
+        {{}, A::Run, "", ""},
+        {{"--help"}, A::Help, "", ""},
+        {{"-h"}, A::Help, "", ""},
+        {{"--version"}, A::Version, "", ""},
+        {{"--data-dir", "/srv/site"}, A::Run, "/srv/site", ""},
+        {{"--data-dir=/srv/site"}, A::Run, "/srv/site", ""},
+        // Qt's own options pass through to QApplication, values and all.
+        {{"-platform", "offscreen", "--style", "fusion", "-reverse", "-style=fusion"}, A::Run, "", ""},
+        {{"--data-dir"}, A::Error, "", "option --data-dir needs a folder"},
+        {{"--data-dir="}, A::Error, "", "option --data-dir needs a folder"},
+        {{"--bogus"}, A::Error, "", "unknown option '--bogus'"},
+        {{"maps"}, A::Error, "", "unexpected argument 'maps'"},
+        {{"-platform"}, A::Error, "", "option -platform needs a value"},
+    };
+    for (const Case& c : cases) {
+        const CommandLine parsed = startup::ParseCommandLine(QStringList{"loktara"} + c.arguments);
+        const std::string what = c.arguments.join(' ').toStdString();
+        EXPECT_EQ(parsed.action, c.action) << what;
+        EXPECT_EQ(parsed.dataDir, c.dataDir) << what;
+        EXPECT_EQ(parsed.error, c.error) << what;
+    }
+    EXPECT_TRUE(startup::HelpText().contains("--data-dir"));
+    EXPECT_TRUE(startup::VersionText().startsWith("loktara "));
+}
+
+TEST(Startup, ASecondProgramOnTheSameInstallationIsRefusedUntilTheFirstEnds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lockFile = DataLocation::InFolder(dir.path()).lockFile;
+    auto first = std::make_unique<InstanceLock>(lockFile);
+    ASSERT_EQ(first->TryLock(), InstanceLock::Result::Locked);
+    EXPECT_EQ(InstanceLock(lockFile).TryLock(), InstanceLock::Result::HeldByAnother);
+    // Another installation is independent.
+    QTemporaryDir other;
+    EXPECT_EQ(InstanceLock(DataLocation::InFolder(other.path()).lockFile).TryLock(), InstanceLock::Result::Locked);
+    first.reset();
+    EXPECT_FALSE(QFileInfo::exists(lockFile));
+    EXPECT_EQ(InstanceLock(lockFile).TryLock(), InstanceLock::Result::Locked);
+}
+
+TEST(Startup, ALockLeftByAProgramThatDiedIsTakenOver)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString lockFile = DataLocation::InFolder(dir.path()).lockFile;
+    // A child takes the lock and dies without releasing it, as a crash would.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        QLockFile held(lockFile);
+        _exit(held.tryLock(0) ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    ASSERT_TRUE(QFileInfo::exists(lockFile));
+
+    InstanceLock next(lockFile);
+    EXPECT_EQ(next.TryLock(), InstanceLock::Result::Locked);
+    EXPECT_EQ(InstanceLock(lockFile).TryLock(), InstanceLock::Result::HeldByAnother);
+}
+
+TEST(Startup, ALockInAFolderThatCannotHoldItFails)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    EXPECT_EQ(InstanceLock(dir.path() + "/missing/.loktara.lock").TryLock(), InstanceLock::Result::Failed);
+}
