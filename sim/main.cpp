@@ -41,11 +41,61 @@
 
 namespace {
 
-void Usage()
+void Usage(std::FILE* to)
 {
-    std::fprintf(stderr, "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P] "
-                         "[--names \"n1,n2,...\"] [--plates S] [--alarms S] [--marks S] [--events S] "
-                         "[--h264 N,N,...] [--mpeg4 N,N,...]\n");
+    std::fprintf(to,
+                 "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P]\n"
+                 "                [--names \"n1,n2,...\"] [--plates S] [--alarms S] [--marks S] [--events S]\n"
+                 "                [--h264 N,N,...] [--mpeg4 N,N,...]\n"
+                 "\n"
+                 "A simulated video server. It prints the address it listens on, then takes\n"
+                 "commands on its standard input.\n"
+                 "\n"
+                 "  --address A       the address to listen on (default 127.0.0.1)\n"
+                 "  --port P          the port (default %d; 0 picks a free one)\n"
+                 "  --first N         the index of its first camera (default 0: camera 1)\n"
+                 "  --cameras N       how many cameras it has (1 to %d)\n"
+                 "  --password P      the password it expects at login\n"
+                 "  --names LIST      the cameras' names, separated by commas\n"
+                 "  --plates S        recognises a licence plate every S seconds on average\n"
+                 "  --alarms S        starts a 5-second motion alarm every S seconds on average\n"
+                 "  --marks S         marks a camera for 5 seconds every S seconds on average\n"
+                 "  --events S        reports another event every S seconds on average\n"
+                 "  --h264 LIST       cameras (global numbers) that send H.264\n"
+                 "  --mpeg4 LIST      cameras that send MPEG-4 Part 2; the others send JPEG\n"
+                 "  -h, --help        prints this text\n"
+                 "\n"
+                 "Commands (camera numbers are global and 1-based, as users see them):\n"
+                 "  motion N on|off   mark N on|off   working N on|off   present N on|off\n"
+                 "  detector N on|off   ptz N on|off  the camera's states and abilities\n"
+                 "  name N TEXT       renames a camera\n"
+                 "  plate N TEXT      reports a recognised licence plate\n"
+                 "  event TEXT        reports an event of any text\n"
+                 "  video N jpeg|h264|mpeg4  how the camera sends its pictures\n"
+                 "  down | up         stops listening and drops the connections | listens again\n"
+                 "  fault F           misbehaves until \"fault none\": refuse (refuses connections),\n"
+                 "                    close (half a reply, then closes), stall (reads requests and\n"
+                 "                    never answers), magic | command (wrong reply headers), huge\n"
+                 "                    (lengths larger than any buffer), drip (one byte a second)\n"
+                 "  status            prints the server and its cameras\n"
+                 "  quit              ends the server\n",
+                 orlo_limits::kDefaultPort, orlo_limits::kCamerasPerServer);
+}
+
+bool IsOption(const std::string& arg)
+{
+    for (const char* name : {"--address", "--port", "--first", "--cameras", "--password", "--names", "--plates",
+                             "--alarms", "--marks", "--events", "--h264", "--mpeg4"})
+        if (arg == name)
+            return true;
+    return false;
+}
+
+// A wrong command line: what was wrong, and where the help is.
+int BadUsage(const std::string& what)
+{
+    std::fprintf(stderr, "orlo-sim: %s\nTry 'orlo-sim --help' for the options.\n", what.c_str());
+    return 2;
 }
 
 bool ParseInt(const char* text, int& out)
@@ -296,6 +346,10 @@ int main(int argc, char** argv)
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
         bool ok = value != nullptr;
+        if (arg == "--help" || arg == "-h") {
+            Usage(stdout);
+            return 0;
+        }
         if (arg == "--address" && ok)
             config.address = value;
         else if (arg == "--port" && ok)
@@ -326,17 +380,17 @@ int main(int argc, char** argv)
                 ok = ParseInt(item.c_str(), number);
                 codecs.emplace_back(number, arg == "--h264" ? sim::VideoCodec::H264 : sim::VideoCodec::Mpeg4);
             }
-        } else
-            ok = false;
-        if (!ok) {
-            Usage();
-            return 2;
+        } else if (value == nullptr && IsOption(arg)) {
+            return BadUsage("option " + arg + " needs a value");
+        } else {
+            return BadUsage("unknown option '" + arg + "'");
         }
+        if (!ok)
+            return BadUsage("option " + arg + ": '" + value + "' is not a valid value");
         ++i;
     }
     if (config.firstCamera + config.cameraCount > orlo_limits::kCameraIndices) {
-        std::fprintf(stderr, "orlo-sim: cameras beyond index 2047\n");
-        return 2;
+        return BadUsage("cameras beyond index 2047");
     }
 
     // Signals are taken by the main thread only, with sigwait.

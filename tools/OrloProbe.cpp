@@ -95,9 +95,17 @@ void Usage(std::FILE* to)
                  "  --archive CAMERA FILE prints the archive's range over the servers and writes\n"
                  "                        the recorded picture nearest to --at (default: the\n"
                  "                        archive's end) to FILE as PNG\n"
+                 "  -h, --help            prints this text\n"
                  "Without --password or --password-file, the password is taken from the\n"
                  "environment variable %s (empty when it is not set).\n",
                  kPasswordVariable);
+}
+
+// A wrong command line: what was wrong, and where the help is.
+int BadUsage(const std::string& what)
+{
+    std::fprintf(stderr, "orlo-probe: %s\nTry 'orlo-probe --help' for the options.\n", what.c_str());
+    return 2;
 }
 
 // Server texts as the terminal may show them: control characters (and
@@ -360,10 +368,8 @@ int main(int argc, char** argv)
             snapshotCamera = std::atoi(value);
             snapshotFile = argv[i + 2];
             i += 2;
-            if (snapshotCamera <= 0) {
-                Usage(stderr);
-                return 2;
-            }
+            if (snapshotCamera <= 0)
+                return BadUsage("--snapshot takes a camera number (1 or more) and a file");
         } else if (arg == "--password" && value) {
             password = value;
             havePassword = true;
@@ -378,40 +384,30 @@ int main(int argc, char** argv)
         } else if (arg == "--events" && value) {
             eventsSeconds = std::atoi(value);
             ++i;
-            if (eventsSeconds <= 0) {
-                Usage(stderr);
-                return 2;
-            }
+            if (eventsSeconds <= 0)
+                return BadUsage("--events takes a number of seconds (1 or more)");
         } else if (arg == "--ptz" && value && i + 2 < argc) {
             ptzCamera = std::atoi(value);
             ptzDirection = argv[i + 2];
             i += 2;
             if (ptzCamera <= 0 || (ptzDirection != "up" && ptzDirection != "down" && ptzDirection != "left" &&
-                                   ptzDirection != "right" && ptzDirection != "stop")) {
-                Usage(stderr);
-                return 2;
-            }
+                                   ptzDirection != "right" && ptzDirection != "stop"))
+                return BadUsage("--ptz takes a camera number and up, down, left, right or stop");
         } else if (arg == "--archive" && value) {
             // The file follows, after --at when that is given.
             archiveCamera = std::atoi(value);
             ++i;
-            if (archiveCamera <= 0) {
-                Usage(stderr);
-                return 2;
-            }
+            if (archiveCamera <= 0)
+                return BadUsage("--archive takes a camera number (1 or more) and a file");
         } else if (arg == "--at" && value) {
             archiveAt = avto::ParseEventTime(value);
             ++i;
-            if (archiveAt == 0) {
-                std::fprintf(stderr, "orlo-probe: --at takes a time as DD.MM.YYYY HH:MM:SS\n");
-                return 2;
-            }
+            if (archiveAt == 0)
+                return BadUsage("--at takes a time as DD.MM.YYYY HH:MM:SS");
         } else if (arg == "--speed" && value) {
             if (std::sscanf(value, "%d,%d", &ptzHorizontal, &ptzVertical) != 2 || ptzHorizontal < 0 ||
-                ptzVertical < 0) {
-                Usage(stderr);
-                return 2;
-            }
+                ptzVertical < 0)
+                return BadUsage("--speed takes two speeds H,V (0 or more)");
             ++i;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
@@ -426,23 +422,25 @@ int main(int argc, char** argv)
             archiveFile = arg;
         } else if (!arg.empty() && arg[0] != '-') {
             Target target;
-            if (!ParseTarget(arg, target)) {
-                Usage(stderr);
-                return 2;
-            }
+            if (!ParseTarget(arg, target))
+                return BadUsage("'" + arg + "' is not a server as HOST or HOST:PORT");
             target.password = password;
             target.hasPassword = havePassword;
             targets.push_back(target);
+        } else if (arg.size() > 1 && arg[0] == '-') {
+            return BadUsage("unknown option '" + arg + "', or its value is missing");
         } else {
-            Usage(stderr);
-            return 2;
+            return BadUsage("unexpected argument '" + arg + "'");
         }
     }
-    if (targets.empty() || (kind != 1 && kind != 2) || timeoutSeconds <= 0 ||
-        (archiveCamera > 0 && archiveFile.empty())) {
-        Usage(stderr);
-        return 2;
-    }
+    if (targets.empty())
+        return BadUsage("no server given");
+    if (kind != 1 && kind != 2)
+        return BadUsage("--module takes 1 or 2");
+    if (timeoutSeconds <= 0)
+        return BadUsage("--timeout takes a number of seconds (1 or more)");
+    if (archiveCamera > 0 && archiveFile.empty())
+        return BadUsage("--archive needs the file to write");
     if (!havePassword) {
         if (const char* fromEnvironment = std::getenv(kPasswordVariable))
             password = fromEnvironment;

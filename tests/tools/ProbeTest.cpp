@@ -117,6 +117,31 @@ TEST(Probe, TakesThePasswordFromTheEnvironmentOrAFile)
     EXPECT_NE(run.out.find("--password-file"), std::string::npos);
 }
 
+TEST(Probe, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo)
+{
+    struct Case
+    {
+        QStringList arguments;
+        const char* says;
+    };
+    const Case cases[] = {
+        {{"--bogus", "127.0.0.1"}, "unknown option '--bogus'"},
+        {{}, "no server given"},
+        {{"127.0.0.1", "--events", "0"}, "--events takes a number of seconds"},
+        {{"127.0.0.1", "--module", "3"}, "--module takes 1 or 2"},
+        {{"127.0.0.1", "--ptz", "1", "sideways"}, "--ptz takes a camera number"},
+        {{"127.0.0.1", "--archive", "1"}, "--archive needs the file to write"},
+        {{"127.0.0.1", "--timeout"}, "unknown option '--timeout', or its value is missing"},
+    };
+    for (const Case& c : cases) {
+        const ProbeRun run = Probe(c.arguments);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    }
+}
+
 TEST(Probe, EndsWithinItsTimeOutWhenAServerDrips)
 {
     sim::OrloSimServer server(SimConfig(0, 2, "pw"));
