@@ -7,7 +7,6 @@
 #include <QLockFile>
 #include <QProcessEnvironment>
 
-
 namespace startup {
 
 namespace {
@@ -35,16 +34,18 @@ QString XdgFolder(const QString& variable, const QString& home, const char* fall
 // Options of Qt's own that take a value, as QApplication reads them.
 bool QtOptionWithValue(const QString& name)
 {
-    static const QStringList names{"platform", "platformpluginpath", "platformtheme", "plugin", "qwindowgeometry",
-                                   "qwindowicon", "qwindowtitle", "session", "style", "stylesheet", "display",
-                                   "geometry", "title", "name", "visual", "ncols", "fn", "font", "bg",
-                                   "background", "fg", "foreground", "btn", "button", "im", "inputstyle"};
+    static const QStringList names =
+        QStringLiteral("platform platformpluginpath platformtheme plugin qwindowgeometry qwindowicon qwindowtitle "
+                       "session style stylesheet display geometry title name visual ncols fn font bg background fg "
+                       "foreground btn button im inputstyle")
+            .split(' ');
     return names.contains(name);
 }
 
 bool QtFlag(const QString& name)
 {
-    static const QStringList names{"reverse", "widgetcount", "dograb", "nograb", "sync", "cmap", "testability"};
+    static const QStringList names =
+        QStringLiteral("reverse widgetcount dograb nograb sync cmap testability").split(' ');
     return names.contains(name) || name.startsWith("qmljsdebugger=");
 }
 
@@ -141,22 +142,21 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 
 QString HelpText()
 {
-    return QStringLiteral(
-        "usage: loktara [--data-dir DIR] [Qt options such as -platform NAME]\n"
-        "\n"
-        "Shows the site maps of an installation of OrloCenter video servers, with\n"
-        "the cameras' states, live and archive video windows and event pop-ups.\n"
-        "\n"
-        "  --data-dir DIR  the installation folder: settings.xml and maps/ are read\n"
-        "                  from it and written to it (made when missing)\n"
-        "  --version       prints the version and exits\n"
-        "  -h, --help      prints this text and exits\n"
-        "\n"
-        "Without --data-dir, a program whose folder is writable and holds its client\n"
-        "library (a portable installation) keeps settings.xml and maps/ next to\n"
-        "itself. Otherwise settings.xml lives in $XDG_CONFIG_HOME/loktara (default\n"
-        "~/.config/loktara) and the maps in $XDG_DATA_HOME/loktara/maps (default\n"
-        "~/.local/share/loktara/maps). One program runs per installation.\n");
+    return QStringLiteral("usage: loktara [--data-dir DIR] [Qt options such as -platform NAME]\n"
+                          "\n"
+                          "Shows the site maps of an installation of OrloCenter video servers, with\n"
+                          "the cameras' states, live and archive video windows and event pop-ups.\n"
+                          "\n"
+                          "  --data-dir DIR  the installation folder: settings.xml and maps/ are read\n"
+                          "                  from it and written to it (made when missing)\n"
+                          "  --version       prints the version and exits\n"
+                          "  -h, --help      prints this text and exits\n"
+                          "\n"
+                          "Without --data-dir, a program whose folder is writable and holds its client\n"
+                          "library (a portable installation) keeps settings.xml and maps/ next to\n"
+                          "itself. Otherwise settings.xml lives in $XDG_CONFIG_HOME/loktara (default\n"
+                          "~/.config/loktara) and the maps in $XDG_DATA_HOME/loktara/maps (default\n"
+                          "~/.local/share/loktara/maps). One program runs per installation.\n");
 }
 
 QString VersionText()

@@ -59,7 +59,13 @@ bool MakeDataFolders(const DataLocation& location, QString* failedFolder);
 // ...) pass through to QApplication.
 struct CommandLine
 {
-    enum class Action { Run, Help, Version, Error };
+    enum class Action
+    {
+        Run,
+        Help,
+        Version,
+        Error
+    };
     Action action = Action::Run;
     QString dataDir;
     // For Error: what was wrong, one line.
@@ -76,7 +82,12 @@ QString VersionText();
 class InstanceLock
 {
 public:
-    enum class Result { Locked, HeldByAnother, Failed };
+    enum class Result
+    {
+        Locked,
+        HeldByAnother,
+        Failed
+    };
 
     explicit InstanceLock(const QString& lockFile);
     ~InstanceLock();

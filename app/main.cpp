@@ -38,8 +38,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "loktara: %s\nTry 'loktara --help' for more information.\n",
                      options.error.toLocal8Bit().constData());
         return 2;
-    case startup::CommandLine::Action::Run:
-        break;
+    case startup::CommandLine::Action::Run: break;
     }
 
     platform::ConfigureDebugOutput();
@@ -54,13 +53,12 @@ int main(int argc, char** argv)
     startup::InstanceLock lock(location.lockFile);
     QString failedFolder;
     if (!startup::MakeDataFolders(location, &failedFolder)) {
-        QMessageBox::warning(nullptr, "Loktara",
-                             QString("Не удалось создать папку:\n%1\n\nНастройки и карты не будут сохранены.")
-                                 .arg(failedFolder));
+        QMessageBox::warning(
+            nullptr, "Loktara",
+            QString("Не удалось создать папку:\n%1\n\nНастройки и карты не будут сохранены.").arg(failedFolder));
     } else {
         switch (lock.TryLock()) {
-        case startup::InstanceLock::Result::Locked:
-            break;
+        case startup::InstanceLock::Result::Locked: break;
         case startup::InstanceLock::Result::HeldByAnother:
             QMessageBox::warning(nullptr, "Loktara",
                                  QString("Программа уже запущена с этой установкой:\n%1\n\n"

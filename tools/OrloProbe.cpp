@@ -405,8 +405,7 @@ int main(int argc, char** argv)
             if (archiveAt == 0)
                 return BadUsage("--at takes a time as DD.MM.YYYY HH:MM:SS");
         } else if (arg == "--speed" && value) {
-            if (std::sscanf(value, "%d,%d", &ptzHorizontal, &ptzVertical) != 2 || ptzHorizontal < 0 ||
-                ptzVertical < 0)
+            if (std::sscanf(value, "%d,%d", &ptzHorizontal, &ptzVertical) != 2 || ptzHorizontal < 0 || ptzVertical < 0)
                 return BadUsage("--speed takes two speeds H,V (0 or more)");
             ++i;
         } else if (arg == "--help" || arg == "-h") {

@@ -40,8 +40,7 @@ TEST(Startup, DataLocationFollowsTheFolderTheOptionAndTheUsersFolders)
          "/home/op/.local/share/loktara/maps/"},
         {"XDG relative is ignored", false, false, "", "cfg", "dat/", "/home/op/.config/loktara/settings.xml",
          "/home/op/.local/share/loktara/maps/"},
-        {"XDG trailing slash", false, false, "", "/cfg/", "/dat/", "/cfg/loktara/settings.xml",
-         "/dat/loktara/maps/"},
+        {"XDG trailing slash", false, false, "", "/cfg/", "/dat/", "/cfg/loktara/settings.xml", "/dat/loktara/maps/"},
         {"--data-dir wins", true, true, "/srv/site/", "/cfg", "/dat", "/srv/site/settings.xml", "/srv/site/maps/"},
     };
     for (const Case& c : cases) {

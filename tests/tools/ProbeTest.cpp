@@ -25,13 +25,13 @@ struct ProbeRun
 };
 
 // Runs the probe; gives up (finished false) after the deadline.
-ProbeRun Probe(const QStringList& arguments,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-               int deadlineMs = 30000)
+ProbeRun RunProgram(const char* program, const QStringList& arguments,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                    int deadlineMs = 30000)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
-    process.start(LOKTARA_PROBE, arguments);
+    process.start(program, arguments);
     ProbeRun run;
     run.finished = process.waitForStarted(5000) && process.waitForFinished(deadlineMs);
     if (!run.finished) {
@@ -44,6 +44,13 @@ ProbeRun Probe(const QStringList& arguments,
     run.out.assign(out.constData(), static_cast<std::size_t>(out.size()));
     run.err.assign(err.constData(), static_cast<std::size_t>(err.size()));
     return run;
+}
+
+ProbeRun Probe(const QStringList& arguments,
+               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+               int deadlineMs = 30000)
+{
+    return RunProgram(LOKTARA_PROBE, arguments, environment, deadlineMs);
 }
 
 QString Address(const sim::OrloSimServer& server)
@@ -139,6 +146,26 @@ TEST(Probe, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo)
         EXPECT_EQ(run.exitCode, 2) << c.says;
         EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
         EXPECT_NE(run.err.find("--help"), std::string::npos) << run.err;
+    }
+}
+
+TEST(Probe, TheSimulatorListsItsOptionsAndCommandsAndNamesAWrongOption)
+{
+    ProbeRun run = RunProgram(LOKTARA_SIM, {"--help"});
+    EXPECT_EQ(run.exitCode, 0);
+    for (const char* item : {"--cameras", "--h264", "--mpeg4", "fault F", "video N", "quit"})
+        EXPECT_NE(run.out.find(item), std::string::npos) << item;
+    struct Case
+    {
+        QStringList arguments;
+        const char* says;
+    };
+    for (const Case& c : {Case{{"--bogus"}, "unknown option '--bogus'"}, Case{{"--port"}, "--port needs a value"},
+                          Case{{"--cameras", "0"}, "'0' is not a valid value"}}) {
+        run = RunProgram(LOKTARA_SIM, c.arguments);
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 2) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     }
 }
 
