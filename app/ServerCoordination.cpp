@@ -1,7 +1,8 @@
 // What the controller asks of the server link: which servers it holds while a
-// map is shown, the connection states in the status bar, and the server of
-// a clicked camera's window. Link calls that may wait on the network run on
-// the controller's one-thread task pool, in posting order.
+// map is shown, the connection states in the status bar (and, from them, the
+// texts of windows without a picture), and the server of a clicked camera's
+// window. Link calls that may wait on the network run on the controller's
+// one-thread task pool, in posting order.
 
 #include "app/Controller.h"
 
@@ -21,6 +22,50 @@ namespace {
 
 constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
 
+// Servers are told apart by address (letter case aside, as the link does)
+// and port.
+std::pair<std::string, int> ServerKey(const std::string& host, int port)
+{
+    std::string lower = host;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return {lower, port};
+}
+
+bool Carries(int first, int last, int camera)
+{
+    return first > 0 && camera >= first && camera <= last;
+}
+
+// The state of the camera's server (see NoPictureText).
+int CameraServerState(int camera, const ServerRecord& windowServer, const std::vector<ServerStateInfo>& states,
+                      const Controller::ServerCameras& known)
+{
+    if (!windowServer.Address.empty()) {
+        const auto key = ServerKey(windowServer.Address, windowServer.Port);
+        for (const ServerStateInfo& s : states)
+            if (ServerKey(s.host, s.port) == key)
+                return s.state;
+    }
+    for (const ServerStateInfo& s : states)
+        if (Carries(s.firstCamera, s.lastCamera, camera))
+            return s.state;
+    for (const ServerStateInfo& s : states) {
+        const auto range = known.find(ServerKey(s.host, s.port));
+        if (range != known.end() && Carries(range->second.first, range->second.second, camera))
+            return s.state;
+    }
+    // Not known: the camera is on one of the servers not connected, if any.
+    int state = states.empty() ? kStateNotConnected : kStateConnected;
+    for (const ServerStateInfo& s : states) {
+        if (s.state == kStateConnecting)
+            return kStateConnecting;
+        if (s.state != kStateConnected && state == kStateConnected)
+            state = s.state;
+    }
+    return state;
+}
+
 } // namespace
 
 QString Controller::StateText(int state)
@@ -35,6 +80,24 @@ QString Controller::StateText(int state)
     case kStateRefused: return QString::fromUtf8("OrloCenter не запущен");
     default: return QString();
     }
+}
+
+QString Controller::NoPictureText(int camera, const ServerRecord& windowServer,
+                                  const std::vector<ServerStateInfo>& states, const ServerCameras& known)
+{
+    const int state = CameraServerState(camera, windowServer, states, known);
+    if (state == kStateConnecting || state == kStateConnected)
+        return QString::fromUtf8("Подключение…");
+    return StateText(state);
+}
+
+void Controller::FollowServerStates(const std::vector<ServerStateInfo>& states)
+{
+    for (const ServerStateInfo& s : states)
+        if (s.state == kStateConnected && s.firstCamera > 0)
+            m_serverCameras[ServerKey(s.host, s.port)] = {s.firstCamera, s.lastCamera};
+    for (const auto& [camera, entry] : m_windowManager->OpenWindowServers())
+        m_windowManager->ShowNoPictureText(camera, NoPictureText(camera, entry.server, states, m_serverCameras));
 }
 
 std::vector<ServerRecord> Controller::ServersOfOpenWindows()

@@ -169,12 +169,18 @@ private slots:
         auto window = m_controller->WindowManager()->Window(3);
         QVERIFY(gui_test::RunPostedEvents());
         QCOMPARE(window->windowTitle(), QString("Камера 3"));
+        // Its video area says what the status bar says of the server.
+        const QString refused = QString("127.0.0.1:%1 - OrloCenter не запущен").arg(m_server->Port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), refused, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->Video()->NoPictureText(), QString("OrloCenter не запущен"), 5000);
 
         // The link repairs the server once it accepts again (after 15 bad
         // polls), and the next status tick asks for the window's server.
         m_server->SetFault(sim::Fault::None);
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Камера 3, 127.0.0.1:%1").arg(m_server->Port()),
                                   40000);
+        // The pictures take the text's place.
+        QTRY_VERIFY_WITH_TIMEOUT(window->Video()->NoPictureText().isEmpty(), 10000);
     }
 
     void AlarmsAndPlatesPopUpTheirCamerasWithTheirTexts()
