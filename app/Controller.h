@@ -130,9 +130,11 @@ private:
                                     const unsigned char* data, void* context);
     static QString StateText(int state);
     // The status tick's part that needs only the servers' states: learns
-    // which cameras connected servers carry and tells windows without a
-    // picture what their server is doing.
+    // which cameras connected servers carry, tells windows without a picture
+    // what their server is doing, and draws the cameras of servers that are
+    // not connected as not working.
     void FollowServerStates(const std::vector<ServerStateInfo>& states);
+    void MarkCamerasOfDisconnectedServers(const std::vector<ServerStateInfo>& states);
 
     Loktara* m_mainWindow;
     SceneView* m_view;

@@ -1,12 +1,14 @@
 // What the controller asks of the server link: which servers it holds while a
 // map is shown, the connection states in the status bar (and, from them, the
-// texts of windows without a picture), and the server of a clicked camera's
-// window. Link calls that may wait on the network run on the controller's
-// one-thread task pool, in posting order.
+// texts of windows without a picture and the icons of cameras whose server
+// is not connected), and the server of a clicked camera's window. Link calls
+// that may wait on the network run on the controller's one-thread task pool,
+// in posting order.
 
 #include "app/Controller.h"
 
 #include "app/Loktara.h"
+#include "app/OrloAvtoHelper.h"
 #include "clientlib/wire/OrloLimits.h"
 #include "config/LocalText.h"
 #include "map/SceneView.h"
@@ -98,6 +100,36 @@ void Controller::FollowServerStates(const std::vector<ServerStateInfo>& states)
             m_serverCameras[ServerKey(s.host, s.port)] = {s.firstCamera, s.lastCamera};
     for (const auto& [camera, entry] : m_windowManager->OpenWindowServers())
         m_windowManager->ShowNoPictureText(camera, NoPictureText(camera, entry.server, states, m_serverCameras));
+    MarkCamerasOfDisconnectedServers(states);
+}
+
+// The link reports no statuses for the cameras of a server that is not
+// connected, so their icons would keep whatever they showed last: they are
+// drawn not working instead. A camera that a connected server carries now
+// is left to its own status.
+void Controller::MarkCamerasOfDisconnectedServers(const std::vector<ServerStateInfo>& states)
+{
+    std::vector<std::pair<int, int>> lost;
+    for (const ServerStateInfo& s : states) {
+        if (s.state == kStateConnected)
+            continue;
+        const auto range = m_serverCameras.find(ServerKey(s.host, s.port));
+        if (range != m_serverCameras.end())
+            lost.push_back(range->second);
+    }
+    if (lost.empty())
+        return;
+    for (const auto& entry : m_view->Cameras()) {
+        const int camera = entry.first;
+        const bool isLost = std::any_of(lost.begin(), lost.end(), [camera](const std::pair<int, int>& r) {
+            return Carries(r.first, r.second, camera);
+        });
+        const bool carried = std::any_of(states.begin(), states.end(), [camera](const ServerStateInfo& s) {
+            return Carries(s.firstCamera, s.lastCamera, camera);
+        });
+        if (isLost && !carried)
+            emit m_view->SignalCameraItemState(camera, avto::kCameraNotWorking);
+    }
 }
 
 std::vector<ServerRecord> Controller::ServersOfOpenWindows()
