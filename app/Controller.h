@@ -7,7 +7,10 @@
 #include <QString>
 
 #include <atomic>
+#include <map>
 #include <memory>
+#include <string>
+#include <utility>
 #include <vector>
 
 class DialogCameraViewManager;
@@ -42,6 +45,20 @@ class Controller : public QObject
     Q_OBJECT
 
 public:
+    // The cameras a server carried when it was last connected (first and
+    // last number), by its address in lower case and its port.
+    using ServerCameras = std::map<std::pair<std::string, int>, std::pair<int, int>>;
+
+    // What the window of a camera says before its first picture: the state
+    // of the camera's server, "Подключение…" while it connects or is
+    // connected (the picture is on its way), else its state as the status bar
+    // gives it ("Нет хоста", ...). The camera's server is the window's own
+    // when it is known, else the one whose cameras (now, or when it was last
+    // connected) include the camera, else one of the servers not connected,
+    // one that is connecting first; with no server at all it is "Отключен".
+    static QString NoPictureText(int camera, const ServerRecord& windowServer,
+                                 const std::vector<ServerStateInfo>& states, const ServerCameras& known);
+
     // baseDirectory holds settings.xml and maps/; empty means the directory
     // of the executable. Without a link given, the server link is made with
     // the client library found next to the program (module kind 1).
@@ -119,6 +136,12 @@ private:
     static int PreviewFrameCallback(int camera, double time, int width, int height, int size, int format,
                                     const unsigned char* data, void* context);
     static QString StateText(int state);
+    // The status tick's part that needs only the servers' states: learns
+    // which cameras connected servers carry, tells windows without a picture
+    // what their server is doing, and draws the cameras of servers that are
+    // not connected as not working.
+    void FollowServerStates(const std::vector<ServerStateInfo>& states);
+    void MarkCamerasOfDisconnectedServers(const std::vector<ServerStateInfo>& states);
 
     Loktara* m_mainWindow;
     SceneView* m_view;
@@ -139,6 +162,7 @@ private:
     QTimer* m_serverStatusTimer = nullptr;
     QTimer* m_cameraStatusTimer = nullptr;
     std::vector<CameraStatusInfo> m_cameraStatuses;
+    ServerCameras m_serverCameras;
     std::shared_ptr<avto::OrloAvtoHelper> m_platePoller;
     std::vector<int> m_alarmPopups; // cameras whose windows open on a motion alarm
     std::vector<int> m_platePopups; // and on a recognised plate

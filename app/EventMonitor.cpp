@@ -1,7 +1,8 @@
 // The controller's event monitor: every second it colours the camera icons
-// by the cameras' states, pops up the windows of cameras in motion alarm and
-// of recognised plates, and asks again for the server of windows that lack
-// it.
+// by the cameras' states (the cameras of servers not connected as not
+// working), tells windows still without a picture what their server is
+// doing, pops up the windows of cameras in motion alarm and of recognised
+// plates, and asks again for the server of windows that lack it.
 
 #include "app/Controller.h"
 
@@ -64,6 +65,7 @@ void Controller::SlotOnTimerRefreshCameraStatus()
     std::vector<ServerStateInfo> states;
     if (m_link->GetServerStates(states) != 0)
         return;
+    FollowServerStates(states);
     if (m_link->GetCameraStatuses(m_cameraStatuses) != 0 || m_cameraStatuses.empty())
         return;
 

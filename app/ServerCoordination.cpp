@@ -1,11 +1,14 @@
 // What the controller asks of the server link: which servers it holds while a
-// map is shown, the connection states in the status bar, and the server of
-// a clicked camera's window. Link calls that may wait on the network run on
-// the controller's one-thread task pool, in posting order.
+// map is shown, the connection states in the status bar (and, from them, the
+// texts of windows without a picture and the icons of cameras whose server
+// is not connected), and the server of a clicked camera's window. Link calls
+// that may wait on the network run on the controller's one-thread task pool,
+// in posting order.
 
 #include "app/Controller.h"
 
 #include "app/Loktara.h"
+#include "app/OrloAvtoHelper.h"
 #include "clientlib/wire/OrloLimits.h"
 #include "config/LocalText.h"
 #include "map/SceneView.h"
@@ -21,6 +24,50 @@ namespace {
 
 constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
 
+// Servers are told apart by address (letter case aside, as the link does)
+// and port.
+std::pair<std::string, int> ServerKey(const std::string& host, int port)
+{
+    std::string lower = host;
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
+    return {lower, port};
+}
+
+bool Carries(int first, int last, int camera)
+{
+    return first > 0 && camera >= first && camera <= last;
+}
+
+// The state of the camera's server (see NoPictureText).
+int CameraServerState(int camera, const ServerRecord& windowServer, const std::vector<ServerStateInfo>& states,
+                      const Controller::ServerCameras& known)
+{
+    if (!windowServer.Address.empty()) {
+        const auto key = ServerKey(windowServer.Address, windowServer.Port);
+        for (const ServerStateInfo& s : states)
+            if (ServerKey(s.host, s.port) == key)
+                return s.state;
+    }
+    for (const ServerStateInfo& s : states)
+        if (Carries(s.firstCamera, s.lastCamera, camera))
+            return s.state;
+    for (const ServerStateInfo& s : states) {
+        const auto range = known.find(ServerKey(s.host, s.port));
+        if (range != known.end() && Carries(range->second.first, range->second.second, camera))
+            return s.state;
+    }
+    // Not known: the camera is on one of the servers not connected, if any.
+    int state = states.empty() ? kStateNotConnected : kStateConnected;
+    for (const ServerStateInfo& s : states) {
+        if (s.state == kStateConnecting)
+            return kStateConnecting;
+        if (s.state != kStateConnected && state == kStateConnected)
+            state = s.state;
+    }
+    return state;
+}
+
 } // namespace
 
 QString Controller::StateText(int state)
@@ -34,6 +81,54 @@ QString Controller::StateText(int state)
     case kStateUnreachable: return QString::fromUtf8("Нет хоста");
     case kStateRefused: return QString::fromUtf8("OrloCenter не запущен");
     default: return QString();
+    }
+}
+
+QString Controller::NoPictureText(int camera, const ServerRecord& windowServer,
+                                  const std::vector<ServerStateInfo>& states, const ServerCameras& known)
+{
+    const int state = CameraServerState(camera, windowServer, states, known);
+    if (state == kStateConnecting || state == kStateConnected)
+        return QString::fromUtf8("Подключение…");
+    return StateText(state);
+}
+
+void Controller::FollowServerStates(const std::vector<ServerStateInfo>& states)
+{
+    for (const ServerStateInfo& s : states)
+        if (s.state == kStateConnected && s.firstCamera > 0)
+            m_serverCameras[ServerKey(s.host, s.port)] = {s.firstCamera, s.lastCamera};
+    for (const auto& [camera, entry] : m_windowManager->OpenWindowServers())
+        m_windowManager->ShowNoPictureText(camera, NoPictureText(camera, entry.server, states, m_serverCameras));
+    MarkCamerasOfDisconnectedServers(states);
+}
+
+// The link reports no statuses for the cameras of a server that is not
+// connected, so their icons would keep whatever they showed last: they are
+// drawn not working instead. A camera that a connected server carries now
+// is left to its own status.
+void Controller::MarkCamerasOfDisconnectedServers(const std::vector<ServerStateInfo>& states)
+{
+    std::vector<std::pair<int, int>> lost;
+    for (const ServerStateInfo& s : states) {
+        if (s.state == kStateConnected)
+            continue;
+        const auto range = m_serverCameras.find(ServerKey(s.host, s.port));
+        if (range != m_serverCameras.end())
+            lost.push_back(range->second);
+    }
+    if (lost.empty())
+        return;
+    for (const auto& entry : m_view->Cameras()) {
+        const int camera = entry.first;
+        const bool isLost = std::any_of(lost.begin(), lost.end(), [camera](const std::pair<int, int>& r) {
+            return Carries(r.first, r.second, camera);
+        });
+        const bool carried = std::any_of(states.begin(), states.end(), [camera](const ServerStateInfo& s) {
+            return Carries(s.firstCamera, s.lastCamera, camera);
+        });
+        if (isLost && !carried)
+            emit m_view->SignalCameraItemState(camera, avto::kCameraNotWorking);
     }
 }
 

@@ -35,7 +35,14 @@ void OrloSimServer::InstallLiveHandlers()
 
     // Live pictures: for every requested camera that has a newer frame than
     // the client holds, its record and its blocks (picture, then overlay).
+    // While the pictures are stalled no camera has a newer frame.
     SetHandler(orlo_protocol::kCmdGetRealSerialAJPG, [this](const ReceivedRequest& request, Reply& reply) {
+        if (LivePicturesStalled()) {
+            reply.header.a = 0;
+            reply.header.b = -1;
+            reply.header.target = 0;
+            return;
+        }
         const std::size_t payload = request.bytes.size() - orlo_protocol::kHeaderSize;
         const int asked =
             std::clamp<int>(request.header.target, 0, static_cast<int>(payload / sizeof(TRealCamReqFromServer)));

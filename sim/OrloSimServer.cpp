@@ -19,6 +19,7 @@
 #include <atomic>
 #include <cstring>
 #include <deque>
+#include <limits>
 #include <optional>
 #include <set>
 #include <thread>
@@ -205,6 +206,9 @@ struct OrloSimServer::Impl
     std::vector<std::weak_ptr<Session>> allSessions;
     std::atomic<Fault> fault{Fault::None};
     std::atomic<int> dripIntervalMs{1000};
+    // The steady clock's count until which live pictures are held back
+    // (0: not held back, the largest count: until told otherwise).
+    std::atomic<std::int64_t> stallUntil{0};
     std::deque<std::string> events;
     std::map<int, PtzState> ptz;
     ConfigStore config;
@@ -407,6 +411,23 @@ void OrloSimServer::SetDripIntervalMs(int ms)
 int OrloSimServer::DripIntervalMs() const
 {
     return m_impl->dripIntervalMs.load();
+}
+
+void OrloSimServer::StallLivePictures(std::chrono::milliseconds duration)
+{
+    using Clock = std::chrono::steady_clock;
+    std::int64_t until = 0;
+    if (duration.count() < 0)
+        until = std::numeric_limits<std::int64_t>::max();
+    else if (duration.count() > 0)
+        until = (Clock::now() + duration).time_since_epoch().count();
+    m_impl->stallUntil.store(until);
+}
+
+bool OrloSimServer::LivePicturesStalled() const
+{
+    const std::int64_t until = m_impl->stallUntil.load();
+    return until != 0 && std::chrono::steady_clock::now().time_since_epoch().count() < until;
 }
 
 CameraState OrloSimServer::Camera(int index) const

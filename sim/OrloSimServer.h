@@ -3,6 +3,7 @@
 #include "clientlib/wire/Protocol.h"
 #include "sim/Recording.h"
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -111,6 +112,13 @@ public:
     // The pause between two bytes of a dripping reply (1000 ms unless set).
     void SetDripIntervalMs(int ms);
     int DripIntervalMs() const;
+    // A server whose cameras stop sending: live picture requests are
+    // answered as if no camera had a newer picture, for the given time (a
+    // negative one: until stalled again for 0, which ends it). The
+    // connections stay open and every other request, the archive included,
+    // is answered as before.
+    void StallLivePictures(std::chrono::milliseconds duration);
+    bool LivePicturesStalled() const;
 
     // Camera by its index within this server (0-based).
     CameraState Camera(int index) const;

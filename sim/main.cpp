@@ -11,11 +11,14 @@
 //   detector N on|off ptz N on|off    name N TEXT        plate N TEXT
 //   event TEXT        down   up   fault none|refuse|close|stall|magic|
 //   command|huge|drip                 video N jpeg|h264|mpeg4
-//   status   quit
+//   stall S|on|off    status   help   quit
 // ("fault drip" sends every reply one byte a second; "plate" reports a
 // recognised licence plate, "event" any event text; "video" switches how a
 // camera sends its pictures: JPEG, or blocks of H.264 or MPEG-4 Part 2,
-// live and from the archive. --h264 and --mpeg4 choose that at the start.)
+// live and from the archive. --h264 and --mpeg4 choose that at the start.
+// "stall" stops the live pictures of every camera for S seconds, or from
+// "on" until "off", while the connections, statuses, events and the
+// archive go on; "fault stall" instead stops answering anything.)
 //
 // The schedule options make it lively on its own: every S seconds (on
 // average) a plate is recognised on a random camera, a motion alarm starts
@@ -28,6 +31,7 @@
 #include "sim/TextCodec.h"
 
 #include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -142,11 +146,24 @@ sim::Fault ParseFault(const std::string& word, bool& ok)
     return sim::Fault::None;
 }
 
+void PrintHelp()
+{
+    std::printf("commands (camera numbers are global, from 1):\n"
+                "  motion N on|off   mark N on|off   working N on|off   present N on|off\n"
+                "  detector N on|off ptz N on|off    name N TEXT        plate N TEXT\n"
+                "  event TEXT        down   up\n"
+                "  fault none|refuse|close|stall|magic|command|huge|drip\n"
+                "  video N jpeg|h264|mpeg4\n"
+                "  stall S|on|off    live pictures stop for S seconds (on: until off); the rest goes on\n"
+                "  status   help   quit\n");
+}
+
 void PrintStatus(const sim::OrloSimServer& server)
 {
     const sim::ServerConfig& c = server.Config();
-    std::printf("%s on %s:%d, cameras %d..%d, %d connection(s)\n", server.IsUp() ? "up" : "down", c.address.c_str(),
-                server.Port(), c.firstCamera + 1, c.firstCamera + c.cameraCount, server.OpenConnections());
+    std::printf("%s on %s:%d, cameras %d..%d, %d connection(s)%s\n", server.IsUp() ? "up" : "down", c.address.c_str(),
+                server.Port(), c.firstCamera + 1, c.firstCamera + c.cameraCount, server.OpenConnections(),
+                server.LivePicturesStalled() ? ", live pictures stalled" : "");
     for (int i = 0; i < c.cameraCount; ++i) {
         const sim::CameraState s = server.Camera(i);
         std::printf("  %3d %-24s%s%s%s%s%s\n", c.firstCamera + i + 1, sim::Cp1251ToUtf8(s.name).c_str(),
@@ -257,10 +274,23 @@ bool RunCommand(sim::OrloSimServer& server, const std::string& line)
             SetCodec(server, index, codec);
         else
             std::printf("usage: video N jpeg|h264|mpeg4\n");
+    } else if (word == "stall") {
+        // A number is seconds (0 ends the stall), not a switch.
+        std::string value;
+        int seconds = 0;
+        in >> value;
+        if (!value.empty() && ParseInt(value.c_str(), seconds) && seconds >= 0)
+            server.StallLivePictures(std::chrono::seconds(seconds));
+        else if (value == "on" || value == "off")
+            server.StallLivePictures(std::chrono::milliseconds(value == "on" ? -1 : 0));
+        else
+            std::printf("usage: stall SECONDS|on|off\n");
     } else if (word == "status")
         PrintStatus(server);
+    else if (word == "help")
+        PrintHelp();
     else
-        std::printf("unknown command %s\n", word.c_str());
+        std::printf("unknown command %s (help lists them)\n", word.c_str());
     std::fflush(stdout);
     return true;
 }

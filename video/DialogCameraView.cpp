@@ -59,6 +59,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     connect(this, &DialogCameraView::SignalNewLiveCurrent, this, &DialogCameraView::SlotOnNewLiveCurrent);
     connect(this, &DialogCameraView::SignalNewInfo, this, &DialogCameraView::SlotOnNewInfo);
     connect(this, &DialogCameraView::SignalNewBottomText, this, &DialogCameraView::SlotOnNewBottomText);
+    connect(this, &DialogCameraView::SignalNewNoPictureText, this, &DialogCameraView::SlotOnNewNoPictureText);
 
     m_ui->pushButtonToggleControls->setText(kShowControls);
     m_ui->pushButton_Rotate->setText(kRotate);
@@ -125,6 +126,7 @@ void DialogCameraView::ApplyState(int state)
     m_ui->buttonArchivePause->setEnabled(archive);
     m_ui->sliderArchivePos->setEnabled(archive);
     m_state = state;
+    m_ui->widgetVideo->SetLive(!archive);
 }
 
 void DialogCameraView::SlotOnNewArchiveState(int state)
@@ -170,6 +172,11 @@ void DialogCameraView::SlotOnNewInfo(QString info)
 void DialogCameraView::SlotOnNewBottomText(QString text, uint durationMs)
 {
     m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / 86400000.0);
+}
+
+void DialogCameraView::SlotOnNewNoPictureText(QString text)
+{
+    m_ui->widgetVideo->SetNoPictureText(text);
 }
 
 void DialogCameraView::SlotArchiveToggle(bool on)
@@ -244,6 +251,9 @@ void DialogCameraView::SlotArchiveSliderValueChanged(int pos)
 
 void DialogCameraView::SlotOnTimerUpdateDates()
 {
+    // A live picture that stops being followed by new ones is marked on this
+    // timer too.
+    m_ui->widgetVideo->CheckStale();
     const double current = m_state == ArchiveLive ? m_liveCurrent : m_archiveCurrent;
     if (current > 0)
         m_ui->labelCurrent->setText(QString::fromStdString(utils::FormatOleTime(current)));

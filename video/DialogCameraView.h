@@ -57,6 +57,8 @@ signals:
     void SignalNewLiveCurrent(double current);
     void SignalNewInfo(QString info);
     void SignalNewBottomText(QString info, uint durationMs);
+    // What the video area says until the first picture comes.
+    void SignalNewNoPictureText(QString text);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -78,6 +80,7 @@ private slots:
     void SlotOnNewLiveCurrent(double current);
     void SlotOnNewInfo(QString info);
     void SlotOnNewBottomText(QString text, uint durationMs);
+    void SlotOnNewNoPictureText(QString text);
     void SlotArchiveToggle(bool on);
     void SlotArchivePlayBackwards(bool on);
     void SlotArchivePlayPause(bool on);

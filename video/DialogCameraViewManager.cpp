@@ -320,6 +320,16 @@ void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, in
         }
 }
 
+void DialogCameraViewManager::ShowNoPictureText(int camera, const QString& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (WindowRecord& r : m_records)
+        if (r.camera == camera) {
+            emit r.window->SignalNewNoPictureText(text);
+            return;
+        }
+}
+
 void DialogCameraViewManager::HideShowAll()
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -53,6 +53,8 @@ public:
     std::vector<int> CamerasWithoutInfo();
     std::vector<std::pair<int, ServerEntry>> OpenWindowServers();
     void ShowBottomText(int camera, const QString& text, int durationMs);
+    // The text a camera's window shows until its first picture comes.
+    void ShowNoPictureText(int camera, const QString& text);
     void HideShowAll();
     void SwitchAllToLive();
     void CloseAll();

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <cmath>
+
 namespace {
 
 QString StateLabel(int state)
@@ -21,9 +23,16 @@ QString StateLabel(int state)
     }
 }
 
+// The bands under the texts, and the veil over a stale picture (it halves
+// the picture's brightness).
+const QColor kBand(0, 0, 0, 120);
+const QColor kStaleVeil(0, 0, 0, 128);
+
 } // namespace
 
-WidgetCamWindow::WidgetCamWindow(QWidget* parent) : QWidget(parent), m_font("Verdana", 10)
+WidgetCamWindow::WidgetCamWindow(QWidget* parent)
+    : QWidget(parent), m_font("Verdana", 10), m_clock(&utils::OleNow),
+      m_noPictureText(QString::fromUtf8("Подключение…"))
 {
     connect(this, &WidgetCamWindow::SignalNewImage, this, &WidgetCamWindow::SlotOnNewImage);
 }
@@ -42,7 +51,7 @@ void WidgetCamWindow::SetFrame(QImage& image, int camera, int state, double time
         else
             m_image.swap(image);
     }
-    emit SignalNewImage();
+    emit SignalNewImage(time);
 }
 
 // The caller's blue-green-red pixels (wrapped as 24-bit RGB) into the
@@ -62,9 +71,63 @@ void WidgetCamWindow::CopyBgrFrame(const QImage& image)
 #endif
 }
 
-void WidgetCamWindow::SlotOnNewImage()
+void WidgetCamWindow::SlotOnNewImage(double time)
 {
+    m_hasPicture = true;
+    m_lastArrival = m_clock();
+    m_lastPictureTime = time;
     update();
+}
+
+void WidgetCamWindow::SetClock(std::function<double()> clock)
+{
+    m_clock = clock ? std::move(clock) : std::function<double()>(&utils::OleNow);
+}
+
+void WidgetCamWindow::SetLive(bool live)
+{
+    if (live && !m_live)
+        m_lastArrival = m_clock();
+    m_live = live;
+    update();
+}
+
+void WidgetCamWindow::SetNoPictureText(const QString& text)
+{
+    if (text == m_noPictureText)
+        return;
+    m_noPictureText = text;
+    if (!m_hasPicture)
+        update();
+}
+
+QString WidgetCamWindow::NoPictureText() const
+{
+    return m_hasPicture ? QString() : m_noPictureText;
+}
+
+bool WidgetCamWindow::PictureStale() const
+{
+    if (!m_live || !m_hasPicture)
+        return false;
+    return std::llround((m_clock() - m_lastArrival) * utils::kMsPerDay) >= kStaleMs;
+}
+
+void WidgetCamWindow::CheckStale()
+{
+    if (PictureStale() != m_paintedStale)
+        update();
+}
+
+// "Нет видео с" and the time of the picture on the screen: its own time, or
+// when it came if it has none.
+QString WidgetCamWindow::StaleText() const
+{
+    const utils::OleDateParts t = utils::OleToParts(m_lastPictureTime != 0 ? m_lastPictureTime : m_lastArrival);
+    return QString::fromUtf8("Нет видео с %1:%2:%3")
+        .arg(t.hour, 2, 10, QChar('0'))
+        .arg(t.minute, 2, 10, QChar('0'))
+        .arg(t.second, 2, 10, QChar('0'));
 }
 
 void WidgetCamWindow::SetTransform(int rotate, bool mirrorH, bool mirrorV)
@@ -84,6 +147,8 @@ void WidgetCamWindow::SetBottomText(const QString& text, double expiry)
 
 QString WidgetCamWindow::BottomText() const
 {
+    if (PictureStale())
+        return StaleText();
     std::lock_guard<std::mutex> lock(m_textLock);
     return m_bottomExpiry > utils::OleNow() ? m_bottomText : QString();
 }
@@ -98,13 +163,31 @@ double WidgetCamWindow::DisplayAspect(int width, int height, bool rot90)
     return rot90 ? static_cast<double>(height) / width : r;
 }
 
+// The text of the empty area, on a band across its middle.
+void WidgetCamWindow::PaintNoPicture()
+{
+    m_paintedStale = false;
+    if (m_noPictureText.isEmpty() || height() < 20)
+        return;
+    QPainter painter(this);
+    const QRect band(0, (height() - 20) / 2, width(), 20);
+    painter.fillRect(band, kBand);
+    painter.setFont(m_font);
+    painter.setPen(QPen(Qt::white, 1));
+    painter.drawText(band.adjusted(10, 0, -10, 0), Qt::AlignCenter, m_noPictureText);
+}
+
 void WidgetCamWindow::paintEvent(QPaintEvent*)
 {
     std::unique_lock<std::mutex> lock(m_imageLock, std::try_to_lock);
     if (!lock.owns_lock())
         return;
-    if (width() < 1 || height() < 1 || m_image.width() < 1 || m_image.height() < 1)
+    if (width() < 1 || height() < 1)
         return;
+    if (m_image.width() < 1 || m_image.height() < 1) {
+        PaintNoPicture();
+        return;
+    }
     const double now = utils::OleNow();
 
     QImage shown;
@@ -136,32 +219,39 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
 
     QPainter painter(this);
     painter.drawImage(QRect(left, top, targetWidth, targetHeight), image);
-    if (m_time == 0 && m_camera == 0)
+    const bool stale = PictureStale();
+    m_paintedStale = stale;
+    if (stale)
+        painter.fillRect(QRect(left, top, targetWidth, targetHeight), kStaleVeil);
+    if (m_time == 0 && m_camera == 0 && !stale)
         return;
 
-    const QColor band(0, 0, 0, 120);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(band);
-    painter.drawRect(QRect(QPoint(left, top), QPoint(w - 1 - left, top + 19)));
     painter.setFont(m_font);
-    painter.setPen(QPen(Qt::white, 1));
-    const QRect text(QPoint(left + 10, top), QPoint(w - 11 - left, top + 19));
-    if (m_camera != 0)
-        painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("Камера %1").arg(m_camera));
-    if (m_time != 0 && m_state != 0)
-        painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
-                         StateLabel(m_state) + QString::fromStdString(utils::FormatOleTime(m_time)));
-
-    QString bottom;
-    double expiry;
-    {
-        std::lock_guard<std::mutex> textLock(m_textLock);
-        bottom = m_bottomText;
-        expiry = m_bottomExpiry;
-    }
-    if (expiry > now) {
+    if (m_time != 0 || m_camera != 0) {
         painter.setPen(Qt::NoPen);
-        painter.setBrush(band);
+        painter.setBrush(kBand);
+        painter.drawRect(QRect(QPoint(left, top), QPoint(w - 1 - left, top + 19)));
+        painter.setPen(QPen(Qt::white, 1));
+        const QRect text(QPoint(left + 10, top), QPoint(w - 11 - left, top + 19));
+        if (m_camera != 0)
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("Камера %1").arg(m_camera));
+        if (m_time != 0 && m_state != 0)
+            painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
+                             StateLabel(m_state) + QString::fromStdString(utils::FormatOleTime(m_time)));
+    }
+
+    // The bottom line: a stale picture says so, in place of any other text.
+    QString bottom;
+    if (stale) {
+        bottom = StaleText();
+    } else {
+        std::lock_guard<std::mutex> textLock(m_textLock);
+        if (m_bottomExpiry > now)
+            bottom = m_bottomText;
+    }
+    if (!bottom.isEmpty()) {
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(kBand);
         painter.drawRect(QRect(QPoint(left, top + targetHeight - 20), QPoint(w - 1 - left, top + targetHeight - 1)));
         painter.setPen(QPen(Qt::white, 1));
         painter.drawText(

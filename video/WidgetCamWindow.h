@@ -5,16 +5,22 @@
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <mutex>
 
 // Paints a camera's frames scaled to the widget at the picture's display
 // aspect, rotated and mirrored, with the camera's title, the frame's state
-// and time and a bottom text on top.
+// and time and a bottom text on top. In live mode a picture that no newer
+// one has followed for kStaleMs is drawn dimmed, with the time it came from
+// on the bottom line; before the first picture the area shows what the
+// window is waiting for.
 class WidgetCamWindow : public QWidget
 {
     Q_OBJECT
 
 public:
+    static constexpr int kStaleMs = 3000;
+
     explicit WidgetCamWindow(QWidget* parent = nullptr);
 
     // Any thread. Takes the image lock only when it is free (otherwise the
@@ -25,24 +31,48 @@ public:
     void SetTransform(int rotate, bool mirrorH, bool mirrorV);
     double ImageAspect() const { return m_aspect; }
     void SetBottomText(const QString& text, double expiry);
-    // The bottom text while it has not expired, else empty.
+    // What the bottom line shows: "Нет видео с …" while the live picture is
+    // stale, else the bottom text while it has not expired, else empty. GUI
+    // thread.
     QString BottomText() const;
+
+    // The rest is for the GUI thread.
+    // The clock pictures are timed by (an OLE date); utils::OleNow unless
+    // set, as tests do.
+    void SetClock(std::function<double()> clock);
+    // Live mode (the default) or the archive, played or paused: only a live
+    // picture turns stale. Coming back to live starts the count again.
+    void SetLive(bool live);
+    // The text shown before the first picture ("Подключение…" until set).
+    void SetNoPictureText(const QString& text);
+    // That text while no picture has come, else empty.
+    QString NoPictureText() const;
+    // True while in live mode the last picture is kStaleMs old or older.
+    bool PictureStale() const;
+    // Repaints when the picture turned stale (or fresh) since it was last
+    // painted; the window's timer calls it.
+    void CheckStale();
+    // Whether the last paint marked the picture stale.
+    bool PaintedStale() const { return m_paintedStale; }
 
     // The aspect a picture is shown at: frames wider than 16:9 as 4:3, turned
     // a quarter when rotated by 1 or 3.
     static double DisplayAspect(int width, int height, bool rot90);
 
 signals:
-    void SignalNewImage();
+    // Every frame taken, with its time.
+    void SignalNewImage(double time);
 
 private slots:
-    void SlotOnNewImage();
+    void SlotOnNewImage(double time);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void CopyBgrFrame(const QImage& image);
+    QString StaleText() const;
+    void PaintNoPicture();
 
     QImage m_image;
     std::mutex m_imageLock;
@@ -57,4 +87,13 @@ private:
     bool m_mirrorH = false;
     bool m_mirrorV = false;
     double m_aspect = 0;
+
+    // GUI thread only.
+    std::function<double()> m_clock;
+    bool m_live = true;
+    bool m_hasPicture = false;
+    double m_lastArrival = 0;     // by m_clock, when the last picture came
+    double m_lastPictureTime = 0; // that picture's own time (0: none given)
+    QString m_noPictureText;
+    bool m_paintedStale = false;
 };

@@ -169,12 +169,18 @@ private slots:
         auto window = m_controller->WindowManager()->Window(3);
         QVERIFY(gui_test::RunPostedEvents());
         QCOMPARE(window->windowTitle(), QString("Камера 3"));
+        // Its video area says what the status bar says of the server.
+        const QString refused = QString("127.0.0.1:%1 - OrloCenter не запущен").arg(m_server->Port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), refused, 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(window->Video()->NoPictureText(), QString("OrloCenter не запущен"), 5000);
 
         // The link repairs the server once it accepts again (after 15 bad
         // polls), and the next status tick asks for the window's server.
         m_server->SetFault(sim::Fault::None);
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Камера 3, 127.0.0.1:%1").arg(m_server->Port()),
                                   40000);
+        // The pictures take the text's place.
+        QTRY_VERIFY_WITH_TIMEOUT(window->Video()->NoPictureText().isEmpty(), 10000);
     }
 
     void AlarmsAndPlatesPopUpTheirCamerasWithTheirTexts()
@@ -219,6 +225,32 @@ private slots:
         m_server->UpdateCamera(0, [](sim::CameraState& c) { c.working = false; });
         QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 3, 5000);
         QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 0, 5000);
+    }
+
+    // The link reports nothing of the cameras of a server that is not
+    // connected: their icons are drawn not working, whatever they showed.
+    void CamerasOfAServerThatGoesDownAreDrawnNotWorking()
+    {
+        MapRecord map =
+            test_support::Map("Plan", "plan.svg", {test_support::Server("127.0.0.1", m_server->Port(), "pw")},
+                              {test_support::Camera(1, 10, 10), test_support::Camera(2, 60, 10)});
+        map.ShowAlarmsDM = 1;
+        WriteMapRecord(map);
+        m_server->UpdateCamera(1, [](sim::CameraState& c) { c.motion = true; });
+        Start(std::make_shared<OrloLinker>(2));
+        SceneView* view = m_window->View();
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 1, 15000); // working
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 2, 5000);  // motion alarm
+
+        m_server->TakeDown();
+        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Form().statusBar->currentMessage().endsWith("Подключен"), 15000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 0, 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 0, 5000);
+
+        // Back up, the cameras' own states return.
+        QVERIFY(m_server->BringUp());
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 1, 40000);
+        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 2, 5000);
     }
 
     void PopUpListsFollowTheCameraSettings()

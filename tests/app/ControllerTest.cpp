@@ -23,11 +23,30 @@
 using test_support::Camera;
 using test_support::Server;
 
+using ServerStates = std::vector<ServerStateInfo>;
+using ServerCameras = controller::Controller::ServerCameras;
+Q_DECLARE_METATYPE(ServerStates)
+Q_DECLARE_METATYPE(ServerRecord)
+Q_DECLARE_METATYPE(ServerCameras)
+
 namespace {
 
 QString ReadText(const QString& path)
 {
     return QString::fromStdString(test_support::ReadFile(path));
+}
+
+// A server as the link reports it; the camera range only while connected.
+ServerStateInfo State(const std::string& host, int state, int firstCamera = 0, int lastCamera = 0)
+{
+    ServerStateInfo s;
+    s.host = host;
+    s.port = 5001;
+    s.state = state;
+    s.firstCamera = firstCamera;
+    s.lastCamera = lastCamera;
+    s.cameraCount = firstCamera > 0 ? lastCamera - firstCamera + 1 : 0;
+    return s;
 }
 
 } // namespace
@@ -252,6 +271,61 @@ private slots:
         QVERIFY(!QFileInfo::exists(m_dir->Path() + "/../outside.xml"));
         QCOMPARE(test_support::ReadFile(m_dir->Path() + "/beside.xml"), besideBefore);
         QVERIFY(!ReadText(SettingsPath()).contains("outside"));
+    }
+
+    // What a window without a picture says, for each state of its camera's
+    // server and for each way of finding that server.
+    void NoPictureText_data()
+    {
+        QTest::addColumn<int>("camera");
+        QTest::addColumn<ServerRecord>("window");
+        QTest::addColumn<ServerStates>("states");
+        QTest::addColumn<ServerCameras>("known");
+        QTest::addColumn<QString>("text");
+        const ServerRecord a = Server("a-host", 5001);
+        const ServerCameras none;
+        QTest::newRow("not connected yet")
+            << 3 << a << ServerStates{State("a-host", kStateNotConnected)} << none << "Отключен";
+        QTest::newRow("connecting") << 3 << a << ServerStates{State("a-host", kStateConnecting)} << none
+                                    << "Подключение…";
+        QTest::newRow("failed") << 3 << a << ServerStates{State("a-host", kStateFailed)} << none << "Отключен";
+        QTest::newRow("connected, the picture on its way")
+            << 3 << a << ServerStates{State("a-host", kStateConnected, 1, 8)} << none << "Подключение…";
+        QTest::newRow("network error") << 3 << a << ServerStates{State("a-host", 4)} << none << "Ошибка сети";
+        QTest::newRow("no host") << 3 << a << ServerStates{State("a-host", kStateUnreachable)} << none << "Нет хоста";
+        QTest::newRow("server not running")
+            << 3 << a << ServerStates{State("a-host", kStateRefused)} << none << "OrloCenter не запущен";
+
+        QTest::newRow("the window's own server, letter case aside, before one carrying the camera")
+            << 3 << Server("A-Host", 5001)
+            << ServerStates{State("b-host", kStateConnected, 1, 8), State("a-host", kStateUnreachable)} << none
+            << "Нет хоста";
+        QTest::newRow("the window's server on another port is another server")
+            << 3 << Server("a-host", 6000)
+            << ServerStates{State("a-host", kStateUnreachable), State("b-host", kStateConnected, 1, 8)} << none
+            << "Подключение…";
+        QTest::newRow("unknown: the server that carried the camera when it was connected")
+            << 12 << ServerRecord() << ServerStates{State("a-host", kStateUnreachable), State("b-host", kStateRefused)}
+            << ServerCameras{{{"a-host", 5001}, {1, 8}}, {{"b-host", 5001}, {9, 16}}} << "OrloCenter не запущен";
+        QTest::newRow("unknown: a connecting server before one that is down")
+            << 20 << ServerRecord()
+            << ServerStates{State("a-host", kStateUnreachable), State("b-host", kStateConnecting)} << none
+            << "Подключение…";
+        QTest::newRow("unknown: the first server that is not connected")
+            << 20 << ServerRecord()
+            << ServerStates{State("a-host", kStateConnected, 1, 8), State("b-host", kStateUnreachable),
+                            State("c-host", kStateRefused)}
+            << none << "Нет хоста";
+        QTest::newRow("no server at all") << 3 << ServerRecord() << ServerStates{} << none << "Отключен";
+    }
+    void NoPictureText()
+    {
+        QFETCH(int, camera);
+        QFETCH(ServerRecord, window);
+        QFETCH(ServerStates, states);
+        QFETCH(ServerCameras, known);
+        QFETCH(QString, text);
+        QCOMPARE(controller::Controller::NoPictureText(camera, window, states, known), text);
     }
 
     void MissingSettingsLeaveNoDamagedCopy()

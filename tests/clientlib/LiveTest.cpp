@@ -83,6 +83,42 @@ TEST_F(Live, RequestForThreeCamerasCarriesItsRecords)
     EXPECT_EQ(records[0].pictureLength, 0);
 }
 
+TEST_F(Live, StalledPicturesLeaveTheConnectionAnswering)
+{
+    auto server = StartSim(SimConfig(0, 2));
+    const int handle = Connect(*server);
+    TServerData data{};
+    ASSERT_EQ(Login(handle, "secret", &data), 1);
+
+    // Stalled until told otherwise: no camera has a picture, even for a
+    // client that holds none, while statuses come on the same connection.
+    server->StallLivePictures(std::chrono::milliseconds(-1));
+    EXPECT_TRUE(server->LivePicturesStalled());
+    TRealCamReqFromServer records[2] = {Request(0), Request(1)};
+    int count = 2;
+    EXPECT_EQ(OrloClient_GetRealSerialAJPG(handle, &count, records, m_data.data()), 1);
+    EXPECT_EQ(count, 0);
+    TCamStatusData statuses[140] = {};
+    EXPECT_EQ(OrloClient_GetCamsStatus(handle, statuses), 1);
+    EXPECT_EQ(server->OpenConnections(), 1);
+
+    // Zero ends it: the next request gets a picture.
+    server->StallLivePictures(std::chrono::milliseconds(0));
+    EXPECT_FALSE(server->LivePicturesStalled());
+    records[0] = Request(1);
+    count = 1;
+    EXPECT_EQ(OrloClient_GetRealSerialAJPG(handle, &count, records, m_data.data()), 1);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(records[0].camera, 1);
+    EXPECT_GT(records[0].pictureLength, 4);
+
+    // A stall for a time ends by itself.
+    server->StallLivePictures(std::chrono::hours(1));
+    EXPECT_TRUE(server->LivePicturesStalled());
+    server->StallLivePictures(std::chrono::milliseconds(1));
+    EXPECT_TRUE(WaitUntil([&] { return !server->LivePicturesStalled(); }));
+}
+
 TEST_F(Live, MoreRecordsThanAskedNeverWritePastTheCallersArray)
 {
     auto server = StartSim(SimConfig(0, 4));

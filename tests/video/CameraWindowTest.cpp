@@ -34,6 +34,19 @@ QImage Solid(int width, int height, QColor colour)
     return image;
 }
 
+constexpr double kSecond = 1.0 / 86400;
+// A picture's own time: 10:20:30 on some day.
+constexpr double kPictureTime = 46000.0 + (10 * 3600 + 20 * 60 + 30) * kSecond;
+
+// What the widget paints, on a mid-grey ground.
+QImage Rendered(WidgetCamWindow& widget)
+{
+    QImage image(widget.size(), QImage::Format_ARGB32);
+    image.fill(QColor(128, 128, 128));
+    widget.render(&image, QPoint(), QRegion(), QWidget::DrawChildren);
+    return image;
+}
+
 } // namespace
 
 class CameraWindowTest : public QObject
@@ -229,6 +242,114 @@ private slots:
         QCOMPARE(grabbed.pixelColor(50, 10), QColor(Qt::black));
         QCOMPARE(grabbed.pixelColor(50, 50), QColor(Qt::red));
         QCOMPARE(grabbed.pixelColor(0, 19), QColor(Qt::blue));
+    }
+
+    // A live window fed a picture and then none: the picture is marked at
+    // 3 s on the window's clock, on the window's own timer, and the next
+    // picture clears the mark.
+    void LivePictureWithoutSuccessorIsMarkedUntilTheNextOne()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        WidgetCamWindow* video = window.Video();
+        double now = 46001.5;
+        video->SetClock([&now] { return now; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        const QColor light(200, 200, 200);
+        QImage picture = Solid(64, 48, light);
+        window.SetFrame(picture, 3, ArchiveLive, kPictureTime, false);
+        QVERIFY(gui_test::RunPostedEvents()); // the picture's own repaint
+        const QPoint middle(video->width() / 2, video->height() / 2);
+        QCOMPARE(Rendered(*video).pixelColor(middle), light);
+
+        now += 2.999 * kSecond;
+        QVERIFY(!video->PictureStale());
+        QVERIFY(video->BottomText().isEmpty());
+        now += 0.001 * kSecond;
+        QVERIFY(video->PictureStale());
+        QCOMPARE(video->BottomText(), QString("Нет видео с 10:20:30"));
+        // No picture comes to repaint the window: its timer does.
+        QTRY_VERIFY(video->PaintedStale());
+        const QColor dimmed = Rendered(*video).pixelColor(middle);
+        QVERIFY2(dimmed.red() < 120 && dimmed.red() > 60, qPrintable(dimmed.name()));
+
+        QImage next = Solid(64, 48, light);
+        window.SetFrame(next, 3, ArchiveLive, kPictureTime + 4 * kSecond, false);
+        QVERIFY(!video->PictureStale());
+        QVERIFY(video->BottomText().isEmpty());
+        QTRY_VERIFY(!video->PaintedStale());
+        QCOMPARE(Rendered(*video).pixelColor(middle), light);
+    }
+
+    // Archive playback and a paused archive show old pictures by design;
+    // back in live mode the count starts again from the switch.
+    void ArchivePicturesAreNeverMarked()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        WidgetCamWindow* video = window.Video();
+        double now = 46001.5;
+        video->SetClock([&now] { return now; });
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QImage live = Solid(64, 48, Qt::green);
+        window.SetFrame(live, 3, ArchiveLive, kPictureTime, false);
+
+        window.Form().buttonArchiveSwitch->click(); // paused
+        QCOMPARE(window.State(), int(ArchivePaused));
+        now += 60 * kSecond;
+        QVERIFY(!video->PictureStale());
+        window.Form().buttonArchiveForward->click();
+        QImage recorded = Solid(64, 48, Qt::red);
+        window.SetFrame(recorded, 3, ArchiveForward, kPictureTime - 3600 * kSecond, false);
+        now += 3600 * kSecond;
+        QVERIFY(!video->PictureStale());
+        QVERIFY(video->BottomText().isEmpty());
+        QCOMPARE(Rendered(*video).pixelColor(video->width() / 2, video->height() / 2), QColor(Qt::red));
+
+        emit window.SignalNewArchiveState(ArchiveLive);
+        QCOMPARE(window.State(), int(ArchiveLive));
+        now += 2.9 * kSecond;
+        QVERIFY(!video->PictureStale());
+        now += 0.1 * kSecond;
+        QVERIFY(video->PictureStale());
+    }
+
+    // Before the first picture the area says what the window waits for; the
+    // first picture takes its place for good.
+    void TextBeforeTheFirstPicture()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(5), 5, 400, 300, true, &manager, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WidgetCamWindow* video = window.Video();
+        const int middle = video->height() / 2;
+        QCOMPARE(video->NoPictureText(), QString("Подключение…"));
+        const QImage connecting = Rendered(*video);
+        // A band across the middle, darker than the ground, with white text;
+        // the ground above it is left alone.
+        QVERIFY(connecting.pixelColor(2, middle).red() < 100);
+        QCOMPARE(connecting.pixelColor(2, middle - 20), QColor(128, 128, 128));
+        bool white = false;
+        for (int x = 0; x < video->width() && !white; ++x)
+            for (int y = middle - 8; y < middle + 8 && !white; ++y)
+                white = connecting.pixelColor(x, y).lightness() > 200;
+        QVERIFY(white);
+
+        emit window.SignalNewNoPictureText(QString("Нет хоста"));
+        QCOMPARE(video->NoPictureText(), QString("Нет хоста"));
+        QVERIFY(Rendered(*video) != connecting);
+        // Nor is anything marked stale: there is no picture to mark.
+        video->SetClock([] { return 47000.0; });
+        QVERIFY(!video->PictureStale());
+
+        QImage picture = Solid(64, 48, Qt::blue);
+        window.SetFrame(picture, 5, ArchiveLive, kPictureTime, false);
+        emit window.SignalNewNoPictureText(QString("Подключение…"));
+        QVERIFY(video->NoPictureText().isEmpty());
+        QCOMPARE(Rendered(*video).pixelColor(video->width() / 2, middle), QColor(Qt::blue));
     }
 
     void FramesFromAnotherThreadRepaint()

@@ -102,6 +102,12 @@ private slots:
         const auto servers = manager.OpenWindowServers();
         QCOMPARE(servers.size(), std::size_t(1));
         QCOMPARE(servers[0].second.server.Address, std::string("10.0.0.5"));
+
+        // The text before the first picture goes to the camera's window.
+        manager.ToggleCameraWindow(9, nullptr);
+        manager.ShowNoPictureText(8, QString("Нет хоста"));
+        QCOMPARE(manager.Window(8)->Video()->NoPictureText(), QString("Нет хоста"));
+        QCOMPARE(manager.Window(9)->Video()->NoPictureText(), QString("Подключение…"));
     }
 
     void FramesReachTheirWindowOnly()
@@ -142,6 +148,40 @@ private slots:
         QTRY_VERIFY(window->Video()->ImageAspect() > 1.0);
         manager.CloseAll();
         QVERIFY(link->Worker().LiveCameras().empty());
+    }
+
+    // A server that stops sending pictures but stays connected: the live
+    // window is marked 3 s (on its clock) after the last picture came, and
+    // the first picture after the stall clears the mark.
+    void StalledServerMarksItsLiveWindowUntilPicturesComeAgain()
+    {
+        sim::OrloSimServer server(Config());
+        QVERIFY(server.Start());
+        DialogCameraViewManager manager(nullptr, test_support::ConnectedLink(server, "pw"));
+        manager.ToggleCameraWindow(2, nullptr);
+        auto window = manager.Window(2);
+        WidgetCamWindow* video = window->Video();
+        double now = 46001.5;
+        video->SetClock([&now] { return now; });
+        QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
+
+        server.StallLivePictures(std::chrono::milliseconds(-1));
+        // Two requests answered without pictures: every picture sent before
+        // has been delivered, and is shown once the posted events have run.
+        const int asked = server.RequestCount(orlo_protocol::kCmdGetRealSerialAJPG);
+        QTRY_VERIFY(server.RequestCount(orlo_protocol::kCmdGetRealSerialAJPG) > asked + 1);
+        QVERIFY(gui_test::RunPostedEvents());
+        const double lastShown = window->LiveCurrent();
+        now += 3.0 / 86400;
+        QVERIFY(video->PictureStale());
+        QVERIFY(video->BottomText().startsWith("Нет видео с "));
+        QCOMPARE(window->LiveCurrent(), lastShown);
+
+        server.StallLivePictures(std::chrono::milliseconds(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!video->PictureStale(), 10000);
+        QVERIFY(window->LiveCurrent() > lastShown);
+        QVERIFY(video->BottomText().isEmpty());
+        manager.CloseAll();
     }
 
     // The telemetry button is enabled for cameras whose server answers the
