@@ -6,19 +6,12 @@
 //            [--h264 N,N,...] [--mpeg4 N,N,...]
 //
 // It prints the port it listens on, then takes commands on its standard
-// input (camera numbers are global and 1-based, as users see them):
-//   motion N on|off   mark N on|off   working N on|off   present N on|off
-//   detector N on|off ptz N on|off    name N TEXT        plate N TEXT
-//   event TEXT        down   up   fault none|refuse|close|stall|magic|
-//   command|huge|drip                 video N jpeg|h264|mpeg4
-//   stall S|on|off    status   help   quit
-// ("fault drip" sends every reply one byte a second; "plate" reports a
-// recognised licence plate, "event" any event text; "video" switches how a
-// camera sends its pictures: JPEG, or blocks of H.264 or MPEG-4 Part 2,
-// live and from the archive. --h264 and --mpeg4 choose that at the start.
-// "stall" stops the live pictures of every camera for S seconds, or from
-// "on" until "off", while the connections, statuses, events and the
-// archive go on; "fault stall" instead stops answering anything.)
+// input (kCommands below lists them, as does --help). "video" switches how a
+// camera sends its pictures: JPEG, or blocks of H.264 or MPEG-4 Part 2, live
+// and from the archive (--h264 and --mpeg4 choose that at the start).
+// "stall" stops the live pictures of every camera for S seconds, or from "on"
+// until "off", while the connections, statuses, events and the archive go on;
+// "fault stall" instead stops answering anything.
 //
 // The schedule options make it lively on its own: every S seconds (on
 // average) a plate is recognised on a random camera, a motion alarm starts
@@ -45,6 +38,25 @@
 
 namespace {
 
+// The console commands, for --help and the "help" command.
+constexpr const char* kCommands = "Commands (camera numbers are global and 1-based, as users see them):\n"
+                                  "  motion N on|off   mark N on|off   working N on|off   present N on|off\n"
+                                  "  detector N on|off   ptz N on|off  the camera's states and abilities\n"
+                                  "  name N TEXT       renames a camera\n"
+                                  "  plate N TEXT      reports a recognised licence plate\n"
+                                  "  event TEXT        reports an event of any text\n"
+                                  "  video N jpeg|h264|mpeg4  how the camera sends its pictures\n"
+                                  "  stall S|on|off    live pictures stop for S seconds (on: until off, 0 ends it);\n"
+                                  "                    connections, statuses, events and the archive go on\n"
+                                  "  down | up         stops listening and drops the connections | listens again\n"
+                                  "  fault F           misbehaves until \"fault none\": refuse (refuses connections),\n"
+                                  "                    close (half a reply, then closes), stall (reads requests and\n"
+                                  "                    never answers), magic | command (wrong reply headers), huge\n"
+                                  "                    (lengths larger than any buffer), drip (one byte a second)\n"
+                                  "  status            prints the server and its cameras\n"
+                                  "  help              prints these commands\n"
+                                  "  quit              ends the server\n";
+
 void Usage(std::FILE* to)
 {
     std::fprintf(to,
@@ -68,22 +80,9 @@ void Usage(std::FILE* to)
                  "  --h264 LIST       cameras (global numbers) that send H.264\n"
                  "  --mpeg4 LIST      cameras that send MPEG-4 Part 2; the others send JPEG\n"
                  "  -h, --help        prints this text\n"
-                 "\n"
-                 "Commands (camera numbers are global and 1-based, as users see them):\n"
-                 "  motion N on|off   mark N on|off   working N on|off   present N on|off\n"
-                 "  detector N on|off   ptz N on|off  the camera's states and abilities\n"
-                 "  name N TEXT       renames a camera\n"
-                 "  plate N TEXT      reports a recognised licence plate\n"
-                 "  event TEXT        reports an event of any text\n"
-                 "  video N jpeg|h264|mpeg4  how the camera sends its pictures\n"
-                 "  down | up         stops listening and drops the connections | listens again\n"
-                 "  fault F           misbehaves until \"fault none\": refuse (refuses connections),\n"
-                 "                    close (half a reply, then closes), stall (reads requests and\n"
-                 "                    never answers), magic | command (wrong reply headers), huge\n"
-                 "                    (lengths larger than any buffer), drip (one byte a second)\n"
-                 "  status            prints the server and its cameras\n"
-                 "  quit              ends the server\n",
+                 "\n",
                  orlo_limits::kDefaultPort, orlo_limits::kCamerasPerServer);
+    std::fputs(kCommands, to);
 }
 
 bool IsOption(const std::string& arg)
@@ -148,14 +147,7 @@ sim::Fault ParseFault(const std::string& word, bool& ok)
 
 void PrintHelp()
 {
-    std::printf("commands (camera numbers are global, from 1):\n"
-                "  motion N on|off   mark N on|off   working N on|off   present N on|off\n"
-                "  detector N on|off ptz N on|off    name N TEXT        plate N TEXT\n"
-                "  event TEXT        down   up\n"
-                "  fault none|refuse|close|stall|magic|command|huge|drip\n"
-                "  video N jpeg|h264|mpeg4\n"
-                "  stall S|on|off    live pictures stop for S seconds (on: until off); the rest goes on\n"
-                "  status   help   quit\n");
+    std::fputs(kCommands, stdout);
 }
 
 void PrintStatus(const sim::OrloSimServer& server)
