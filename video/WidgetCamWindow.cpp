@@ -8,7 +8,11 @@
 #include <QPainter>
 #include <QTransform>
 
+#include <libyuv/scale_argb.h>
+
 #include <cmath>
+#include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -46,29 +50,74 @@ void WidgetCamWindow::SetFrame(QImage& image, int camera, int state, double time
         m_time = time;
         m_camera = camera;
         m_state = state;
-        if (copy)
+        if (copy) {
             CopyBgrFrame(image);
-        else
+        } else {
             m_image.swap(image);
+            m_frameWidth = m_image.width();
+            m_frameHeight = m_image.height();
+        }
     }
     emit SignalNewImage(time);
 }
 
 // The caller's blue-green-red pixels (wrapped as 24-bit RGB) into the
 // window's own 32-bit picture, which keeps its memory from frame to frame and
-// paints without another conversion.
+// paints without another conversion. A frame larger than the area it is shown
+// in is kept at the size it is painted at, averaged down: the window's memory
+// follows its size, and painting is a plain copy instead of a scaling.
 void WidgetCamWindow::CopyBgrFrame(const QImage& image)
 {
+    m_frameWidth = image.width();
+    m_frameHeight = image.height();
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
-    if (m_image.size() != image.size() || m_image.format() != QImage::Format_RGB32)
-        m_image = QImage(image.size(), QImage::Format_RGB32);
+    const QSize shrunk = ShrunkSize(image.width(), image.height());
+    const QSize kept = shrunk.isEmpty() ? image.size() : shrunk;
+    if (m_image.size() != kept || m_image.format() != QImage::Format_RGB32)
+        m_image = QImage(kept, QImage::Format_RGB32);
     if (m_image.isNull())
         return;
-    processing::BgrToBgrx(image.height(), image.width(), image.constBits(), image.bytesPerLine(), m_image.bits(),
-                          m_image.bytesPerLine());
+    if (shrunk.isEmpty()) {
+        processing::BgrToBgrx(image.height(), image.width(), image.constBits(), image.bytesPerLine(), m_image.bits(),
+                              m_image.bytesPerLine());
+        return;
+    }
+    // The full-size 32-bit picture is only a step: one per delivering thread.
+    thread_local std::vector<std::uint8_t> wide;
+    const int wideStride = image.width() * 4;
+    wide.resize(static_cast<std::size_t>(wideStride) * image.height());
+    processing::BgrToBgrx(image.height(), image.width(), image.constBits(), image.bytesPerLine(), wide.data(),
+                          wideStride);
+    libyuv::ARGBScale(wide.data(), wideStride, image.width(), image.height(), m_image.bits(), m_image.bytesPerLine(),
+                      kept.width(), kept.height(), libyuv::kFilterBox);
 #else
     m_image = image.rgbSwapped();
 #endif
+}
+
+QSize WidgetCamWindow::ShrunkSize(int frameWidth, int frameHeight) const
+{
+    const bool turned = m_quarterTurned.load();
+    const QRect shown =
+        PictureRect(m_areaWidth.load(), m_areaHeight.load(), DisplayAspect(frameWidth, frameHeight, turned));
+    // The picture is turned when painted: it is kept unturned.
+    const QSize size = turned ? QSize(shown.height(), shown.width()) : shown.size();
+    if (size.width() < 1 || size.height() < 1 || size.width() >= frameWidth || size.height() >= frameHeight)
+        return QSize();
+    return size;
+}
+
+QSize WidgetCamWindow::KeptPictureSize()
+{
+    std::lock_guard<std::mutex> lock(m_imageLock);
+    return m_image.size();
+}
+
+void WidgetCamWindow::resizeEvent(QResizeEvent* event)
+{
+    m_areaWidth.store(width());
+    m_areaHeight.store(height());
+    QWidget::resizeEvent(event);
 }
 
 void WidgetCamWindow::SlotOnNewImage(double time)
@@ -133,6 +182,7 @@ QString WidgetCamWindow::StaleText() const
 void WidgetCamWindow::SetTransform(int rotate, bool mirrorH, bool mirrorV)
 {
     m_rotate = (rotate >= 0 && rotate <= 3) ? rotate : 0;
+    m_quarterTurned.store(m_rotate == 1 || m_rotate == 3);
     m_mirrorH = mirrorH;
     m_mirrorV = mirrorV;
     update();
@@ -161,6 +211,22 @@ double WidgetCamWindow::DisplayAspect(int width, int height, bool rot90)
     if (r - 0.01 > 16.0 / 9.0)
         return rot90 ? 0.75 : 4.0 / 3.0;
     return rot90 ? static_cast<double>(height) / width : r;
+}
+
+QRect WidgetCamWindow::PictureRect(int areaWidth, int areaHeight, double aspect)
+{
+    if (areaWidth < 1 || areaHeight < 1 || aspect <= 0)
+        return QRect();
+    const double f = static_cast<double>(areaWidth) / areaHeight;
+    int left = 0, top = 0, targetWidth = areaWidth, targetHeight = areaHeight;
+    if (aspect < f) {
+        targetWidth = static_cast<int>(aspect * areaHeight);
+        left = (areaWidth - targetWidth) / 2;
+    } else if (f < aspect) {
+        targetHeight = static_cast<int>(areaWidth / aspect);
+        top = (areaHeight - targetHeight) / 2;
+    }
+    return QRect(left, top, targetWidth, targetHeight);
 }
 
 // The text of the empty area, on a band across its middle.
@@ -202,18 +268,12 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
     const QImage& image = shown.isNull() ? m_image : shown;
 
     const bool rot90 = m_rotate == 1 || m_rotate == 3;
-    const double aspect = DisplayAspect(m_image.width(), m_image.height(), rot90);
+    const double aspect = DisplayAspect(m_frameWidth, m_frameHeight, rot90);
     m_aspect = aspect;
-    const int w = width(), h = height();
-    const double f = static_cast<double>(w) / h;
-    int left = 0, top = 0, targetWidth = w, targetHeight = h;
-    if (aspect < f) {
-        targetWidth = static_cast<int>(aspect * h);
-        left = (w - targetWidth) / 2;
-    } else if (f < aspect) {
-        targetHeight = static_cast<int>(w / aspect);
-        top = (h - targetHeight) / 2;
-    }
+    const int w = width();
+    const QRect target = PictureRect(w, height(), aspect);
+    const int left = target.left(), top = target.top();
+    const int targetWidth = target.width(), targetHeight = target.height();
     if (targetWidth <= 24 || targetHeight <= 18)
         return;
 

@@ -5,6 +5,7 @@
 #include <QString>
 #include <QWidget>
 
+#include <atomic>
 #include <functional>
 #include <mutex>
 
@@ -58,6 +59,13 @@ public:
     // The aspect a picture is shown at: frames wider than 16:9 as 4:3, turned
     // a quarter when rotated by 1 or 3.
     static double DisplayAspect(int width, int height, bool rot90);
+    // Where a picture of that aspect is painted in an area of that size:
+    // centred, as large as fits.
+    static QRect PictureRect(int areaWidth, int areaHeight, double aspect);
+
+    // The size of the picture the window keeps: a copied frame larger than
+    // the area it is shown in is kept at the size it is painted at.
+    QSize KeptPictureSize();
 
 signals:
     // Every frame taken, with its time.
@@ -68,14 +76,24 @@ private slots:
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     void CopyBgrFrame(const QImage& image);
+    // The unturned size a frame is painted at, when smaller than the frame.
+    QSize ShrunkSize(int frameWidth, int frameHeight) const;
     QString StaleText() const;
     void PaintNoPicture();
 
     QImage m_image;
+    // The size of the frame m_image was made from, which sets the aspect.
+    int m_frameWidth = 0;
+    int m_frameHeight = 0;
     std::mutex m_imageLock;
+    // Read by the thread that delivers frames.
+    std::atomic<int> m_areaWidth{0};
+    std::atomic<int> m_areaHeight{0};
+    std::atomic<bool> m_quarterTurned{false};
     mutable std::mutex m_textLock;
     double m_time = 0;
     int m_camera = 0;

@@ -210,6 +210,49 @@ private slots:
         QTRY_COMPARE(widget.grab().toImage().pixelColor(80, 60), QColor(0, 0, 255));
     }
 
+    // A copied frame larger than its area is kept at the size it is painted
+    // at, averaged down, turned or not; a smaller one is kept whole.
+    void LargeFramesAreKeptAtTheSizeTheyAreShown()
+    {
+        WidgetCamWindow widget;
+        widget.resize(160, 120);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        // 640x480 in blue-green-red: a one-pixel black and white checkerboard
+        // on the left half, pure red on the right.
+        const int w = 640, h = 480;
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * h * 3, 0);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = &bytes[(static_cast<std::size_t>(y) * w + x) * 3];
+                if (x >= w / 2)
+                    p[2] = 255;
+                else if ((x + y) % 2 == 0)
+                    p[0] = p[1] = p[2] = 255;
+            }
+        QImage wrapped(bytes.data(), w, h, w * 3, QImage::Format_RGB888);
+        widget.SetFrame(wrapped, 0, 0, 0, true);
+        QCOMPARE(widget.KeptPictureSize(), QSize(160, 120));
+        const QImage shown = widget.grab().toImage();
+        // Averaged, not sampled: the checkerboard comes out grey.
+        const QColor grey = shown.pixelColor(40, 60);
+        QVERIFY2(qAbs(grey.red() - 128) <= 2 && grey.red() == grey.green() && grey.green() == grey.blue(),
+                 qPrintable(grey.name()));
+        QCOMPARE(shown.pixelColor(120, 60), QColor(255, 0, 0));
+
+        // Turned a quarter in a tall area: kept unturned, 4:3 in 120x90.
+        widget.resize(120, 160);
+        widget.SetTransform(1, false, false);
+        widget.SetFrame(wrapped, 0, 0, 0, true);
+        QCOMPARE(widget.KeptPictureSize(), QSize(160, 120));
+
+        // A frame no larger than its area is kept as it came.
+        widget.SetTransform(0, false, false);
+        widget.resize(800, 600);
+        widget.SetFrame(wrapped, 0, 0, 0, true);
+        QCOMPARE(widget.KeptPictureSize(), QSize(640, 480));
+    }
+
     void TinyTargetsAreNotPainted()
     {
         // The target rectangle must be wider than 24 and higher than 18.
