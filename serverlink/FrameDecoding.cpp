@@ -94,12 +94,22 @@ bool JpegDecoder::ReadHeader(const std::uint8_t* jpeg, int length)
     return true;
 }
 
-bool JpegDecoder::Decode(const std::uint8_t* jpeg, int length, std::vector<std::uint8_t>& out)
+namespace {
+
+void Fit(std::vector<std::uint8_t>& out, std::size_t size, bool growOnly)
+{
+    if (!growOnly || out.size() < size)
+        out.resize(size);
+}
+
+} // namespace
+
+bool JpegDecoder::Decode(const std::uint8_t* jpeg, int length, std::vector<std::uint8_t>& out, bool growOnly)
 {
     const int w = m_width, h = m_height;
     const auto bytes = static_cast<unsigned long>(length);
     if (m_subsampling == TJSAMP_GRAY) {
-        out.resize(static_cast<std::size_t>(w) * h);
+        Fit(out, static_cast<std::size_t>(w) * h, growOnly);
         return tjDecompress2(m_handle, jpeg, bytes, out.data(), w, w, h, TJPF_GRAY, TJFLAG_FASTDCT) == 0;
     }
     int shiftX = 0, shiftY = 0;
@@ -116,12 +126,17 @@ bool JpegDecoder::Decode(const std::uint8_t* jpeg, int length, std::vector<std::
         const int planeHeight = tjPlaneHeight(c, h, m_subsampling);
         if (strides[c] <= 0 || planeHeight <= 0)
             return false;
-        m_planes[c].resize(static_cast<std::size_t>(strides[c]) * planeHeight);
+        // The planes only grow: full pictures and the smaller patches of
+        // overlays take turns on one decoder, and shrinking would make every
+        // full picture fill its planes with zeros again first.
+        const std::size_t planeSize = static_cast<std::size_t>(strides[c]) * planeHeight;
+        if (m_planes[c].size() < planeSize)
+            m_planes[c].resize(planeSize);
         planes[c] = m_planes[c].data();
     }
     if (tjDecompressToYUVPlanes(m_handle, jpeg, bytes, planes, w, strides, h, TJFLAG_FASTDCT) != 0)
         return false;
-    out.resize(static_cast<std::size_t>(w) * h * 2);
+    Fit(out, static_cast<std::size_t>(w) * h * 2, growOnly);
     PackYuy2(planes[0], planes[1], planes[2], w, h, strides[0], strides[1], shiftX, shiftY, out.data());
     return true;
 }
@@ -229,14 +244,19 @@ bool DecodePatch(JpegDecoder& decoder, const OverlayHeader& overlay, bool packed
 {
     if (overlay.patchJpegLength <= 0 || !decoder.ReadHeader(overlay.patchJpeg, overlay.patchJpegLength))
         return false;
-    std::vector<std::uint8_t> pixels;
+    const int w = decoder.Width(), h = decoder.Height();
+    if (packed == !decoder.IsGrey()) {
+        if (!decoder.Decode(overlay.patchJpeg, overlay.patchJpegLength, patch.data, true))
+            return false;
+        patch.width = w;
+        patch.height = h;
+        return true;
+    }
+    thread_local std::vector<std::uint8_t> pixels;
     if (!decoder.Decode(overlay.patchJpeg, overlay.patchJpegLength, pixels))
         return false;
-    const int w = decoder.Width(), h = decoder.Height();
     const std::size_t count = static_cast<std::size_t>(w) * h;
-    if (packed == !decoder.IsGrey()) {
-        patch.data.swap(pixels);
-    } else if (packed) {
+    if (packed) {
         // A grey patch on a colour picture: neutral chroma.
         patch.data.assign(count * 2, 128);
         for (std::size_t p = 0; p < count; ++p)
@@ -251,12 +271,15 @@ bool DecodePatch(JpegDecoder& decoder, const OverlayHeader& overlay, bool packed
     return true;
 }
 
-// Packed YUV 4:2:2 or luminance to 24-bit pixels in out (resized to fit).
-void ConvertPixels(const std::uint8_t* pixels, int width, int height, bool packed, std::vector<std::uint8_t>& out)
+// Packed YUV 4:2:2 or luminance to 24-bit pixels in out (resized to fit, or
+// with growOnly only made larger when too small).
+void ConvertPixels(const std::uint8_t* pixels, int width, int height, bool packed, std::vector<std::uint8_t>& out,
+                   bool growOnly = false)
 {
-    out.resize(static_cast<std::size_t>(width) * height * 3);
+    const std::size_t size = static_cast<std::size_t>(width) * height * 3;
+    Fit(out, size, growOnly);
     if (width % 4 != 0) // the last pixels of a row are not converted
-        std::fill(out.begin(), out.end(), 0);
+        std::fill(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(size), 0);
     if (packed)
         processing::Yuy2ToBgr(height, width, pixels, out.data());
     else
@@ -296,7 +319,9 @@ bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& f
     }
 
     OverlayHeader overlay;
-    Patch patch;
+    // Kept from picture to picture on each thread, so that its memory is
+    // reused.
+    thread_local Patch patch;
     bool patched = false;
     if (source.overlayLength > 0 && !target.data.empty() &&
         ParseOverlay(source.overlay, source.overlayLength, overlay) && overlay.frameWidth == target.width &&
@@ -317,7 +342,7 @@ bool DecodePicture(JpegDecoder& decoder, const JpegSource& source, TOrloFrame& f
         ConvertPixels(target.data.data(), target.width, target.height, target.packed != 0, frame.data);
         if (patched) {
             thread_local std::vector<std::uint8_t> patchBgr;
-            ConvertPixels(patch.data.data(), patch.width, patch.height, target.packed != 0, patchBgr);
+            ConvertPixels(patch.data.data(), patch.width, patch.height, target.packed != 0, patchBgr, true);
             CopyOverlayBlocks(frame.data, frame.width, frame.height, 3, overlay, patchBgr, patch.width, patch.height);
         }
         frame.format = TOrloFrame::kBgr24;

@@ -35,8 +35,10 @@ public:
     bool IsGrey() const;
 
     // Decodes the picture whose header was read last: greyscale to one byte
-    // per pixel, colour pictures to packed Y0 U Y1 V. out is resized to fit.
-    bool Decode(const std::uint8_t* jpeg, int length, std::vector<std::uint8_t>& out);
+    // per pixel, colour pictures to packed Y0 U Y1 V. out is resized to fit;
+    // with growOnly it is only made larger when too small (a scratch buffer
+    // reused for pictures of changing sizes is not filled with zeros again).
+    bool Decode(const std::uint8_t* jpeg, int length, std::vector<std::uint8_t>& out, bool growOnly = false);
 
 private:
     void* m_handle;
