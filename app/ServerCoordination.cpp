@@ -125,7 +125,7 @@ void Controller::MarkCamerasOfDisconnectedServers(const std::vector<ServerStateI
             return Carries(r.first, r.second, camera);
         });
         const bool carried = std::any_of(states.begin(), states.end(), [camera](const ServerStateInfo& s) {
-            return Carries(s.firstCamera, s.lastCamera, camera);
+            return s.state == kStateConnected && Carries(s.firstCamera, s.lastCamera, camera);
         });
         if (isLost && !carried)
             emit m_view->SignalCameraItemState(camera, avto::kCameraNotWorking);
