@@ -13,6 +13,7 @@
 #include "config/LocalText.h"
 #include "map/SceneView.h"
 #include "serverlink/IOrloServerManager.h"
+#include "utils/AsciiCase.h"
 #include "utils/ThreadPool.h"
 #include "video/DialogCameraViewManager.h"
 
@@ -28,10 +29,7 @@ constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
 // and port.
 std::pair<std::string, int> ServerKey(const std::string& host, int port)
 {
-    std::string lower = host;
-    std::transform(lower.begin(), lower.end(), lower.begin(),
-                   [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; });
-    return {lower, port};
+    return {utils::LowerAscii(host), port};
 }
 
 bool Carries(int first, int last, int camera)

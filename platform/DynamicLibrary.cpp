@@ -1,5 +1,7 @@
 #include "DynamicLibrary.h"
 
+#include "utils/AsciiCase.h"
+
 #include <dlfcn.h>
 #include <limits.h>
 #include <link.h>
@@ -16,19 +18,11 @@ bool EndsWith(const std::string& text, const std::string& tail)
     return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
 }
 
-std::string LowerAscii(std::string text)
-{
-    for (char& c : text)
-        if (c >= 'A' && c <= 'Z')
-            c = static_cast<char>(c - 'A' + 'a');
-    return text;
-}
-
 } // namespace
 
 std::string LibraryFileName(const std::string& windowsName)
 {
-    if (!EndsWith(LowerAscii(windowsName), ".dll"))
+    if (!EndsWith(utils::LowerAscii(windowsName), ".dll"))
         return windowsName;
     const auto slash = windowsName.find_last_of("/\\");
     const std::string dir = slash == std::string::npos ? std::string() : windowsName.substr(0, slash + 1);

@@ -1,5 +1,7 @@
 #include "ServerTable.h"
 
+#include "utils/AsciiCase.h"
+
 #include <algorithm>
 #include <cstdint>
 
@@ -7,10 +9,7 @@ namespace {
 
 bool SameHost(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() && utils::LowerAscii(a) == utils::LowerAscii(b);
 }
 
 } // namespace
