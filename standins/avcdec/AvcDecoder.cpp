@@ -7,6 +7,9 @@ extern "C" {
 #include <libswscale/swscale.h>
 }
 
+#include <libyuv/convert_from.h>
+#include <libyuv/planar_functions.h>
+
 #include <algorithm>
 #include <cstring>
 #include <mutex>
@@ -270,7 +273,22 @@ int AvcDecoder::GetFrame(std::uint8_t* buffer, int length)
         for (int y = 0; y < height; ++y)
             std::memcpy(buffer + std::size_t(y) * width, frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0],
                         static_cast<std::size_t>(width));
+    } else if (frame->format == AV_PIX_FMT_YUV420P && width % 2 == 0) {
+        // What cameras send: packed straight into the caller's buffer, each
+        // chroma row serving the two picture rows it covers. Even widths
+        // only: for an odd one the packer writes a whole last pair.
+        result = libyuv::I420ToYUY2(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+                                    frame->data[2], frame->linesize[2], buffer, width * 2, width, height) == 0
+                     ? 0
+                     : -1;
+    } else if (frame->format == AV_PIX_FMT_YUV422P && width % 2 == 0) {
+        result = libyuv::I422ToYUY2(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
+                                    frame->data[2], frame->linesize[2], buffer, width * 2, width, height) == 0
+                     ? 0
+                     : -1;
     } else {
+        // Every other layout (full-range video, odd widths, other
+        // subsamplings) goes through the general converter.
         m_scaler = sws_getCachedContext(m_scaler, width, height, static_cast<AVPixelFormat>(frame->format), width,
                                         height, AV_PIX_FMT_YUYV422, SWS_BILINEAR, nullptr, nullptr, nullptr);
         if (!m_scaler) {

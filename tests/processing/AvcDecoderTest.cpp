@@ -113,6 +113,32 @@ TEST(AvcDecoder, DecodesMpeg4Part2BlockByBlock)
     DecodesTheColourStream(400, "colours.m4v", {0, 0, 1, 0xB6}); // picture start codes
 }
 
+TEST(AvcDecoder, DecodesH264With422ChromaBlockByBlock)
+{
+    DecodesTheColourStream(100, "colours-422.h264", {0, 0, 0, 1, 9});
+}
+
+// A full-range stream (luminance 32 of 0..255) is handed out in the video
+// range like any other: 16 + 32 * 219 / 255 = 43.5.
+TEST(AvcDecoder, FullRangeStreamIsHandedOutInTheVideoRange)
+{
+    const std::vector<std::uint8_t> stream = ReadData("dark-full-range.h264");
+    auto decoder = AvcDecoder::Create(100);
+    ASSERT_TRUE(decoder);
+    ASSERT_EQ(decoder->SetBytes(stream.data(), static_cast<int>(stream.size())), 0);
+    int pictures = 0, width = 0, height = 0, format = 0;
+    while (decoder->GetFrameInfo(&width, &height, &format) == 0) {
+        ASSERT_EQ(format, 2);
+        std::vector<std::uint8_t> picture(static_cast<std::size_t>(width) * height * 2);
+        ASSERT_EQ(decoder->GetFrame(picture.data(), static_cast<int>(picture.size())), 0);
+        const std::size_t middle = (static_cast<std::size_t>(height / 2) * width + width / 2) * 2;
+        EXPECT_NEAR(picture[middle], 44, 2);      // luminance
+        EXPECT_NEAR(picture[middle + 1], 128, 2); // no colour
+        ++pictures;
+    }
+    EXPECT_EQ(pictures, 3);
+}
+
 TEST(AvcDecoder, GreyStreamGivesLuminance)
 {
     const std::vector<std::uint8_t> stream = ReadData("grey.h264");
