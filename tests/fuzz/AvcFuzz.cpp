@@ -61,6 +61,14 @@ processing::AvcDecoderBinding Binding()
     return binding;
 }
 
+std::uint32_t InputHash(const std::uint8_t* data, std::size_t size)
+{
+    std::uint32_t hash = 2166136261u; // FNV-1a
+    for (std::size_t i = 0; i < size; ++i)
+        hash = (hash ^ data[i]) * 16777619u;
+    return hash;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -76,9 +84,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!sequence)
         return 0;
 
-    // An archive decoder is opened afresh for every block, which costs far
-    // more than decoding a small block: one input in 64 takes that path.
-    if ((data[size - 1] & 63) == 0 && storage.DecodeArchive(1, block.data(), length)) {
+    // An archive decoder is opened afresh for every block, which under the
+    // address sanitizer costs many times a small block's decoding (its large
+    // tables come from fresh zeroed pages): one input in 64 takes that path.
+    // The choice hangs on a hash of the whole input, so that inputs kept for
+    // reaching that path do not make their mutants take it too.
+    if (InputHash(data, size) % 64 == 0 && storage.DecodeArchive(1, block.data(), length)) {
         TOrloFrame frame;
         for (int i = 0; i < 64 && storage.GetArchiveFrame(1, frame); ++i)
             if (frame.data.empty())
