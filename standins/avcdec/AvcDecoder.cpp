@@ -273,17 +273,13 @@ int AvcDecoder::GetFrame(std::uint8_t* buffer, int length)
         for (int y = 0; y < height; ++y)
             std::memcpy(buffer + std::size_t(y) * width, frame->data[0] + std::ptrdiff_t(y) * frame->linesize[0],
                         static_cast<std::size_t>(width));
-    } else if (frame->format == AV_PIX_FMT_YUV420P && width % 2 == 0) {
-        // What cameras send: packed straight into the caller's buffer, each
-        // chroma row serving the two picture rows it covers. Even widths
-        // only: for an odd one the packer writes a whole last pair.
-        result = libyuv::I420ToYUY2(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
-                                    frame->data[2], frame->linesize[2], buffer, width * 2, width, height) == 0
-                     ? 0
-                     : -1;
-    } else if (frame->format == AV_PIX_FMT_YUV422P && width % 2 == 0) {
-        result = libyuv::I422ToYUY2(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1],
-                                    frame->data[2], frame->linesize[2], buffer, width * 2, width, height) == 0
+    } else if ((frame->format == AV_PIX_FMT_YUV420P || frame->format == AV_PIX_FMT_YUV422P) && width % 2 == 0) {
+        // What cameras send: packed straight into the caller's buffer (a
+        // 4:2:0 chroma row serves the two picture rows it covers). Even
+        // widths only: for an odd one the packer writes a whole last pair.
+        const auto pack = frame->format == AV_PIX_FMT_YUV420P ? &libyuv::I420ToYUY2 : &libyuv::I422ToYUY2;
+        result = pack(frame->data[0], frame->linesize[0], frame->data[1], frame->linesize[1], frame->data[2],
+                      frame->linesize[2], buffer, width * 2, width, height) == 0
                      ? 0
                      : -1;
     } else {
