@@ -174,7 +174,7 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
         entry.time = r.time;
         if (!m_storage.AddData(LiveKey(handle, r.camera), view.picture, view.pictureLength) &&
             !m_storage.IsDecoderAvailable())
-            NoteUndecodable();
+            NoteUndecodable(r.camera);
         return true;
     }
     FrameCacheEntry& entry = CacheEntry(r.camera);
@@ -230,8 +230,15 @@ bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entr
     return false;
 }
 
-void FramePath::NoteUndecodable()
+bool FramePath::CompressedVideoUndecodable(int index) const
 {
+    return index >= 0 && index < orlo_limits::kCameraIndices && m_undecodableCameras[index].load();
+}
+
+void FramePath::NoteUndecodable(int index)
+{
+    if (index >= 0 && index < orlo_limits::kCameraIndices)
+        m_undecodableCameras[index].store(true);
     if (!m_undecodable.exchange(true))
         qWarning("Compressed video cannot be shown: the decoder library did not load (%s)",
                  m_storage.LoadError().c_str());

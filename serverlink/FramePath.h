@@ -64,6 +64,8 @@ public:
     // True once compressed video arrived while the decoder library is
     // missing (said once in a warning line too).
     bool CompressedVideoUndecodable() const { return m_undecodable.load(); }
+    // The same for one camera index (0-based); any thread.
+    bool CompressedVideoUndecodable(int index) const;
 
 private:
     // One GetLiveFrames call in progress.
@@ -122,7 +124,9 @@ private:
     frame_decoding::JpegEncoder m_encoder;
     processing::MPEG4FrameStorage m_storage;
     std::atomic<bool> m_undecodable{false};
+    std::atomic<bool> m_undecodableCameras[orlo_limits::kCameraIndices] = {};
 
-    // Notes compressed video that the missing decoder library cannot show.
-    void NoteUndecodable();
+    // Notes compressed video of a camera index that the missing decoder
+    // library cannot show.
+    void NoteUndecodable(int index);
 };

@@ -95,7 +95,7 @@ int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<in
         }
         const int key = ArchiveKey(channel, m_servers.FindCameraServer(camera, nullptr), camera);
         if (!m_storage.IsDecoderAvailable())
-            NoteUndecodable();
+            NoteUndecodable(camera);
         if (pictureLength > 100 && !m_storage.DecodeArchive(key, buffer, pictureLength))
             return link_result::kNotDecodable;
         if (!m_storage.GetArchiveFrame(key, *frame))

@@ -29,6 +29,12 @@ struct ServerStateInfo
     int firstCamera = 0; // 1-based; 0 unless connected with cameras
     int lastCamera = 0;
     int cameraCount = 0;
+    // The server refused the password; cleared by the next login it accepts.
+    bool loginRefused = false;
+    // Connected once, the server stopped answering (its state says
+    // "unreachable" because an exchange timed out, not because the host
+    // cannot be reached).
+    bool stalled = false;
 };
 
 struct ServerCameraRange
@@ -86,6 +92,16 @@ public:
     // True once a camera has sent compressed video that cannot be shown
     // because the decoder library did not load.
     virtual bool CompressedVideoUndecodable() { return false; }
+    // The same for one camera (1-based). Safe from any thread.
+    virtual bool CompressedVideoUndecodable(int /*camera*/) { return false; }
+    // Gives a listed server (host letter case aside, and port) a new
+    // password: a server that refused the old one is logged in to again at
+    // the next status round. 0; -1 when no such server is listed (or the
+    // link's lock is busy); -600 when the link cannot.
+    virtual int SetServerPassword(const std::string& /*host*/, int /*port*/, const std::string& /*password*/)
+    {
+        return link_result::kNotSupported;
+    }
     virtual int GetServerCameraRanges(std::vector<ServerCameraRange>& out) = 0;
     virtual int IsCameraAvailable(int camera, bool* available) = 0;
     virtual int GetCameraStatus(int camera, CameraStatusInfo* out) = 0;

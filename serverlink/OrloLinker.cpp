@@ -7,6 +7,7 @@
 #include "serverlink/OrloModule.h"
 #include "serverlink/PtzSpeeds.h"
 #include "serverlink/ServerConnections.h"
+#include "serverlink/WireText.h"
 
 #include <mutex>
 
@@ -55,6 +56,24 @@ int OrloLinker::AddServer(const std::string& host, int bandwidth, int port, int 
 {
     std::lock_guard<platform::CriticalSection> lock(m_lock);
     return m_servers.Add(host, bandwidth, port, options, password, serverCount, allowDuplicate);
+}
+
+int OrloLinker::SetServerPassword(const std::string& host, int port, const std::string& password)
+{
+    std::lock_guard<platform::CriticalSection> lock(m_lock);
+    LinkedServer* s = m_servers.Find(host, port);
+    if (!s)
+        return link_result::kFailed;
+    if (s->password == password)
+        return link_result::kOk;
+    s->password = password;
+    if (s->handle > 0)
+        s->login = NormalizePassword(password);
+    // The next status round logs in again with it; a server that took the
+    // old password keeps its session.
+    if (s->loginRefused)
+        s->dataValid = false;
+    return link_result::kOk;
 }
 
 int OrloLinker::RemoveAllServers()

@@ -40,11 +40,13 @@ public:
     bool IsLibraryLoaded() override;
     int AddServer(const std::string& host, int bandwidth, int port, int options, const std::string& password,
                   int* serverCount, bool allowDuplicate) override;
+    int SetServerPassword(const std::string& host, int port, const std::string& password) override;
     int RemoveAllServers() override;
     int ConnectServers() override;
     int DisconnectServers() override;
     int GetServerStates(std::vector<ServerStateInfo>& out) override;
     bool CompressedVideoUndecodable() override;
+    bool CompressedVideoUndecodable(int camera) override;
     int GetServerCameraRanges(std::vector<ServerCameraRange>& out) override;
     int IsCameraAvailable(int camera, bool* available) override;
     int GetCameraStatus(int camera, CameraStatusInfo* out) override;

@@ -13,6 +13,11 @@ bool OrloLinker::CompressedVideoUndecodable()
     return m_frames->CompressedVideoUndecodable();
 }
 
+bool OrloLinker::CompressedVideoUndecodable(int camera)
+{
+    return m_frames->CompressedVideoUndecodable(camera - 1);
+}
+
 int OrloLinker::GetServerStates(std::vector<ServerStateInfo>& out)
 {
     TriedLock lock(m_lock, link_lock::kGuiTries);

@@ -2,6 +2,7 @@
 
 #include "platform/ManualResetEvent.h"
 #include "serverlink/FramePath.h"
+#include "serverlink/LoginOutcome.h"
 #include "serverlink/OrloModule.h"
 #include "serverlink/ServerTable.h"
 #include "serverlink/WireText.h"
@@ -23,6 +24,18 @@ bool IsDottedIPv4(const std::string& host)
 constexpr int kConnectPolls = 15;
 constexpr int kConnectPollMs = 10;
 constexpr int kNameBufferSize = 128;
+
+// Keeps the state a poll read, and whether an "unreachable" state came from
+// a connection that was up (an exchange timed out) rather than from a
+// connect attempt.
+void NoteState(LinkedServer& s, int state)
+{
+    if (state == kStateUnreachable)
+        s.stalled = s.state == kStateConnected || (s.state == kStateUnreachable && s.stalled);
+    else
+        s.stalled = false;
+    s.state = state;
+}
 
 } // namespace
 
@@ -68,7 +81,7 @@ void ServerConnections::ConnectServers()
                 TSocketState state = kStateConnecting;
                 m_module->State(&state, s.handle);
                 if (state != kStateConnected)
-                    s.state = state;
+                    NoteState(s, state);
                 if (state == kStateNotConnected || state == kStateConnecting) {
                     if (++polls < kConnectPolls)
                         continue;
@@ -76,7 +89,7 @@ void ServerConnections::ConnectServers()
                 }
                 if (state == kStateConnected) {
                     OnServerConnected(s);
-                    s.state = kStateConnected;
+                    NoteState(s, kStateConnected);
                 }
                 ++polls;
                 break;
@@ -115,6 +128,12 @@ void ServerConnections::OnServerConnected(LinkedServer& s)
     s.loginResult = m_module->Data(&data, login.data(), s.handle);
     s.serverData = data;
     s.dataValid = true;
+    switch (ClassifyLogin(s.loginResult, data)) {
+    case LoginOutcome::Refused: s.loginRefused = true; break;
+    case LoginOutcome::Accepted:
+    case LoginOutcome::NoCameras: s.loginRefused = false; break;
+    case LoginOutcome::NoAnswer: break; // says nothing of the password
+    }
 
     const CameraSpan span = ServerTable::SpanOf(s.serverData);
     s.cameraNames.clear();
@@ -173,11 +192,20 @@ void ServerConnections::PollStates(int* failures)
             continue;
         TSocketState state = kStateNotConnected;
         m_module->State(&state, s.handle);
-        s.state = state;
-        if (state == kStateConnected) {
+        NoteState(s, state);
+        if (state == kStateConnected && !s.dataValid) {
             failures[i] = 0;
-            if (!s.dataValid)
+            OnServerConnected(s);
+        } else if (state == kStateConnected && s.loginRefused) {
+            // A refused password is tried again at the pace of repairs, so
+            // that a password changed on the server is taken up.
+            const int before = failures[i]++;
+            if (before >= kBadPollsBeforeRepair - 1) {
                 OnServerConnected(s);
+                failures[i] = -kBadPollsBeforeRepair;
+            }
+        } else if (state == kStateConnected) {
+            failures[i] = 0;
         } else {
             s.dataValid = false;
             // An opened connection that reads "not connected" was closed

@@ -60,6 +60,14 @@ void ServerTable::ForgetConnections()
     }
 }
 
+LinkedServer* ServerTable::Find(const std::string& host, int port)
+{
+    for (LinkedServer& s : m_servers)
+        if (s.port == port && SameHost(s.host, host))
+            return &s;
+    return nullptr;
+}
+
 int ServerTable::FindCameraServer(int index, bool* present) const
 {
     if (present)
@@ -92,6 +100,8 @@ void ServerTable::States(std::vector<ServerStateInfo>& out) const
         info.password = s.password;
         info.port = s.port;
         info.state = s.state;
+        info.loginRefused = s.loginRefused;
+        info.stalled = s.stalled && s.state == kStateUnreachable;
         const CameraSpan span = SpanOf(s.serverData);
         if (s.dataValid && s.state == kStateConnected && span.count > 0) {
             info.firstCamera = span.first + 1;

@@ -22,6 +22,12 @@ struct LinkedServer
     int options = 0;
     bool dataValid = false; // data, names, statuses and alarms belong to the current connection
     int loginResult = 0;    // the library's answer to the login
+    // The server refused the password at the last login that was answered;
+    // kept through reconnections until a login succeeds.
+    bool loginRefused = false;
+    // The connection went from connected to "unreachable": an exchange timed
+    // out on it, so the server is there but does not answer.
+    bool stalled = false;
     std::vector<std::string> cameraNames;
     int state = kStateNotConnected;
     TServerData serverData{};
@@ -58,6 +64,8 @@ public:
     void Clear() { m_servers.clear(); }
     // Every server back to "not opened": handle 0, state 0, data invalid.
     void ForgetConnections();
+    // The listed server of that host (letter case aside) and port, or null.
+    LinkedServer* Find(const std::string& host, int port);
 
     std::vector<LinkedServer>& Servers() { return m_servers; }
     const std::vector<LinkedServer>& Servers() const { return m_servers; }

@@ -8,6 +8,7 @@
 #include "app/OrloAvtoHelper.h"
 #include "clientlib/wire/OrloLimits.h"
 #include "platform/DebugOutput.h"
+#include "serverlink/LoginOutcome.h"
 #include "serverlink/OrloLinker.h"
 #include "utils/OleTime.h"
 #include "video/processing/TOrloFrame.h"
@@ -255,17 +256,19 @@ bool ReadPasswordFile(const char* path, std::string& password)
     return true;
 }
 
-// Why a connected server offers no cameras, from what it answered at login.
+// Why a connected server offers no cameras, from what it answered at login
+// (read as the program reads it).
 std::string LoginFailure(OrloLinker& link, int index)
 {
     int result = 0;
     TServerData data{};
     if (!link.GetLoginOutcome(index, &result, &data))
         return "not logged in (no answer to the login yet)";
-    if (data.cameraCount == 0) {
-        if (result == -1)
-            return "login failed (the server did not answer the login)";
-        return "login refused (wrong password?), answer " + std::to_string(result);
+    switch (ClassifyLogin(result, data)) {
+    case LoginOutcome::NoAnswer: return "login failed (the server did not answer the login)";
+    case LoginOutcome::Refused: return "login refused (wrong password?), answer " + std::to_string(result);
+    case LoginOutcome::NoCameras: return "logged in, but the server offers no cameras";
+    case LoginOutcome::Accepted: break;
     }
     return "the server reports cameras the program cannot use (first index " + std::to_string(data.firstCamera) +
            ", last " + std::to_string(data.lastCamera) + ", count " + std::to_string(data.cameraCount) + ")";
@@ -504,6 +507,8 @@ int main(int argc, char** argv)
             reason = "host not found";
         else if (s.state == kStateRefused)
             reason = "connection refused";
+        else if (s.stalled)
+            reason = "the server does not answer (connected, then its exchanges timed out)";
         else if (s.state == kStateUnreachable || s.state == kStateNotConnected || s.state == kStateConnecting)
             reason = "timed out (the host does not answer)";
         else if (s.state != kStateConnected)
