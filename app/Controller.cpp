@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -25,6 +26,9 @@
 namespace controller {
 
 namespace {
+
+// Window moves and resizes come in bursts: they are written together.
+constexpr int kSettingsSaveDelayMs = 500;
 
 QFileInfoList MapFiles(const QString& directory)
 {
@@ -84,6 +88,14 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     m_serverStatusTimer = new QTimer(this);
     connect(m_serverStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerServerStatus);
     m_serverStatusTimer->start(5000);
+    // What the user changed is on disk soon after, not only at exit.
+    m_settingsSaveTimer = new QTimer(this);
+    m_settingsSaveTimer->setSingleShot(true);
+    m_settingsSaveTimer->setInterval(kSettingsSaveDelayMs);
+    connect(m_settingsSaveTimer, &QTimer::timeout, this, &Controller::SaveSettingsNow);
+    connect(m_windowManager.get(), &DialogCameraViewManager::SignalWindowsChanged, this,
+            &Controller::SlotSessionChanged, Qt::QueuedConnection);
+    connect(m_view, &SceneView::SignalCamerasChanged, this, &Controller::SlotMapCamerasChanged, Qt::QueuedConnection);
     // Emitted by the status task on the task thread: delivered queued.
     connect(this, &Controller::SignalNewServerStatusText, this, &Controller::SlotNewServerStatusText);
     connect(m_view, &SceneView::SignalCameraLeftClick, this, &Controller::SlotCameraLeftClick, Qt::QueuedConnection);
@@ -110,14 +122,15 @@ Controller::~Controller()
     StoreSession();
     disconnect(m_cameraStatusTimer, nullptr, this, nullptr);
     disconnect(m_serverStatusTimer, nullptr, this, nullptr);
+    m_settingsSaveTimer->stop();
+    disconnect(m_settingsSaveTimer, nullptr, this, nullptr);
+    disconnect(m_windowManager.get(), nullptr, this, nullptr);
     PostDisconnectTask();
     // A task still talking to a slow server must not hold up quitting.
     m_link->BeginShutdown();
     m_taskPool.reset();
     UnloadMap(true);
-    m_settings.CameraWindowSettings = m_windowManager->CollectWindowSettings();
-    KeepDamagedSettings();
-    SettingsManager::WriteSettings(m_settingsPath, m_settings);
+    WriteSettingsFile(true);
     m_windowManager.reset();
     m_platePoller->SetRunning(false);
     m_platePoller.reset();
@@ -170,10 +183,12 @@ void Controller::UnloadMap(bool save)
 {
     if (!m_currentMap)
         return;
-    if (save) {
+    // A map that failed to load has no file to write.
+    if (save && !m_currentMapPath.isEmpty()) {
         m_view->CollectCameras(m_currentMap->Map().Cameras);
         m_view->ClearScene();
-        m_currentMap->Save(m_currentMapPath);
+        if (!m_currentMap->Save(m_currentMapPath))
+            ReportMapNotSaved(m_currentMap->Map().Name, m_currentMapPath);
     } else {
         m_view->ClearScene();
     }
@@ -212,6 +227,8 @@ bool Controller::LoadMap(const QString& path, bool saveCurrent, const std::vecto
     RebuildPopupLists(m_currentMap->Map());
     m_mapShown = true;
     ConfigureServers(m_currentMap->Map().Servers, extraServers);
+    // The latest map is remembered.
+    SlotSessionChanged();
     return true;
 }
 
@@ -251,6 +268,7 @@ void Controller::SlotShowHideTopToolbar(bool show)
 {
     m_settings.Show = show ? 1 : 0;
     m_mainWindow->SetTopToolbarShown(show);
+    SlotSessionChanged();
 }
 
 void Controller::SlotExit()
@@ -294,6 +312,54 @@ void Controller::StoreSession()
             if (!entry.server.Address.empty())
                 m_settings.WindowsOnScreen.push_back({camera, entry.server});
     }
+}
+
+void Controller::SlotSessionChanged()
+{
+    // Not restarted by every change: a window dragged for long is still
+    // written twice a second.
+    if (!m_settingsSaveTimer->isActive())
+        m_settingsSaveTimer->start();
+}
+
+void Controller::SaveSettingsNow()
+{
+    m_settingsSaveTimer->stop();
+    StoreSession();
+    WriteSettingsFile(false);
+}
+
+bool Controller::WriteSettingsFile(bool atQuit)
+{
+    m_settings.CameraWindowSettings = m_windowManager->CollectWindowSettings();
+    KeepDamagedSettings();
+    if (SettingsManager::WriteSettings(m_settingsPath, m_settings)) {
+        m_settingsFailureShown = false;
+        return true;
+    }
+    qWarning().noquote() << "Controller: settings could not be written to" << m_settingsPath;
+    if (atQuit || !m_settingsFailureShown) {
+        m_settingsFailureShown = true;
+        QMessageBox::warning(m_mainWindow, "Loktara",
+                             QString("Не удалось сохранить настройки в файл %1").arg(m_settingsPath), QMessageBox::Ok);
+    }
+    return false;
+}
+
+void Controller::SlotMapCamerasChanged()
+{
+    SaveCurrentMap();
+}
+
+bool Controller::SaveCurrentMap()
+{
+    if (!m_currentMap || m_currentMapPath.isEmpty() || !m_mapShown)
+        return false;
+    m_view->CollectCameras(m_currentMap->Map().Cameras);
+    if (m_currentMap->Save(m_currentMapPath))
+        return true;
+    ReportMapNotSaved(m_currentMap->Map().Name, m_currentMapPath);
+    return false;
 }
 
 } // namespace controller

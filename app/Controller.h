@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/CameraWindowNotes.h"
 #include "config/GeneralSettings.h"
 #include "serverlink/IOrloServerManager.h"
 
@@ -45,20 +46,6 @@ class Controller : public QObject
     Q_OBJECT
 
 public:
-    // The cameras a server carried when it was last connected (first and
-    // last number), by its address in lower case and its port.
-    using ServerCameras = std::map<std::pair<std::string, int>, std::pair<int, int>>;
-
-    // What the window of a camera says before its first picture: the state
-    // of the camera's server, "Подключение…" while it connects or is
-    // connected (the picture is on its way), else its state as the status bar
-    // gives it ("Нет хоста", ...). The camera's server is the window's own
-    // when it is known, else the one whose cameras (now, or when it was last
-    // connected) include the camera, else one of the servers not connected,
-    // one that is connecting first; with no server at all it is "Отключен".
-    static QString NoPictureText(int camera, const ServerRecord& windowServer,
-                                 const std::vector<ServerStateInfo>& states, const ServerCameras& known);
-
     // baseDirectory holds settings.xml and maps/; empty means the directory
     // of the executable. Without a link given, the server link is made with
     // the client library found next to the program (module kind 1).
@@ -112,13 +99,31 @@ public slots:
     void SlotOnTimerRefreshCameraStatus();
     void SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate);
     void SlotLoadLatestMap();
+    // The cameras of the shown map were added, edited, deleted or moved:
+    // the map file is written now.
+    void SlotMapCamerasChanged();
+    // Something settings.xml remembers changed (a camera window opened,
+    // closed, moved or resized, the map shown, the toolbar): it is written
+    // within half a second, a burst of changes at once.
+    void SlotSessionChanged();
 
 private:
     void ImportServers();
     void RefreshMapList();
     bool EnsureMapsDirectory() const;
     void StoreSession();
+    // Writes settings.xml with the session as it is now. A failure is said
+    // in a message box: at quit always, while running once until a write
+    // succeeds again.
+    void SaveSettingsNow();
+    bool WriteSettingsFile(bool atQuit);
+    // Writes the shown map with its cameras as they are on screen; a
+    // failure is said.
+    bool SaveCurrentMap();
     void ReportMapNotSaved(const std::string& name, const QString& path);
+    // Servers whose password the settings dialog changed get it in the
+    // link, the shown map and the windows, without a restart.
+    void ApplyChangedPasswords(const std::vector<ServerRecord>& before);
     void RemoveMapFiles(const QString& name, const std::string& image, bool withImage);
 
     // Event monitor: the pop-up lists of the shown map.
@@ -135,12 +140,11 @@ private:
     // Called by the link's live thread with the hovered camera's frames.
     static int PreviewFrameCallback(int camera, double time, int width, int height, int size, int format,
                                     const unsigned char* data, void* context);
-    static QString StateText(int state);
-    // The status tick's part that needs only the servers' states: learns
-    // which cameras connected servers carry, tells windows without a picture
-    // what their server is doing, and draws the cameras of servers that are
-    // not connected as not working.
-    void FollowServerStates(const std::vector<ServerStateInfo>& states);
+    // The status tick's part that needs no map: learns which cameras
+    // connected servers carry and tells the windows why they have no
+    // picture; with a map, it draws the cameras of servers that are not
+    // connected as not working.
+    void FollowServerStates(const std::vector<ServerStateInfo>& states, const std::vector<CameraStatusInfo>& statuses);
     void MarkCamerasOfDisconnectedServers(const std::vector<ServerStateInfo>& states);
 
     Loktara* m_mainWindow;
@@ -161,6 +165,8 @@ private:
     std::unique_ptr<utils::ThreadPool> m_taskPool;
     QTimer* m_serverStatusTimer = nullptr;
     QTimer* m_cameraStatusTimer = nullptr;
+    QTimer* m_settingsSaveTimer = nullptr;
+    bool m_settingsFailureShown = false;
     std::vector<CameraStatusInfo> m_cameraStatuses;
     ServerCameras m_serverCameras;
     std::shared_ptr<avto::OrloAvtoHelper> m_platePoller;

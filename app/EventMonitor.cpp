@@ -60,13 +60,17 @@ void Controller::SlotCameraParamsChanged(int camera, bool showOnNewAlarm, bool s
 
 void Controller::SlotOnTimerRefreshCameraStatus()
 {
-    if (!m_currentMap || !m_link || m_requestedGeneration.load() != m_appliedGeneration.load())
+    if (!m_link || m_requestedGeneration.load() != m_appliedGeneration.load())
         return;
     std::vector<ServerStateInfo> states;
     if (m_link->GetServerStates(states) != 0)
         return;
-    FollowServerStates(states);
-    if (m_link->GetCameraStatuses(m_cameraStatuses) != 0 || m_cameraStatuses.empty())
+    // Windows say why they have no picture with or without a map.
+    const bool statusesRead = m_link->GetCameraStatuses(m_cameraStatuses) == 0;
+    if (!statusesRead)
+        m_cameraStatuses.clear();
+    FollowServerStates(states, m_cameraStatuses);
+    if (!m_currentMap || !statusesRead || m_cameraStatuses.empty())
         return;
 
     const bool showDetectorAlarms = m_currentMap->Map().ShowAlarmsDM != 0;

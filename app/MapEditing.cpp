@@ -3,6 +3,7 @@
 
 #include "app/Controller.h"
 
+#include "app/CameraWindowNotes.h"
 #include "app/Loktara.h"
 #include "config/LocalText.h"
 #include "config/MapNames.h"
@@ -10,6 +11,8 @@
 #include "map/DialogMapEdit.h"
 #include "map/MapDocument.h"
 #include "map/SceneView.h"
+#include "serverlink/IOrloServerManager.h"
+#include "utils/ThreadPool.h"
 #include "video/DialogCameraViewManager.h"
 
 #include <QDebug>
@@ -18,16 +21,57 @@
 #include <QFileInfo>
 #include <QMessageBox>
 
+#include <algorithm>
+
 namespace controller {
 
 void Controller::SlotShowAppSettings()
 {
+    const std::vector<ServerRecord> before = m_settings.Servers;
     DialogAppSettings dialog(m_settings, 0, m_mainWindow);
     if (dialog.exec() != 1)
         return;
     m_windowManager->SetDefaultWindowSize(m_settings.Width, m_settings.Height);
     m_windowManager->SetArchiveControlsEnabled(m_settings.EnableArchiveControls != 0);
     m_view->SetIndicationMode(m_settings.Type);
+    ApplyChangedPasswords(before);
+    SaveSettingsNow();
+}
+
+void Controller::ApplyChangedPasswords(const std::vector<ServerRecord>& before)
+{
+    bool mapChanged = false;
+    for (const ServerRecord& s : m_settings.Servers) {
+        if (std::find(before.begin(), before.end(), s) != before.end())
+            continue; // not touched in the dialog
+        const auto key = ServerKey(s.Address, s.Port);
+        const auto changes = [&](const ServerRecord& r) {
+            return ServerKey(r.Address, r.Port) == key && r.Username != s.Username;
+        };
+        bool linked = false;
+        for (ServerRecord& active : m_activeServers)
+            if (changes(active)) {
+                active.Username = s.Username;
+                linked = true;
+            }
+        if (m_currentMap && m_mapShown)
+            for (ServerRecord& server : m_currentMap->Map().Servers)
+                if (changes(server)) {
+                    server.Username = s.Username;
+                    mapChanged = true;
+                }
+        for (auto [camera, entry] : m_windowManager->OpenWindowServers())
+            if (changes(entry.server)) {
+                entry.server.Username = s.Username;
+                m_windowManager->SetCameraServerInfo(camera, entry);
+            }
+        if (linked) {
+            std::shared_ptr<IOrloServerManager> link = m_link;
+            m_taskPool->Post([link, s] { link->SetServerPassword(s.Address, s.Port, s.Username); });
+        }
+    }
+    if (mapChanged)
+        SaveCurrentMap();
 }
 
 void Controller::SlotAddMap()
@@ -36,7 +80,10 @@ void Controller::SlotAddMap()
     m_mainWindow->SetCamerasEditChecked(false);
     auto added = std::make_unique<MapDocument>();
     DialogMapEdit dialog(added->Map(), m_settings, m_mapsDirectory, true, m_mainWindow);
-    if (dialog.exec() == DialogMapEdit::Saved) {
+    const int result = dialog.exec();
+    // The dialog may have changed the server list.
+    SlotSessionChanged();
+    if (result == DialogMapEdit::Saved) {
         const QString path = MapFilePath(m_mapsDirectory, added->Map().Name);
         if (!path.isEmpty() && added->Save(path)) {
             RefreshMapList();
@@ -59,6 +106,7 @@ void Controller::SlotEditMap()
         MapRecord& map = m_currentMap->Map();
         DialogMapEdit dialog(map, m_settings, m_mapsDirectory, false, m_mainWindow);
         const int result = dialog.exec();
+        SlotSessionChanged();
         if (result == DialogMapEdit::Saved) {
             // The map is written under its new name before the old name's
             // files go, so a map that cannot be written is not lost.

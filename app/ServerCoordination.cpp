@@ -7,15 +7,18 @@
 
 #include "app/Controller.h"
 
+#include "app/CameraWindowNotes.h"
 #include "app/Loktara.h"
 #include "app/OrloAvtoHelper.h"
 #include "clientlib/wire/OrloLimits.h"
 #include "config/LocalText.h"
 #include "map/SceneView.h"
 #include "serverlink/IOrloServerManager.h"
-#include "utils/AsciiCase.h"
+#include "utils/ScopeExit.h"
 #include "utils/ThreadPool.h"
 #include "video/DialogCameraViewManager.h"
+
+#include <QDebug>
 
 #include <algorithm>
 
@@ -25,80 +28,35 @@ namespace {
 
 constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
 
-// Servers are told apart by address (letter case aside, as the link does)
-// and port.
-std::pair<std::string, int> ServerKey(const std::string& host, int port)
+// A server that refused the password offers no cameras: as good as not
+// connected.
+bool Connected(const ServerStateInfo& s)
 {
-    return {utils::LowerAscii(host), port};
-}
-
-bool Carries(int first, int last, int camera)
-{
-    return first > 0 && camera >= first && camera <= last;
-}
-
-// The state of the camera's server (see NoPictureText).
-int CameraServerState(int camera, const ServerRecord& windowServer, const std::vector<ServerStateInfo>& states,
-                      const Controller::ServerCameras& known)
-{
-    if (!windowServer.Address.empty()) {
-        const auto key = ServerKey(windowServer.Address, windowServer.Port);
-        for (const ServerStateInfo& s : states)
-            if (ServerKey(s.host, s.port) == key)
-                return s.state;
-    }
-    for (const ServerStateInfo& s : states)
-        if (Carries(s.firstCamera, s.lastCamera, camera))
-            return s.state;
-    for (const ServerStateInfo& s : states) {
-        const auto range = known.find(ServerKey(s.host, s.port));
-        if (range != known.end() && Carries(range->second.first, range->second.second, camera))
-            return s.state;
-    }
-    // Not known: the camera is on one of the servers not connected, if any.
-    int state = states.empty() ? kStateNotConnected : kStateConnected;
-    for (const ServerStateInfo& s : states) {
-        if (s.state == kStateConnecting)
-            return kStateConnecting;
-        if (s.state != kStateConnected && state == kStateConnected)
-            state = s.state;
-    }
-    return state;
+    return s.state == kStateConnected && !s.loginRefused;
 }
 
 } // namespace
 
-QString Controller::StateText(int state)
-{
-    switch (state) {
-    case kStateNotConnected:
-    case kStateFailed: return QString::fromUtf8("Отключен");
-    case kStateConnecting: return QString::fromUtf8("Идет подключение");
-    case kStateConnected: return QString::fromUtf8("Подключен");
-    case 4: return QString::fromUtf8("Ошибка сети"); // no connection state of its own
-    case kStateUnreachable: return QString::fromUtf8("Нет хоста");
-    case kStateRefused: return QString::fromUtf8("OrloCenter не запущен");
-    default: return QString();
-    }
-}
-
-QString Controller::NoPictureText(int camera, const ServerRecord& windowServer,
-                                  const std::vector<ServerStateInfo>& states, const ServerCameras& known)
-{
-    const int state = CameraServerState(camera, windowServer, states, known);
-    if (state == kStateConnecting || state == kStateConnected)
-        return QString::fromUtf8("Подключение…");
-    return StateText(state);
-}
-
-void Controller::FollowServerStates(const std::vector<ServerStateInfo>& states)
+void Controller::FollowServerStates(const std::vector<ServerStateInfo>& states,
+                                    const std::vector<CameraStatusInfo>& statuses)
 {
     for (const ServerStateInfo& s : states)
-        if (s.state == kStateConnected && s.firstCamera > 0)
+        if (Connected(s) && s.firstCamera > 0)
             m_serverCameras[ServerKey(s.host, s.port)] = {s.firstCamera, s.lastCamera};
-    for (const auto& [camera, entry] : m_windowManager->OpenWindowServers())
-        m_windowManager->ShowNoPictureText(camera, NoPictureText(camera, entry.server, states, m_serverCameras));
-    MarkCamerasOfDisconnectedServers(states);
+    for (const auto& [camera, entry] : m_windowManager->OpenWindowServers()) {
+        CameraFacts facts;
+        facts.camera = camera;
+        facts.windowServer = entry.server;
+        facts.undecodable = m_link->CompressedVideoUndecodable(camera);
+        const auto status = std::find_if(statuses.begin(), statuses.end(),
+                                         [camera](const CameraStatusInfo& c) { return c.camera == camera; });
+        if (status != statuses.end())
+            facts.status = &*status;
+        const WindowNote note = NoPictureNote(facts, states, m_serverCameras);
+        m_windowManager->ShowNoPictureText(camera, note.text, note.fault);
+    }
+    if (m_currentMap)
+        MarkCamerasOfDisconnectedServers(states);
 }
 
 // The link reports no statuses for the cameras of a server that is not
@@ -109,7 +67,7 @@ void Controller::MarkCamerasOfDisconnectedServers(const std::vector<ServerStateI
 {
     std::vector<std::pair<int, int>> lost;
     for (const ServerStateInfo& s : states) {
-        if (s.state == kStateConnected)
+        if (Connected(s))
             continue;
         const auto range = m_serverCameras.find(ServerKey(s.host, s.port));
         if (range != m_serverCameras.end())
@@ -123,7 +81,7 @@ void Controller::MarkCamerasOfDisconnectedServers(const std::vector<ServerStateI
             return Carries(r.first, r.second, camera);
         });
         const bool carried = std::any_of(states.begin(), states.end(), [camera](const ServerStateInfo& s) {
-            return s.state == kStateConnected && Carries(s.firstCamera, s.lastCamera, camera);
+            return Connected(s) && Carries(s.firstCamera, s.lastCamera, camera);
         });
         if (isLost && !carried)
             emit m_view->SignalCameraItemState(camera, avto::kCameraNotWorking);
@@ -159,13 +117,21 @@ void Controller::ConfigureServers(const std::vector<ServerRecord>& mapServers, c
     PostDisconnectTask();
     std::shared_ptr<IOrloServerManager> link = m_link;
     m_taskPool->Post([this, link, servers = m_activeServers] {
-        link->RemoveAllServers();
-        for (const ServerRecord& s : servers) {
-            int count = 0;
-            link->AddServer(s.Address, kBandwidth, s.Port, 1, s.Username, &count, false);
+        // The status tick waits for this task to finish: it does, however it
+        // ends.
+        utils::ScopeExit finished([this] { ++m_appliedGeneration; });
+        try {
+            link->RemoveAllServers();
+            for (const ServerRecord& s : servers) {
+                int count = 0;
+                link->AddServer(s.Address, kBandwidth, s.Port, 1, s.Username, &count, false);
+            }
+            link->ConnectServers();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Controller: configuring the servers failed:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "Controller: configuring the servers failed with an exception of unknown type";
         }
-        link->ConnectServers();
-        ++m_appliedGeneration;
     });
 }
 
@@ -185,7 +151,7 @@ void Controller::SlotOnTimerServerStatus()
                 if (i > 0)
                     text += " | ";
                 text += QString("%1:%2 - ").arg(FromLocal8Bit(states[i].host)).arg(states[i].port);
-                text += StateText(states[i].state);
+                text += ServerStateText(states[i]);
             }
         }
         if (link->CompressedVideoUndecodable())

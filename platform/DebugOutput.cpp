@@ -11,6 +11,11 @@ void DebugOutput(const std::string& text)
     qDebug().noquote() << QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
 }
 
+void WarningOutput(const std::string& text)
+{
+    qWarning().noquote() << QString::fromLocal8Bit(text.data(), static_cast<int>(text.size()));
+}
+
 void ConfigureDebugOutput()
 {
     if (qEnvironmentVariableIsSet("QT_LOGGING_RULES") || qEnvironmentVariableIsSet("QT_LOGGING_CONF"))

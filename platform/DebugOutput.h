@@ -7,6 +7,8 @@ namespace platform {
 // Writes one diagnostic line to the Qt logging category "default" (the place
 // where a Windows program would send its debugger output).
 void DebugOutput(const std::string& text);
+// Writes one warning line: always shown, whatever the debug setting.
+void WarningOutput(const std::string& text);
 
 // Debug lines (the per-frame and per-action traces of the category
 // "default") are for whoever asks for them: off unless the environment

@@ -25,9 +25,9 @@ void RunTask(const ThreadPool::Task& task)
     try {
         task();
     } catch (const std::exception& e) {
-        platform::DebugOutput(std::string("ThreadPool: task failed: ") + e.what());
+        platform::WarningOutput(std::string("ThreadPool: a task failed: ") + e.what());
     } catch (...) {
-        platform::DebugOutput("ThreadPool: task failed");
+        platform::WarningOutput("ThreadPool: a task failed with an exception of unknown type");
     }
 }
 

@@ -174,9 +174,9 @@ void DialogCameraView::SlotOnNewBottomText(QString text, uint durationMs)
     m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / 86400000.0);
 }
 
-void DialogCameraView::SlotOnNewNoPictureText(QString text)
+void DialogCameraView::SlotOnNewNoPictureText(QString text, bool fault)
 {
-    m_ui->widgetVideo->SetNoPictureText(text);
+    m_ui->widgetVideo->SetNoPictureText(text, fault);
 }
 
 void DialogCameraView::SlotArchiveToggle(bool on)

@@ -58,7 +58,9 @@ signals:
     void SignalNewInfo(QString info);
     void SignalNewBottomText(QString info, uint durationMs);
     // What the video area says until the first picture comes.
-    void SignalNewNoPictureText(QString text);
+    // A fault (something wrong, not a picture on its way) is also said on a
+    // stale picture.
+    void SignalNewNoPictureText(QString text, bool fault = false);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -80,7 +82,7 @@ private slots:
     void SlotOnNewLiveCurrent(double current);
     void SlotOnNewInfo(QString info);
     void SlotOnNewBottomText(QString text, uint durationMs);
-    void SlotOnNewNoPictureText(QString text);
+    void SlotOnNewNoPictureText(QString text, bool fault);
     void SlotArchiveToggle(bool on);
     void SlotArchivePlayBackwards(bool on);
     void SlotArchivePlayPause(bool on);

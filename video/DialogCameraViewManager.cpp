@@ -7,6 +7,7 @@
 
 #include <QCoreApplication>
 #include <QDebug>
+#include <QEvent>
 #include <QGuiApplication>
 #include <QScreen>
 #include <QTimer>
@@ -110,12 +111,14 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
                                                                               int camera, QWidget* parent)
 {
     std::shared_ptr<DialogCameraView> window;
+    bool created = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const WindowRecord& r : m_records)
             if (r.camera == camera)
                 window = r.window;
         if (!window) {
+            created = true;
             // A window may be released inside its own close handling: it is
             // destroyed from the event loop.
             window.reset(new DialogCameraView(settings, camera, m_defaultWidth, m_defaultHeight, m_archiveControls,
@@ -127,9 +130,12 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
             m_records.push_back(record);
             connect(window.get(), &DialogCameraView::SignalClosing, this,
                     &DialogCameraViewManager::SlotOnCameraViewClosing);
+            window->installEventFilter(this);
         }
     }
     PostTelemetryCheck(camera);
+    if (created)
+        emit SignalWindowsChanged();
     return window;
 }
 
@@ -218,7 +224,9 @@ int DialogCameraViewManager::RemoveRecord(int camera)
     }
     // The window may be the caller (through its close handling): it is hidden
     // now and destroyed from the event loop once the last share goes.
+    window->removeEventFilter(this);
     window->hide();
+    emit SignalWindowsChanged();
     return 0;
 }
 
@@ -255,8 +263,19 @@ void DialogCameraViewManager::CloseAll()
         records.swap(m_records);
         m_archive.SetCursor(0);
     }
-    for (WindowRecord& r : records)
+    for (WindowRecord& r : records) {
+        r.window->removeEventFilter(this);
         r.window->hide();
+    }
+    if (!records.empty())
+        emit SignalWindowsChanged();
+}
+
+bool DialogCameraViewManager::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::Move || event->type() == QEvent::Resize)
+        emit SignalWindowsChanged();
+    return QObject::eventFilter(watched, event);
 }
 
 std::vector<CameraWindowSettings> DialogCameraViewManager::CollectWindowSettings()
@@ -297,15 +316,18 @@ std::vector<std::pair<int, ServerEntry>> DialogCameraViewManager::OpenWindowServ
 
 int DialogCameraViewManager::SetCameraServerInfo(int camera, const ServerEntry& entry)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (WindowRecord& r : m_records) {
-        if (r.camera != camera)
-            continue;
-        r.entry = entry;
-        emit r.window->SignalNewInfo(QString::fromUtf8(entry.text.c_str()));
-        return 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        const auto r = std::find_if(m_records.begin(), m_records.end(),
+                                    [camera](const WindowRecord& record) { return record.camera == camera; });
+        if (r == m_records.end())
+            return -1;
+        r->entry = entry;
+        emit r->window->SignalNewInfo(QString::fromUtf8(entry.text.c_str()));
     }
-    return -1;
+    // The window's server is remembered with it.
+    emit SignalWindowsChanged();
+    return 0;
 }
 
 void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, int durationMs)
@@ -320,12 +342,12 @@ void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, in
         }
 }
 
-void DialogCameraViewManager::ShowNoPictureText(int camera, const QString& text)
+void DialogCameraViewManager::ShowNoPictureText(int camera, const QString& text, bool fault)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (WindowRecord& r : m_records)
         if (r.camera == camera) {
-            emit r.window->SignalNewNoPictureText(text);
+            emit r.window->SignalNewNoPictureText(text, fault);
             return;
         }
 }

@@ -53,8 +53,9 @@ public:
     std::vector<int> CamerasWithoutInfo();
     std::vector<std::pair<int, ServerEntry>> OpenWindowServers();
     void ShowBottomText(int camera, const QString& text, int durationMs);
-    // The text a camera's window shows until its first picture comes.
-    void ShowNoPictureText(int camera, const QString& text);
+    // Why a camera's window has no picture: shown until its first picture
+    // comes; a fault is also said on a picture that has gone stale.
+    void ShowNoPictureText(int camera, const QString& text, bool fault = false);
     void HideShowAll();
     void SwitchAllToLive();
     void CloseAll();
@@ -76,11 +77,19 @@ public:
 signals:
     void SignalNewArchiveInfo(double from, double to);
     void SignalNewArchiveState(int state);
+    // A window was opened or closed, moved or resized, or learnt its server:
+    // what the configuration remembers of the windows changed. May be
+    // emitted from any thread.
+    void SignalWindowsChanged();
 
 public slots:
     void OnNewArchiveInfo(double from, double to);
     void OnNewArchiveState(int state);
     void SlotOnCameraViewClosing(CameraWindowSettings settings);
+
+protected:
+    // Watches the windows' moves and resizes.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     struct WindowRecord

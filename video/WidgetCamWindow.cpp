@@ -141,12 +141,13 @@ void WidgetCamWindow::SetLive(bool live)
     update();
 }
 
-void WidgetCamWindow::SetNoPictureText(const QString& text)
+void WidgetCamWindow::SetNoPictureText(const QString& text, bool fault)
 {
-    if (text == m_noPictureText)
+    if (text == m_noPictureText && fault == m_noPictureFault)
         return;
     m_noPictureText = text;
-    if (!m_hasPicture)
+    m_noPictureFault = fault;
+    if (!m_hasPicture || PictureStale())
         update();
 }
 
@@ -168,15 +169,18 @@ void WidgetCamWindow::CheckStale()
         update();
 }
 
-// "Нет видео с" and the time of the picture on the screen: its own time, or
-// when it came if it has none.
+// "Нет видео с" and the time of the picture on the screen (its own time, or
+// when it came if it has none), and what is wrong when that is known.
 QString WidgetCamWindow::StaleText() const
 {
     const utils::OleDateParts t = utils::OleToParts(m_lastPictureTime != 0 ? m_lastPictureTime : m_lastArrival);
-    return QString::fromUtf8("Нет видео с %1:%2:%3")
-        .arg(t.hour, 2, 10, QChar('0'))
-        .arg(t.minute, 2, 10, QChar('0'))
-        .arg(t.second, 2, 10, QChar('0'));
+    QString text = QString::fromUtf8("Нет видео с %1:%2:%3")
+                       .arg(t.hour, 2, 10, QChar('0'))
+                       .arg(t.minute, 2, 10, QChar('0'))
+                       .arg(t.second, 2, 10, QChar('0'));
+    if (m_noPictureFault && !m_noPictureText.isEmpty())
+        text += QString::fromUtf8(": ") + m_noPictureText;
+    return text;
 }
 
 void WidgetCamWindow::SetTransform(int rotate, bool mirrorH, bool mirrorV)

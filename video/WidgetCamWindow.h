@@ -44,8 +44,10 @@ public:
     // Live mode (the default) or the archive, played or paused: only a live
     // picture turns stale. Coming back to live starts the count again.
     void SetLive(bool live);
-    // The text shown before the first picture ("Подключение…" until set).
-    void SetNoPictureText(const QString& text);
+    // Why there is no picture: shown before the first picture
+    // ("Подключение…" until set). A fault is also added to the line of a
+    // stale picture.
+    void SetNoPictureText(const QString& text, bool fault = false);
     // That text while no picture has come, else empty.
     QString NoPictureText() const;
     // True while in live mode the last picture is kStaleMs old or older.
@@ -113,5 +115,6 @@ private:
     double m_lastArrival = 0;     // by m_clock, when the last picture came
     double m_lastPictureTime = 0; // that picture's own time (0: none given)
     QString m_noPictureText;
+    bool m_noPictureFault = false;
     bool m_paintedStale = false;
 };

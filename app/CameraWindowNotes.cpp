@@ -1,0 +1,138 @@
+#include "CameraWindowNotes.h"
+
+#include "utils/AsciiCase.h"
+
+#include <algorithm>
+
+namespace controller {
+
+namespace {
+
+// A server that is logged in and does not carry the camera is not the
+// camera's server, whatever was known of it before.
+bool LoggedInWithout(const ServerStateInfo& s, int camera)
+{
+    return s.state == kStateConnected && !s.loginRefused && !Carries(s.firstCamera, s.lastCamera, camera);
+}
+
+// The server of the camera: the window's own one when listed, else one that
+// carries the camera now, else one that carried it when it was connected.
+const ServerStateInfo* CameraServer(const CameraFacts& camera, const std::vector<ServerStateInfo>& states,
+                                    const ServerCameras& known)
+{
+    if (!camera.windowServer.Address.empty()) {
+        const auto key = ServerKey(camera.windowServer.Address, camera.windowServer.Port);
+        for (const ServerStateInfo& s : states)
+            if (ServerKey(s.host, s.port) == key && !LoggedInWithout(s, camera.camera))
+                return &s;
+    }
+    for (const ServerStateInfo& s : states)
+        if (Carries(s.firstCamera, s.lastCamera, camera.camera))
+            return &s;
+    for (const ServerStateInfo& s : states) {
+        const auto range = known.find(ServerKey(s.host, s.port));
+        if (range != known.end() && Carries(range->second.first, range->second.second, camera.camera) &&
+            !LoggedInWithout(s, camera.camera))
+            return &s;
+    }
+    return nullptr;
+}
+
+WindowNote Fault(const char* text)
+{
+    return {QString::fromUtf8(text), true};
+}
+
+WindowNote Waiting(const char* text)
+{
+    return {QString::fromUtf8(text), false};
+}
+
+} // namespace
+
+std::pair<std::string, int> ServerKey(const std::string& host, int port)
+{
+    return {utils::LowerAscii(host), port};
+}
+
+bool Carries(int first, int last, int camera)
+{
+    return first > 0 && camera >= first && camera <= last;
+}
+
+QString ConnectionStateText(int state)
+{
+    switch (state) {
+    case kStateNotConnected:
+    case kStateFailed: return QString::fromUtf8("Отключен");
+    case kStateConnecting: return QString::fromUtf8("Идет подключение");
+    case kStateConnected: return QString::fromUtf8("Подключен");
+    case 4: return QString::fromUtf8("Ошибка сети"); // no connection state of its own
+    case kStateUnreachable: return QString::fromUtf8("Нет хоста");
+    case kStateRefused: return QString::fromUtf8("OrloCenter не запущен");
+    default: return QString();
+    }
+}
+
+QString ServerStateText(const ServerStateInfo& server)
+{
+    if (server.loginRefused)
+        return QString::fromUtf8("Неверный пароль");
+    if (server.stalled)
+        return QString::fromUtf8("Сервер не отвечает");
+    return ConnectionStateText(server.state);
+}
+
+WindowNote NoPictureNote(const CameraFacts& camera, const std::vector<ServerStateInfo>& states,
+                         const ServerCameras& known)
+{
+    const ServerStateInfo* server = CameraServer(camera, states, known);
+    const bool anyRefused =
+        std::any_of(states.begin(), states.end(), [](const ServerStateInfo& s) { return s.loginRefused; });
+    if (server ? server->loginRefused : anyRefused)
+        return Fault("Неверный пароль");
+    if (camera.undecodable)
+        return Fault("Нет декодера сжатого видео");
+    if (server) {
+        switch (server->state) {
+        case kStateConnecting: return Waiting("Подключение…");
+        case kStateConnected:
+            // Logged in and carrying the camera: the picture is on its way,
+            // unless the server says the camera does not work.
+            if (camera.status && (!camera.status->present || !camera.status->working))
+                return Fault("Камера не работает");
+            return Waiting("Ожидание видео…");
+        default: {
+            const QString text = ServerStateText(*server);
+            return text.isEmpty() ? Fault("Нет связи с сервером") : WindowNote{text, true};
+        }
+        }
+    }
+    // No server is known to carry the camera: it may still be on one that
+    // has not told its cameras yet.
+    if (std::any_of(states.begin(), states.end(), [](const ServerStateInfo& s) { return s.state == kStateConnecting; }))
+        return Waiting("Подключение…");
+    QString candidates;
+    bool agree = true;
+    for (const ServerStateInfo& s : states) {
+        if (s.state == kStateConnected)
+            continue; // logged in without the camera
+        const auto range = known.find(ServerKey(s.host, s.port));
+        if (range != known.end())
+            continue; // known to carry other cameras
+        const QString text = ServerStateText(s);
+        if (candidates.isNull())
+            candidates = text;
+        else if (text != candidates)
+            agree = false;
+    }
+    if (candidates.isNull())
+        return Fault("Камера не найдена на серверах");
+    // The servers it may be on cannot be reached: their state, when they
+    // agree on one.
+    if (agree && !candidates.isEmpty())
+        return {candidates, true};
+    return Fault("Нет связи с серверами");
+}
+
+} // namespace controller
