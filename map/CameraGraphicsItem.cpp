@@ -123,6 +123,8 @@ void CameraGraphicsItem::SetCamera(const MapCamera& camera)
     // rectangle is right before the next paint.
     RenderIcon();
     m_dirty = false;
+    // The icon is scaled about its centre: a new size moves the centre.
+    setTransformOriginPoint(boundingRect().center());
     update();
 }
 
@@ -132,6 +134,7 @@ void CameraGraphicsItem::SetIconPixmap(const QPixmap& icon)
     m_icon = icon;
     RenderIcon();
     m_dirty = false;
+    setTransformOriginPoint(boundingRect().center());
 }
 
 void CameraGraphicsItem::SetIndicationMode(int mode)

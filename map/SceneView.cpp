@@ -14,7 +14,9 @@
 #include <QScrollBar>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -90,6 +92,7 @@ void SceneView::ClearScene()
         ClosePreview();
     }
     m_cameras.clear();
+    m_dragged = nullptr;
     m_scene->clear();
     resetTransform();
     m_mapItem = nullptr;
@@ -229,6 +232,10 @@ void SceneView::mousePressEvent(QMouseEvent* event)
             emit SignalCameraLeftClick(camera->CameraNumber());
             return;
         }
+        if (m_editMode && event->button() == Qt::LeftButton && camera) {
+            m_dragged = camera;
+            m_dragStart = camera->pos();
+        }
         if (event->button() == Qt::RightButton && item == m_mapItem)
             ShowMenuRightClickMap(position);
         else if (event->button() == Qt::RightButton && camera && m_editMode)
@@ -241,6 +248,13 @@ void SceneView::mouseReleaseEvent(QMouseEvent* event)
 {
     qDebug() << "MapView::  mouseReleaseEvent";
     QGraphicsView::mouseReleaseEvent(event);
+    CameraGraphicsItem* dragged = std::exchange(m_dragged, nullptr);
+    if (!dragged || event->button() != Qt::LeftButton)
+        return;
+    const bool listed = std::any_of(m_cameras.begin(), m_cameras.end(),
+                                    [dragged](const auto& entry) { return entry.second == dragged; });
+    if (listed && dragged->pos() != m_dragStart)
+        emit SignalCamerasChanged();
 }
 
 void SceneView::mouseMoveEvent(QMouseEvent* event)

@@ -69,6 +69,9 @@ signals:
     void SignalCameraPreview(int camera);
     void SignalCameraPreviewClosed(int camera);
     void SignalCameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate);
+    // A camera was added, edited or deleted, or dropped where it was dragged
+    // to: the map's cameras changed.
+    void SignalCamerasChanged();
     void SignalAllCamerasItemState(int state);
     void SignalCameraItemState(int camera, int state);
     void SignalCameraPreviewServerInfo(int camera, QString info);
@@ -116,6 +119,9 @@ private:
     QPixmap m_iconType2;
     std::vector<std::pair<int, CameraGraphicsItem*>> m_cameras;
     QPoint m_lastMousePos;
+    // The camera being dragged in edit mode, and where it was picked up.
+    CameraGraphicsItem* m_dragged = nullptr;
+    QPointF m_dragStart;
     QPointF m_lastMousePosF;
     int m_indicationMode = 0;
     CameraEditor m_cameraEditor;

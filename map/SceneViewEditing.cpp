@@ -110,6 +110,7 @@ void SceneView::ShowDialogAddCamera(double sceneX, double sceneY)
     item->setCursor(m_editMode ? Qt::OpenHandCursor : Qt::PointingHandCursor);
     UpdateItemsScale();
     emit SignalCameraParamsChanged(camera.OrloNumber, camera.ShowOnNewAlarm != 0, camera.ShowOnNewAutoPlate != 0);
+    emit SignalCamerasChanged();
 }
 
 void SceneView::ShowDialogEditCamera(int number)
@@ -134,6 +135,7 @@ void SceneView::ShowDialogEditCamera(int number)
         item->SetIconPixmap(IconPixmap(camera.type));
         item->SetCamera(camera);
         emit SignalCameraParamsChanged(camera.OrloNumber, camera.ShowOnNewAlarm != 0, camera.ShowOnNewAutoPlate != 0);
+        emit SignalCamerasChanged();
     }
     item->SetHighlight(Qt::red, false);
     item->update();
@@ -153,7 +155,10 @@ void SceneView::ShowDialogDelCamera(int number)
         std::lock_guard<std::mutex> lock(m_previewLock);
         ClosePreview();
     }
+    if (m_dragged == item)
+        m_dragged = nullptr;
     m_scene->removeItem(item);
     m_cameras.erase(it);
     delete item;
+    emit SignalCamerasChanged();
 }
