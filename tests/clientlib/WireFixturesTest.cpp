@@ -6,6 +6,7 @@
 // reply fixtures into the expected values; the simulated server must answer
 // the request fixtures with the reply fixtures.
 
+#include "support/ScriptedServer.h"
 #include "support/SimFixture.h"
 
 #include <boost/asio/io_context.hpp>
@@ -14,105 +15,15 @@
 #include <boost/asio/write.hpp>
 
 #include <cstring>
-#include <mutex>
-#include <sstream>
-#include <thread>
 
 using namespace test_support;
 using namespace clientlib;
 using boost::asio::ip::tcp;
-using Bytes = std::vector<std::uint8_t>;
 namespace proto = orlo_protocol;
 
 namespace {
 
 constexpr double kClock = 46000.5;
-
-// A fixture: hexadecimal bytes ("XX*N" for N bytes XX); '#' starts a
-// comment to the end of the line.
-Bytes Fixture(const char* name)
-{
-    const std::string text = ReadFile(TestData("clientlib", name));
-    EXPECT_FALSE(text.empty()) << name;
-    Bytes bytes;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word) {
-            // "XX*N" stands for N bytes XX.
-            const std::size_t star = word.find('*');
-            const std::size_t times = star == std::string::npos ? 1 : std::stoul(word.substr(star + 1));
-            bytes.insert(bytes.end(), times, static_cast<std::uint8_t>(std::stoul(word.substr(0, star), nullptr, 16)));
-        }
-    }
-    return bytes;
-}
-
-// A peer that plays a server from fixtures: for each exchange it reads as
-// many bytes as the request fixture holds, keeps them, and sends the reply
-// fixture.
-class ScriptedServer
-{
-public:
-    struct Exchange
-    {
-        Bytes request;
-        Bytes reply;
-        Bytes received;
-    };
-
-    explicit ScriptedServer(std::vector<Exchange> script)
-        : m_acceptor(m_io, {boost::asio::ip::make_address("127.0.0.1"), 0}), m_script(std::move(script))
-    {
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~ScriptedServer()
-    {
-        boost::system::error_code ignored;
-        m_acceptor.close(ignored);
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    int Port() const { return m_acceptor.local_endpoint().port(); }
-    Bytes Received(std::size_t i)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_script[i].received;
-    }
-
-private:
-    void Serve()
-    {
-        boost::system::error_code ec;
-        tcp::socket socket(m_io);
-        m_acceptor.accept(socket, ec);
-        if (ec)
-            return;
-        for (std::size_t i = 0; i < m_script.size(); ++i) {
-            Bytes received(m_script[i].request.size());
-            boost::asio::read(socket, boost::asio::buffer(received), ec);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_script[i].received = received;
-            }
-            if (ec)
-                return;
-            boost::asio::write(socket, boost::asio::buffer(m_script[i].reply), ec);
-            if (ec)
-                return;
-        }
-    }
-
-    boost::asio::io_context m_io;
-    tcp::acceptor m_acceptor;
-    std::mutex m_mutex;
-    std::vector<ScriptedServer::Exchange> m_script;
-    std::thread m_thread;
-};
 
 class WireFixtures : public LibraryTest
 {
@@ -131,9 +42,7 @@ TEST_F(WireFixtures, LibraryWritesTheRequestsAndReadsTheReplies)
     const char* names[] = {"login", "watchdog", "status", "name", "live", "operator"};
     std::vector<ScriptedServer::Exchange> script;
     for (const char* name : names)
-        script.push_back({Fixture((std::string(name) + "-request.hex").c_str()),
-                          Fixture((std::string(name) + "-reply.hex").c_str()),
-                          {}});
+        script.push_back(ScriptedServer::Named(name));
     ScriptedServer server(script);
     SetClockForTests(kClock);
     const int handle = Open("127.0.0.1", server.Port());
@@ -221,9 +130,7 @@ TEST_F(WireFixtures, ConfigurationEventAndPtzRequests)
     const char* names[] = {"login", "write-config", "cruise", "protocol-event", "tele", "schedule"};
     std::vector<ScriptedServer::Exchange> script;
     for (const char* name : names)
-        script.push_back({Fixture((std::string(name) + "-request.hex").c_str()),
-                          Fixture((std::string(name) + "-reply.hex").c_str()),
-                          {}});
+        script.push_back(ScriptedServer::Named(name));
     ScriptedServer server(script);
     SetClockForTests(kClock);
     const int handle = Open("127.0.0.1", server.Port());
@@ -293,7 +200,7 @@ TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
     tcp::socket socket(io);
     socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.Port())});
     auto exchange = [&](const char* name) {
-        const Bytes request = Fixture((std::string(name) + "-request.hex").c_str());
+        const Bytes request = WireFixture(std::string(name) + "-request.hex");
         boost::asio::write(socket, boost::asio::buffer(request));
         Bytes reply(proto::kHeaderSize);
         boost::asio::read(socket, boost::asio::buffer(reply));
@@ -306,12 +213,12 @@ TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
         return reply;
     };
     for (const char* name : {"login", "watchdog", "status", "name", "operator"})
-        EXPECT_EQ(exchange(name), Fixture((std::string(name) + "-reply.hex").c_str())) << name;
+        EXPECT_EQ(exchange(name), WireFixture(std::string(name) + "-reply.hex")) << name;
 
     // The live pictures are the simulator's own; their framing follows the
     // fixture: header fields, records, and the blocks each record announces.
     const Bytes live = exchange("live");
-    const Bytes expected = Fixture("live-reply.hex");
+    const Bytes expected = WireFixture("live-reply.hex");
     EXPECT_EQ(Bytes(live.begin(), live.begin() + 4), Bytes(expected.begin(), expected.begin() + 4)); // magic
     EXPECT_EQ(Bytes(live.begin() + 8, live.begin() + 16), Bytes(expected.begin() + 8, expected.begin() + 16));
     EXPECT_EQ(Bytes(live.begin() + 24, live.begin() + 32), Bytes(expected.begin() + 24, expected.begin() + 32));
