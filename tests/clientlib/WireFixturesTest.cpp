@@ -181,6 +181,54 @@ TEST_F(WireFixtures, ConfigurationEventAndPtzRequests)
     EXPECT_STREQ(t3, "nig"); // cut to its buffer of 4, terminated inside it
 }
 
+TEST_F(WireFixtures, ControlProtocolAndMaskRequests)
+{
+    const char* names[] = {"login",          "fast-digit",    "set-operator", "action",
+                           "protocol-start", "protocol-read", "read-mask",    "write-mask"};
+    std::vector<ScriptedServer::Exchange> script;
+    for (const char* name : names)
+        script.push_back(ScriptedServer::Named(name));
+    ScriptedServer server(script);
+    SetClockForTests(kClock);
+    const int handle = Open("127.0.0.1", server.Port());
+    ASSERT_EQ(WaitForState(handle), kStateConnected);
+    TServerData data{};
+    ASSERT_EQ(Login(handle, "secret", &data), 1); // cameras 16..19
+
+    // Addressed by camera: the camera goes in the target.
+    EXPECT_EQ(OrloClient_SetFastDigitCam(18), 1);
+    EXPECT_EQ(server.Received(1), script[1].request);
+    EXPECT_EQ(OrloClient_SetOperator(19, 5, 7), 1);
+    EXPECT_EQ(server.Received(2), script[2].request);
+    EXPECT_EQ(OrloClient_Action(handle, 3), 1);
+    EXPECT_EQ(server.Received(3), script[3].request);
+
+    EXPECT_EQ(OrloClient_ProtocolGetStartItem(handle), 1234);
+    EXPECT_EQ(server.Received(4), script[4].request);
+
+    // 20 bytes announced into room for 16: the item is cut there, and the
+    // rest is consumed so that the next exchange starts in step.
+    int item = 1234;
+    char text[16 + 4];
+    std::memset(text, '#', sizeof text);
+    EXPECT_EQ(OrloClient_ProtocolRead(handle, &item, text, 16), 7);
+    EXPECT_EQ(server.Received(5), script[5].request);
+    EXPECT_EQ(std::string(text, 16), "item 1234: motio");
+    EXPECT_EQ(text[16], '#');
+
+    // Our library reports a mask that arrived with 1.
+    char name[] = "zone";
+    unsigned char mask[32];
+    std::memset(mask, '#', sizeof mask);
+    EXPECT_EQ(OrloClient_ReadMask(handle, name, 4, mask, sizeof mask), 1);
+    EXPECT_EQ(server.Received(6), script[6].request);
+    EXPECT_EQ(Bytes(mask, mask + 9), (Bytes{0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, '#'}));
+
+    unsigned char newMask[] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+    EXPECT_EQ(OrloClient_WriteMask(handle, name, 4, newMask, sizeof newMask), 1);
+    EXPECT_EQ(server.Received(7), script[7].request);
+}
+
 TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
 {
     sim::OrloSimServer server(SimConfig(16, 4, "secret"));
