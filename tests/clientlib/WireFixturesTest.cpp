@@ -35,6 +35,55 @@ protected:
     }
 };
 
+// The steps of the archive scenario, in the order each server sees them.
+enum ArchiveStep : std::size_t
+{
+    kLogin,
+    kOpen,
+    kRange,
+    kSeekForward,
+    kReadNext,
+    kSeekBackward,
+    kReadPrevious,
+    kClose,
+};
+
+// The arguments of an archive read, in and out; the buffers start filled
+// with a sentinel so that bytes written past a block show.
+struct ArchiveRead
+{
+    static constexpr unsigned char kUntouched = 0x5A;
+
+    int step = 0;
+    int camera = 0;
+    int value = 4351;
+    double time = 0;
+    int extraLength = 16;
+    int dataLength = 64;
+    unsigned char extra[16];
+    unsigned char data[64];
+
+    ArchiveRead() { Refill(); }
+    // The caller's buffers as given before each read: full room, sentinel.
+    void Refill()
+    {
+        extraLength = sizeof extra;
+        dataLength = sizeof data;
+        std::memset(extra, kUntouched, sizeof extra);
+        std::memset(data, kUntouched, sizeof data);
+    }
+    Bytes Data() const { return Bytes(data, data + dataLength); }
+    Bytes Extra() const { return Bytes(extra, extra + extraLength); }
+};
+
+int ReadArchive(int channel, bool forward, bool* mask, ArchiveRead& r)
+{
+    return forward ? OrloClient_Arch_ReadNextAJPG(channel, r.step, &r.camera, mask, &r.value, &r.time, r.extra,
+                                                  &r.extraLength, r.data, &r.dataLength)
+                   : OrloClient_Arch_ReadPrevAJPG(channel, r.step, &r.camera, mask, &r.value, &r.time, r.extra,
+                                                  &r.extraLength, r.data, &r.dataLength);
+}
+
 } // namespace
 
 TEST_F(WireFixtures, LibraryWritesTheRequestsAndReadsTheReplies)
@@ -227,6 +276,135 @@ TEST_F(WireFixtures, ControlProtocolAndMaskRequests)
     unsigned char newMask[] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
     EXPECT_EQ(OrloClient_WriteMask(handle, name, 4, newMask, sizeof newMask), 1);
     EXPECT_EQ(server.Received(7), script[7].request);
+}
+
+// Archive channel 3 (its odd base 0x600) over two servers with cameras
+// 16..19 and 20..27: each read sends the mask bytes of the chosen server's
+// own cameras, and each reply's fields land in the caller's values.
+TEST_F(WireFixtures, ArchiveRequestsCarryTheMaskAndRepliesFillTheOutputs)
+{
+    const std::vector<ScriptedServer::Exchange> first = {
+        ScriptedServer::Named("login"),
+        ScriptedServer::Named("archive-open"),
+        ScriptedServer::Named("archive-range"),
+        ScriptedServer::Named("archive-seek-forward"),
+        ScriptedServer::Named("archive-read-next"),
+        ScriptedServer::Named("archive-seek-backward"),
+        ScriptedServer::Files("archive-read-prev-request.hex", "archive-read-prev-end-reply.hex"),
+        ScriptedServer::Named("archive-close"),
+    };
+    const std::vector<ScriptedServer::Exchange> second = {
+        ScriptedServer::Files("login-request.hex", "login-second-server-reply.hex"),
+        ScriptedServer::Named("archive-open"),
+        ScriptedServer::Named("archive-range-second"),
+        ScriptedServer::Files("archive-seek-forward-request.hex", "archive-seek-forward-second-reply.hex"),
+        ScriptedServer::Named("archive-read-next-second"),
+        ScriptedServer::Files("archive-seek-backward-request.hex", "archive-seek-backward-second-reply.hex"),
+        ScriptedServer::Named("archive-read-prev-second"),
+        ScriptedServer::Named("archive-close"),
+    };
+    ScriptedServer one(first), two(second);
+    auto sent = [&](const ScriptedServer& server, const std::vector<ScriptedServer::Exchange>& script,
+                    ArchiveStep step) {
+        EXPECT_EQ(server.Received(step), script[step].request)
+            << "step " << step << " to the server of cameras " << (&server == &one ? "16..19" : "20..27");
+    };
+    auto bothSent = [&](ArchiveStep step) {
+        sent(one, first, step);
+        sent(two, second, step);
+    };
+
+    SetClockForTests(kClock);
+    const int h1 = Open("127.0.0.1", one.Port());
+    const int h2 = Open("127.0.0.1", two.Port());
+    ASSERT_EQ(WaitForState(h1), kStateConnected);
+    ASSERT_EQ(WaitForState(h2), kStateConnected);
+    TServerData data{};
+    ASSERT_EQ(Login(h1, "secret", &data), 1);
+    ASSERT_EQ(Login(h2, "secret", &data), 1);
+    ASSERT_EQ(data.firstCamera, 20);
+    ASSERT_EQ(data.cameraCount, 8);
+    constexpr int kChannel = 3;
+
+    EXPECT_EQ(OrloClient_Arch_Open(kChannel), 1);
+    bothSent(kOpen);
+
+    // The second server is asked with the range gathered from the first.
+    double begin = 0, end = 0;
+    EXPECT_EQ(OrloClient_Arch_GetInfo(kChannel, &begin, &end), 1);
+    bothSent(kRange);
+    EXPECT_DOUBLE_EQ(begin, 46000.25);
+    EXPECT_DOUBLE_EQ(end, 46000.75);
+
+    // Forward from 12:00: the first server offers 12:45, the second 13:30.
+    EXPECT_EQ(OrloClient_Arch_FindData(kChannel, 46000.5, true), 2);
+    bothSent(kSeekForward);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.53125);
+
+    // Cameras 3 and 30 belong to neither server.
+    bool mask[orlo_limits::kCameraIndices] = {};
+    for (int camera : {3, 17, 19, 20, 22, 27, 30})
+        mask[camera] = true;
+
+    // 12:45 comes first: the first server, with the bytes of cameras 16..19.
+    ArchiveRead r;
+    r.step = 2;
+    r.time = 46000.5;
+    EXPECT_EQ(ReadArchive(kChannel, true, mask, r), 1);
+    sent(one, first, kReadNext);
+    EXPECT_EQ(r.camera, 17);
+    EXPECT_EQ(r.value, 42);
+    EXPECT_DOUBLE_EQ(r.time, 46000.59375);
+    EXPECT_EQ(r.Data(), (Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
+    EXPECT_EQ(r.Extra(), (Bytes{0xE1, 0xE2, 0xE3}));
+    EXPECT_EQ(r.data[6], ArchiveRead::kUntouched);
+    EXPECT_EQ(r.extra[3], ArchiveRead::kUntouched);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.53125);
+
+    // The first server moved on to 14:15, so 13:30 of the second comes next;
+    // the values the last read gave back go out again.
+    r.Refill();
+    EXPECT_EQ(ReadArchive(kChannel, true, mask, r), 1);
+    sent(two, second, kReadNext);
+    EXPECT_EQ(r.camera, 22);
+    EXPECT_EQ(r.value, 43);
+    EXPECT_DOUBLE_EQ(r.time, 46000.625);
+    EXPECT_EQ(r.Data(), (Bytes{0xFF, 0xD8, 0xFF, 0xD9}));
+    EXPECT_EQ(r.extraLength, 0);
+    EXPECT_EQ(r.extra[0], ArchiveRead::kUntouched);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.5625);
+
+    // Backward from 12:00: 11:15 and 10:30; the second answers A = 0 and
+    // still takes part.
+    EXPECT_EQ(OrloClient_Arch_FindData(kChannel, 46000.5, false), 1);
+    bothSent(kSeekBackward);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.46875);
+
+    // 11:15 is the latest: the first server, which has nothing further.
+    r = ArchiveRead();
+    r.step = 1;
+    r.time = 46000.5;
+    EXPECT_EQ(ReadArchive(kChannel, false, mask, r), 1);
+    sent(one, first, kReadPrevious);
+    EXPECT_EQ(r.camera, 19);
+    EXPECT_EQ(r.value, 44);
+    EXPECT_DOUBLE_EQ(r.time, 46000.5);
+    EXPECT_EQ(r.dataLength, 0);
+    EXPECT_EQ(r.extraLength, 0);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.46875);
+
+    r.Refill();
+    EXPECT_EQ(ReadArchive(kChannel, false, mask, r), 1);
+    sent(two, second, kReadPrevious);
+    EXPECT_EQ(r.camera, 27);
+    EXPECT_EQ(r.value, 45);
+    EXPECT_DOUBLE_EQ(r.time, 46000.40625);
+    EXPECT_EQ(r.Data(), (Bytes{0xFF, 0xD8, 0xFF, 0xDB, 0x00}));
+    EXPECT_EQ(r.Extra(), (Bytes{0x0A, 0x0B}));
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.4375);
+
+    EXPECT_EQ(OrloClient_Arch_Close(kChannel), 1);
+    bothSent(kClose);
 }
 
 TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
