@@ -6,6 +6,7 @@
 // reply fixtures into the expected values; the simulated server must answer
 // the request fixtures with the reply fixtures.
 
+#include "support/ScriptedServer.h"
 #include "support/SimFixture.h"
 
 #include <boost/asio/io_context.hpp>
@@ -14,105 +15,15 @@
 #include <boost/asio/write.hpp>
 
 #include <cstring>
-#include <mutex>
-#include <sstream>
-#include <thread>
 
 using namespace test_support;
 using namespace clientlib;
 using boost::asio::ip::tcp;
-using Bytes = std::vector<std::uint8_t>;
 namespace proto = orlo_protocol;
 
 namespace {
 
 constexpr double kClock = 46000.5;
-
-// A fixture: hexadecimal bytes ("XX*N" for N bytes XX); '#' starts a
-// comment to the end of the line.
-Bytes Fixture(const char* name)
-{
-    const std::string text = ReadFile(TestData("clientlib", name));
-    EXPECT_FALSE(text.empty()) << name;
-    Bytes bytes;
-    std::istringstream lines(text);
-    std::string line;
-    while (std::getline(lines, line)) {
-        line = line.substr(0, line.find('#'));
-        std::istringstream words(line);
-        std::string word;
-        while (words >> word) {
-            // "XX*N" stands for N bytes XX.
-            const std::size_t star = word.find('*');
-            const std::size_t times = star == std::string::npos ? 1 : std::stoul(word.substr(star + 1));
-            bytes.insert(bytes.end(), times, static_cast<std::uint8_t>(std::stoul(word.substr(0, star), nullptr, 16)));
-        }
-    }
-    return bytes;
-}
-
-// A peer that plays a server from fixtures: for each exchange it reads as
-// many bytes as the request fixture holds, keeps them, and sends the reply
-// fixture.
-class ScriptedServer
-{
-public:
-    struct Exchange
-    {
-        Bytes request;
-        Bytes reply;
-        Bytes received;
-    };
-
-    explicit ScriptedServer(std::vector<Exchange> script)
-        : m_acceptor(m_io, {boost::asio::ip::make_address("127.0.0.1"), 0}), m_script(std::move(script))
-    {
-        m_thread = std::thread([this] { Serve(); });
-    }
-    ~ScriptedServer()
-    {
-        boost::system::error_code ignored;
-        m_acceptor.close(ignored);
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-    int Port() const { return m_acceptor.local_endpoint().port(); }
-    Bytes Received(std::size_t i)
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_script[i].received;
-    }
-
-private:
-    void Serve()
-    {
-        boost::system::error_code ec;
-        tcp::socket socket(m_io);
-        m_acceptor.accept(socket, ec);
-        if (ec)
-            return;
-        for (std::size_t i = 0; i < m_script.size(); ++i) {
-            Bytes received(m_script[i].request.size());
-            boost::asio::read(socket, boost::asio::buffer(received), ec);
-            {
-                std::lock_guard<std::mutex> lock(m_mutex);
-                m_script[i].received = received;
-            }
-            if (ec)
-                return;
-            boost::asio::write(socket, boost::asio::buffer(m_script[i].reply), ec);
-            if (ec)
-                return;
-        }
-    }
-
-    boost::asio::io_context m_io;
-    tcp::acceptor m_acceptor;
-    std::mutex m_mutex;
-    std::vector<ScriptedServer::Exchange> m_script;
-    std::thread m_thread;
-};
 
 class WireFixtures : public LibraryTest
 {
@@ -124,6 +35,55 @@ protected:
     }
 };
 
+// The steps of the archive scenario, in the order each server sees them.
+enum ArchiveStep : std::size_t
+{
+    kLogin,
+    kOpen,
+    kRange,
+    kSeekForward,
+    kReadNext,
+    kSeekBackward,
+    kReadPrevious,
+    kClose,
+};
+
+// The arguments of an archive read, in and out; the buffers start filled
+// with a sentinel so that bytes written past a block show.
+struct ArchiveRead
+{
+    static constexpr unsigned char kUntouched = 0x5A;
+
+    int step = 0;
+    int camera = 0;
+    int value = 4351;
+    double time = 0;
+    int extraLength = 16;
+    int dataLength = 64;
+    unsigned char extra[16];
+    unsigned char data[64];
+
+    ArchiveRead() { Refill(); }
+    // The caller's buffers as given before each read: full room, sentinel.
+    void Refill()
+    {
+        extraLength = sizeof extra;
+        dataLength = sizeof data;
+        std::memset(extra, kUntouched, sizeof extra);
+        std::memset(data, kUntouched, sizeof data);
+    }
+    Bytes Data() const { return Bytes(data, data + dataLength); }
+    Bytes Extra() const { return Bytes(extra, extra + extraLength); }
+};
+
+int ReadArchive(int channel, bool forward, bool* mask, ArchiveRead& r)
+{
+    return forward ? OrloClient_Arch_ReadNextAJPG(channel, r.step, &r.camera, mask, &r.value, &r.time, r.extra,
+                                                  &r.extraLength, r.data, &r.dataLength)
+                   : OrloClient_Arch_ReadPrevAJPG(channel, r.step, &r.camera, mask, &r.value, &r.time, r.extra,
+                                                  &r.extraLength, r.data, &r.dataLength);
+}
+
 } // namespace
 
 TEST_F(WireFixtures, LibraryWritesTheRequestsAndReadsTheReplies)
@@ -131,9 +91,7 @@ TEST_F(WireFixtures, LibraryWritesTheRequestsAndReadsTheReplies)
     const char* names[] = {"login", "watchdog", "status", "name", "live", "operator"};
     std::vector<ScriptedServer::Exchange> script;
     for (const char* name : names)
-        script.push_back({Fixture((std::string(name) + "-request.hex").c_str()),
-                          Fixture((std::string(name) + "-reply.hex").c_str()),
-                          {}});
+        script.push_back(ScriptedServer::Named(name));
     ScriptedServer server(script);
     SetClockForTests(kClock);
     const int handle = Open("127.0.0.1", server.Port());
@@ -221,9 +179,7 @@ TEST_F(WireFixtures, ConfigurationEventAndPtzRequests)
     const char* names[] = {"login", "write-config", "cruise", "protocol-event", "tele", "schedule"};
     std::vector<ScriptedServer::Exchange> script;
     for (const char* name : names)
-        script.push_back({Fixture((std::string(name) + "-request.hex").c_str()),
-                          Fixture((std::string(name) + "-reply.hex").c_str()),
-                          {}});
+        script.push_back(ScriptedServer::Named(name));
     ScriptedServer server(script);
     SetClockForTests(kClock);
     const int handle = Open("127.0.0.1", server.Port());
@@ -274,6 +230,183 @@ TEST_F(WireFixtures, ConfigurationEventAndPtzRequests)
     EXPECT_STREQ(t3, "nig"); // cut to its buffer of 4, terminated inside it
 }
 
+TEST_F(WireFixtures, ControlProtocolAndMaskRequests)
+{
+    const char* names[] = {"login",          "fast-digit",    "set-operator", "action",
+                           "protocol-start", "protocol-read", "read-mask",    "write-mask"};
+    std::vector<ScriptedServer::Exchange> script;
+    for (const char* name : names)
+        script.push_back(ScriptedServer::Named(name));
+    ScriptedServer server(script);
+    SetClockForTests(kClock);
+    const int handle = Open("127.0.0.1", server.Port());
+    ASSERT_EQ(WaitForState(handle), kStateConnected);
+    TServerData data{};
+    ASSERT_EQ(Login(handle, "secret", &data), 1); // cameras 16..19
+
+    // Addressed by camera: the camera goes in the target.
+    EXPECT_EQ(OrloClient_SetFastDigitCam(18), 1);
+    EXPECT_EQ(server.Received(1), script[1].request);
+    EXPECT_EQ(OrloClient_SetOperator(19, 5, 7), 1);
+    EXPECT_EQ(server.Received(2), script[2].request);
+    EXPECT_EQ(OrloClient_Action(handle, 3), 1);
+    EXPECT_EQ(server.Received(3), script[3].request);
+
+    EXPECT_EQ(OrloClient_ProtocolGetStartItem(handle), 1234);
+    EXPECT_EQ(server.Received(4), script[4].request);
+
+    // 20 bytes announced into room for 16: the item is cut there, and the
+    // rest is consumed so that the next exchange starts in step.
+    int item = 1234;
+    char text[16 + 4];
+    std::memset(text, '#', sizeof text);
+    EXPECT_EQ(OrloClient_ProtocolRead(handle, &item, text, 16), 7);
+    EXPECT_EQ(server.Received(5), script[5].request);
+    EXPECT_EQ(std::string(text, 16), "item 1234: motio");
+    EXPECT_EQ(text[16], '#');
+
+    // Our library reports a mask that arrived with 1.
+    char name[] = "zone";
+    unsigned char mask[32];
+    std::memset(mask, '#', sizeof mask);
+    EXPECT_EQ(OrloClient_ReadMask(handle, name, 4, mask, sizeof mask), 1);
+    EXPECT_EQ(server.Received(6), script[6].request);
+    EXPECT_EQ(Bytes(mask, mask + 9), (Bytes{0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, '#'}));
+
+    unsigned char newMask[] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
+    EXPECT_EQ(OrloClient_WriteMask(handle, name, 4, newMask, sizeof newMask), 1);
+    EXPECT_EQ(server.Received(7), script[7].request);
+}
+
+// Archive channel 3 (its odd base 0x600) over two servers with cameras
+// 16..19 and 20..27: each read sends the mask bytes of the chosen server's
+// own cameras, and each reply's fields land in the caller's values.
+TEST_F(WireFixtures, ArchiveRequestsCarryTheMaskAndRepliesFillTheOutputs)
+{
+    const std::vector<ScriptedServer::Exchange> first = {
+        ScriptedServer::Named("login"),
+        ScriptedServer::Named("archive-open"),
+        ScriptedServer::Named("archive-range"),
+        ScriptedServer::Named("archive-seek-forward"),
+        ScriptedServer::Named("archive-read-next"),
+        ScriptedServer::Named("archive-seek-backward"),
+        ScriptedServer::Files("archive-read-prev-request.hex", "archive-read-prev-end-reply.hex"),
+        ScriptedServer::Named("archive-close"),
+    };
+    const std::vector<ScriptedServer::Exchange> second = {
+        ScriptedServer::Files("login-request.hex", "login-second-server-reply.hex"),
+        ScriptedServer::Named("archive-open"),
+        ScriptedServer::Named("archive-range-second"),
+        ScriptedServer::Files("archive-seek-forward-request.hex", "archive-seek-forward-second-reply.hex"),
+        ScriptedServer::Named("archive-read-next-second"),
+        ScriptedServer::Files("archive-seek-backward-request.hex", "archive-seek-backward-second-reply.hex"),
+        ScriptedServer::Named("archive-read-prev-second"),
+        ScriptedServer::Named("archive-close"),
+    };
+    ScriptedServer one(first), two(second);
+    auto sent = [&](const ScriptedServer& server, const std::vector<ScriptedServer::Exchange>& script,
+                    ArchiveStep step) {
+        EXPECT_EQ(server.Received(step), script[step].request)
+            << "step " << step << " to the server of cameras " << (&server == &one ? "16..19" : "20..27");
+    };
+    auto bothSent = [&](ArchiveStep step) {
+        sent(one, first, step);
+        sent(two, second, step);
+    };
+
+    SetClockForTests(kClock);
+    const int h1 = Open("127.0.0.1", one.Port());
+    const int h2 = Open("127.0.0.1", two.Port());
+    ASSERT_EQ(WaitForState(h1), kStateConnected);
+    ASSERT_EQ(WaitForState(h2), kStateConnected);
+    TServerData data{};
+    ASSERT_EQ(Login(h1, "secret", &data), 1);
+    ASSERT_EQ(Login(h2, "secret", &data), 1);
+    ASSERT_EQ(data.firstCamera, 20);
+    ASSERT_EQ(data.cameraCount, 8);
+    constexpr int kChannel = 3;
+
+    EXPECT_EQ(OrloClient_Arch_Open(kChannel), 1);
+    bothSent(kOpen);
+
+    // The second server is asked with the range gathered from the first.
+    double begin = 0, end = 0;
+    EXPECT_EQ(OrloClient_Arch_GetInfo(kChannel, &begin, &end), 1);
+    bothSent(kRange);
+    EXPECT_DOUBLE_EQ(begin, 46000.25);
+    EXPECT_DOUBLE_EQ(end, 46000.75);
+
+    // Forward from 12:00: the first server offers 12:45, the second 13:30.
+    EXPECT_EQ(OrloClient_Arch_FindData(kChannel, 46000.5, true), 2);
+    bothSent(kSeekForward);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.53125);
+
+    // Cameras 3 and 30 belong to neither server.
+    bool mask[orlo_limits::kCameraIndices] = {};
+    for (int camera : {3, 17, 19, 20, 22, 27, 30})
+        mask[camera] = true;
+
+    // 12:45 comes first: the first server, with the bytes of cameras 16..19.
+    ArchiveRead r;
+    r.step = 2;
+    r.time = 46000.5;
+    EXPECT_EQ(ReadArchive(kChannel, true, mask, r), 1);
+    sent(one, first, kReadNext);
+    EXPECT_EQ(r.camera, 17);
+    EXPECT_EQ(r.value, 42);
+    EXPECT_DOUBLE_EQ(r.time, 46000.59375);
+    EXPECT_EQ(r.Data(), (Bytes{0xFF, 0xD8, 0xFF, 0xE0, 0x00, 0x10}));
+    EXPECT_EQ(r.Extra(), (Bytes{0xE1, 0xE2, 0xE3}));
+    EXPECT_EQ(r.data[6], ArchiveRead::kUntouched);
+    EXPECT_EQ(r.extra[3], ArchiveRead::kUntouched);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.53125);
+
+    // The first server moved on to 14:15, so 13:30 of the second comes next;
+    // the values the last read gave back go out again.
+    r.Refill();
+    EXPECT_EQ(ReadArchive(kChannel, true, mask, r), 1);
+    sent(two, second, kReadNext);
+    EXPECT_EQ(r.camera, 22);
+    EXPECT_EQ(r.value, 43);
+    EXPECT_DOUBLE_EQ(r.time, 46000.625);
+    EXPECT_EQ(r.Data(), (Bytes{0xFF, 0xD8, 0xFF, 0xD9}));
+    EXPECT_EQ(r.extraLength, 0);
+    EXPECT_EQ(r.extra[0], ArchiveRead::kUntouched);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.5625);
+
+    // Backward from 12:00: 11:15 and 10:30; the second answers A = 0 and
+    // still takes part.
+    EXPECT_EQ(OrloClient_Arch_FindData(kChannel, 46000.5, false), 1);
+    bothSent(kSeekBackward);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.46875);
+
+    // 11:15 is the latest: the first server, which has nothing further.
+    r = ArchiveRead();
+    r.step = 1;
+    r.time = 46000.5;
+    EXPECT_EQ(ReadArchive(kChannel, false, mask, r), 1);
+    sent(one, first, kReadPrevious);
+    EXPECT_EQ(r.camera, 19);
+    EXPECT_EQ(r.value, 44);
+    EXPECT_DOUBLE_EQ(r.time, 46000.5);
+    EXPECT_EQ(r.dataLength, 0);
+    EXPECT_EQ(r.extraLength, 0);
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.46875);
+
+    r.Refill();
+    EXPECT_EQ(ReadArchive(kChannel, false, mask, r), 1);
+    sent(two, second, kReadPrevious);
+    EXPECT_EQ(r.camera, 27);
+    EXPECT_EQ(r.value, 45);
+    EXPECT_DOUBLE_EQ(r.time, 46000.40625);
+    EXPECT_EQ(r.Data(), (Bytes{0xFF, 0xD8, 0xFF, 0xDB, 0x00}));
+    EXPECT_EQ(r.Extra(), (Bytes{0x0A, 0x0B}));
+    EXPECT_DOUBLE_EQ(OrloClient_Arch_GetCurrent(kChannel), 46000.4375);
+
+    EXPECT_EQ(OrloClient_Arch_Close(kChannel), 1);
+    bothSent(kClose);
+}
+
 TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
 {
     sim::OrloSimServer server(SimConfig(16, 4, "secret"));
@@ -293,7 +426,7 @@ TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
     tcp::socket socket(io);
     socket.connect({boost::asio::ip::make_address("127.0.0.1"), static_cast<unsigned short>(server.Port())});
     auto exchange = [&](const char* name) {
-        const Bytes request = Fixture((std::string(name) + "-request.hex").c_str());
+        const Bytes request = WireFixture(std::string(name) + "-request.hex");
         boost::asio::write(socket, boost::asio::buffer(request));
         Bytes reply(proto::kHeaderSize);
         boost::asio::read(socket, boost::asio::buffer(reply));
@@ -306,12 +439,12 @@ TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
         return reply;
     };
     for (const char* name : {"login", "watchdog", "status", "name", "operator"})
-        EXPECT_EQ(exchange(name), Fixture((std::string(name) + "-reply.hex").c_str())) << name;
+        EXPECT_EQ(exchange(name), WireFixture(std::string(name) + "-reply.hex")) << name;
 
     // The live pictures are the simulator's own; their framing follows the
     // fixture: header fields, records, and the blocks each record announces.
     const Bytes live = exchange("live");
-    const Bytes expected = Fixture("live-reply.hex");
+    const Bytes expected = WireFixture("live-reply.hex");
     EXPECT_EQ(Bytes(live.begin(), live.begin() + 4), Bytes(expected.begin(), expected.begin() + 4)); // magic
     EXPECT_EQ(Bytes(live.begin() + 8, live.begin() + 16), Bytes(expected.begin() + 8, expected.begin() + 16));
     EXPECT_EQ(Bytes(live.begin() + 24, live.begin() + 32), Bytes(expected.begin() + 24, expected.begin() + 32));
