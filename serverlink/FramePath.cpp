@@ -118,7 +118,9 @@ void FramePath::TakeReadyAvcFrame(int handle, int index, LiveCall& call)
                     }
                 }
             } else {
-                frame.format = TOrloFrame::kYuy2;
+                // As the decoder gave it: a monochrome stream decodes to
+                // luminance, one byte per pixel.
+                frame.format = frame.packed ? TOrloFrame::kYuy2 : TOrloFrame::kLuminance;
             }
             ++call.produced;
         }

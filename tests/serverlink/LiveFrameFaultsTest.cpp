@@ -1,5 +1,5 @@
-// Live pictures the link must not be stuck on: a picture that cannot be
-// decoded.
+// Live pictures the link must not be stuck on or mislabel: a picture that
+// cannot be decoded, and compressed video decoded to luminance.
 
 #include "serverlink/OrloLinker.h"
 #include "video/processing/TOrloFrame.h"
@@ -156,3 +156,45 @@ INSTANTIATE_TEST_SUITE_P(
                       BadPictureCase{"FirstPictureHeaderBrokenPassedOn", OneBadPictureServer::Damage::Header, 0,
                                      kFrameModeJpegSized}),
     [](const ::testing::TestParamInfo<BadPictureCase>& info) { return std::string(info.param.name); });
+
+// Compressed live video is labelled as the decoder gave it in the modes that
+// pass it on unconverted: a greyscale camera's frames are luminance, one byte
+// per pixel, a colour camera's packed YUV 4:2:2.
+TEST_F(LinkWithServers, LiveCompressedFramesCarryTheFormatOfTheirBytes)
+{
+    sim::OrloSimServer& server = AddSim(0, 2);
+    for (const int index : {0, 1}) {
+        sim::StreamConfig stream;
+        stream.width = 176;
+        stream.height = 144;
+        stream.fps = 10;
+        stream.codec = sim::VideoCodec::H264;
+        stream.subsampling = index == 0 ? 420 : 0;
+        server.SetStream(index, stream);
+    }
+    Connect();
+    struct Case
+    {
+        int camera;
+        int format;
+        int packed;
+        std::size_t bytesPerPixel;
+    };
+    for (const int mode : {kFrameModeJpeg, kFrameModeDecoded, kFrameModeLuminance, kFrameModeOverlay})
+        for (const Case c : {Case{1, TOrloFrame::kYuy2, 1, 2}, Case{2, TOrloFrame::kLuminance, 0, 1}}) {
+            std::vector<TOrloFrame> frames;
+            int count = 0;
+            ASSERT_TRUE(WaitUntil([&] {
+                return m_link.GetLiveFrames(&count, {c.camera}, frames, mode) == 0 && count == 1;
+            })) << "mode "
+                << mode << ", camera " << c.camera;
+            EXPECT_FALSE(m_link.CompressedVideoUndecodable());
+            const TOrloFrame& frame = frames[0];
+            EXPECT_EQ(frame.camera, c.camera);
+            EXPECT_EQ(frame.format, c.format) << "mode " << mode << ", camera " << c.camera;
+            EXPECT_EQ(frame.packed, c.packed);
+            EXPECT_EQ(frame.width, 176);
+            EXPECT_EQ(frame.height, 144);
+            EXPECT_EQ(frame.data.size(), 176u * 144u * c.bytesPerPixel) << "mode " << mode << ", camera " << c.camera;
+        }
+}
