@@ -118,7 +118,9 @@ void FramePath::TakeReadyAvcFrame(int handle, int index, LiveCall& call)
                     }
                 }
             } else {
-                frame.format = TOrloFrame::kYuy2;
+                // As the decoder gave it: a monochrome stream decodes to
+                // luminance, one byte per pixel.
+                frame.format = frame.packed ? TOrloFrame::kYuy2 : TOrloFrame::kLuminance;
             }
             ++call.produced;
         }
@@ -227,6 +229,12 @@ bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entr
         return true;
     frame.width = frame.height = 0;
     frame.data.clear();
+    // The client holds no picture of this frame: the next request must not
+    // claim it, or the server answers with changed blocks that have nothing
+    // to patch. Frame number and time 0 ask for a full picture.
+    entry.frameNumber = 0;
+    entry.time = 0;
+    entry.picture = CachedPicture();
     return false;
 }
 

@@ -65,6 +65,10 @@ int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<in
                                               buffer + kArchiveExtraOffset, &extraLength, buffer, &pictureLength);
     if (result < 1)
         return link_result::kFailed;
+    // The reply names the camera: a number that no listed server carries is
+    // refused before anything is done with it, as a failed read.
+    if (m_servers.FindCameraServer(camera, nullptr) <= 0)
+        return link_result::kFailed;
     frame->camera = camera;
     frame->time = time;
     m_lastArchiveTime = time;

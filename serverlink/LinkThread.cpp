@@ -1,7 +1,6 @@
 #include "LinkThread.h"
 
 #include "platform/CriticalSection.h"
-#include "platform/ManualResetEvent.h"
 #include "serverlink/FramePath.h"
 #include "serverlink/ServerConnections.h"
 #include "utils/OleTime.h"
@@ -9,14 +8,20 @@
 #include <mutex>
 
 LinkThread::LinkThread(ServerConnections& connections, FramePath& frames, platform::CriticalSection& lock,
-                       platform::ManualResetEvent& stop)
-    : m_connections(connections), m_frames(frames), m_lock(lock), m_stop(stop), m_thread([this] { Run(); })
+                       platform::ManualResetEvent& stop, int endWaitMs)
+    : m_connections(connections), m_frames(frames), m_lock(lock), m_stop(stop), m_endWaitMs(endWaitMs),
+      m_thread([this] { Run(); })
 {
 }
 
 LinkThread::~LinkThread()
 {
     m_stop.Set();
+    // A status round may be waiting on a server that stopped answering;
+    // after the wait its exchanges are ended, so that the thread returns
+    // soon. It is joined either way: it uses the link's parts until it ends.
+    if (!m_ended.Wait(m_endWaitMs))
+        m_connections.Stop();
     if (m_thread.joinable())
         m_thread.join();
 }
@@ -31,6 +36,7 @@ void LinkThread::Run()
             continue;
         StatusRound();
     }
+    m_ended.Set();
 }
 
 void LinkThread::StatusRound()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "platform/ManualResetEvent.h"
 #include "serverlink/ServerTable.h"
 
 #include <thread>
@@ -9,7 +10,6 @@ class ServerConnections;
 
 namespace platform {
 class CriticalSection;
-class ManualResetEvent;
 } // namespace platform
 
 // The link's own thread: every 500 ms it drops idle live decoders, and every
@@ -23,8 +23,11 @@ public:
     static constexpr int kTickMs = 500;
 
     LinkThread(ServerConnections& connections, FramePath& frames, platform::CriticalSection& lock,
-               platform::ManualResetEvent& stop);
-    // Sets the stop event and joins the thread.
+               platform::ManualResetEvent& stop, int endWaitMs);
+    // Sets the stop event and waits up to endWaitMs for the thread to end;
+    // a thread still waiting on a server then has every exchange in progress
+    // ended (which also keeps the connections from opening again). Joins the
+    // thread in any case.
     ~LinkThread();
     LinkThread(const LinkThread&) = delete;
     LinkThread& operator=(const LinkThread&) = delete;
@@ -37,6 +40,8 @@ private:
     FramePath& m_frames;
     platform::CriticalSection& m_lock;
     platform::ManualResetEvent& m_stop;
+    const int m_endWaitMs;
+    platform::ManualResetEvent m_ended; // set by the thread as it returns
     int m_failures[ServerTable::kMaxServers] = {};
     unsigned m_ticks = 0;
     std::thread m_thread;

@@ -26,7 +26,7 @@ std::unique_ptr<OrloDllModule> MakeModule(int kind, const std::string& libraryDi
 
 } // namespace
 
-OrloLinker::OrloLinker(int moduleKind, const std::string& libraryDirectory)
+OrloLinker::OrloLinker(int moduleKind, const std::string& libraryDirectory, int threadEndWaitMs)
     : m_module(MakeModule(moduleKind, libraryDirectory)), m_libraryLoaded(m_module->IsLoaded()),
       m_frames(std::make_unique<FramePath>(m_servers, m_module.get())), m_speeds(std::make_unique<PtzSpeeds>()),
       m_connections(std::make_unique<ServerConnections>(m_servers, *m_frames, m_module.get(), m_stop)),
@@ -34,13 +34,13 @@ OrloLinker::OrloLinker(int moduleKind, const std::string& libraryDirectory)
 {
     if (m_libraryLoaded)
         m_worker->SetSource(m_module.get(), this);
-    m_thread = std::make_unique<LinkThread>(*m_connections, *m_frames, m_lock, m_stop);
+    m_thread = std::make_unique<LinkThread>(*m_connections, *m_frames, m_lock, m_stop, threadEndWaitMs);
 }
 
 OrloLinker::~OrloLinker()
 {
     m_worker.reset();
-    m_thread.reset(); // sets the stop event and joins
+    m_thread.reset(); // sets the stop event, waits a bounded time, joins
     m_connections->SetConnected(false);
     std::lock_guard<platform::CriticalSection> lock(m_lock);
     m_connections->RemoveAllServers();

@@ -30,9 +30,14 @@ class OrloLinker : public IOrloServerManager
 public:
     static constexpr int kMaxServers = ServerTable::kMaxServers;
 
+    // How long destruction waits for the link's thread before it ends the
+    // exchanges the thread is waiting on.
+    static constexpr int kThreadEndWaitMs = 10000;
+
     // kind 1: the maker's library (found by name); kind 2: the built-in one.
     // libraryDirectory, when given, is where kind 1 looks for the library.
-    explicit OrloLinker(int moduleKind, const std::string& libraryDirectory = std::string());
+    explicit OrloLinker(int moduleKind, const std::string& libraryDirectory = std::string(),
+                        int threadEndWaitMs = kThreadEndWaitMs);
     ~OrloLinker() override;
     OrloLinker(const OrloLinker&) = delete;
     OrloLinker& operator=(const OrloLinker&) = delete;

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <climits>
 #include <mutex>
 #include <vector>
 
@@ -43,7 +45,8 @@ struct Recorder
     }
 };
 
-class ArchivePlayback : public ::testing::Test
+// A link connected to a server of one camera, its archive open on channel 0.
+class ArchiveOnLink : public ::testing::Test
 {
 protected:
     void SetUp() override
@@ -65,15 +68,28 @@ protected:
         }));
         ASSERT_EQ(m_link.OpenArchive(0, true), 0);
         ASSERT_EQ(m_link.GetArchiveRange(0, &m_begin, &m_end), 0);
+    }
+
+    sim::OrloSimServer m_server{SimConfig(0, 1)};
+    OrloLinker m_link{2};
+    double m_begin = 0, m_end = 0;
+};
+
+// The same with the frame worker's archive playback subscribed, paused.
+class ArchivePlayback : public ArchiveOnLink
+{
+protected:
+    void SetUp() override
+    {
+        ArchiveOnLink::SetUp();
+        if (HasFatalFailure())
+            return;
         m_link.PauseArchive(true);
         m_link.SubscribeArchive(1, nullptr, 0, &Recorder::Callback, &m_recorder);
     }
     void TearDown() override { m_link.UnsubscribeArchive(1, &Recorder::Callback, &m_recorder); }
 
-    sim::OrloSimServer m_server{SimConfig(0, 1)};
-    OrloLinker m_link{2};
     Recorder m_recorder;
-    double m_begin = 0, m_end = 0;
 };
 
 } // namespace
@@ -164,4 +180,50 @@ TEST_F(ArchivePlayback, PlaysAtRecordedSpeed)
     // A second of recording took about a second: held back by the time line,
     // never played faster than it was recorded (a slow machine may lag).
     EXPECT_GT(wall, 0.8);
+}
+
+// A reply naming a camera that no listed server carries is a failed read:
+// the number is refused before anything is done with it, and nothing is
+// delivered.
+TEST_F(ArchiveOnLink, ReplyForACameraOfNoServerIsAFailedRead)
+{
+    std::atomic<bool> rewrite{false};
+    std::atomic<int> replyCamera{0};
+    const std::uint16_t readNext = orlo_protocol::ArchiveChannelBase(0) + orlo_protocol::kArchReadNext;
+    m_server.SetReplyHook(readNext, [&](const sim::ReceivedRequest&, sim::Reply& reply) {
+        if (rewrite.load() && reply.header.a != 0)
+            reply.header.c = replyCamera.load();
+    });
+    ASSERT_EQ(m_link.SeekArchive(0, m_begin + 100 * kSecond, true), 0);
+    TOrloFrame frame;
+    int got = 0;
+    ASSERT_EQ(m_link.ReadArchiveFrame(0, &got, {1}, true, 0, &frame, kFrameModeBgr), 0);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(frame.camera, 1);
+
+    // INT_MAX would overflow when made 1-based; index 1 is past the
+    // server's only camera; 2048 and more are past every camera index.
+    rewrite = true;
+    for (const int camera : {INT_MAX, INT_MIN, -1, 1, 2047, 2048}) {
+        replyCamera = camera;
+        const int readsBefore = m_server.RequestCount(readNext);
+        TOrloFrame untouched;
+        untouched.camera = -77;
+        untouched.data = {1, 2, 3};
+        got = -1;
+        EXPECT_EQ(m_link.ReadArchiveFrame(0, &got, {1}, true, 0, &untouched, kFrameModeBgr), link_result::kFailed)
+            << camera;
+        EXPECT_EQ(m_server.RequestCount(readNext), readsBefore + 1) << camera;
+        EXPECT_EQ(got, 0) << camera;
+        EXPECT_EQ(untouched.camera, -77) << camera;
+        EXPECT_EQ(untouched.data, std::vector<std::uint8_t>({1, 2, 3})) << camera;
+    }
+
+    // Replies for the server's own camera are read again.
+    rewrite = false;
+    ASSERT_EQ(m_link.ReadArchiveFrame(0, &got, {1}, true, 0, &frame, kFrameModeBgr), 0);
+    EXPECT_EQ(got, 1);
+    EXPECT_EQ(frame.camera, 1);
+    EXPECT_EQ(frame.format, TOrloFrame::kBgr24);
+    m_server.SetReplyHook(readNext, nullptr);
 }

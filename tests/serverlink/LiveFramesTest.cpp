@@ -3,6 +3,7 @@
 #include "video/processing/TOrloFrame.h"
 
 #include "sim/LiveStreams.h"
+#include "support/LinkFixture.h"
 #include "support/SimFixture.h"
 #include "support/TestPictures.h"
 
@@ -15,36 +16,12 @@
 #include <mutex>
 #include <thread>
 
+using test_support::LinkWithServers;
 using test_support::SimConfig;
 using test_support::WaitUntil;
 namespace proto = orlo_protocol;
 
 namespace {
-
-// A link connected to simulated servers.
-class LinkWithServers : public ::testing::Test
-{
-protected:
-    sim::OrloSimServer& AddSim(int first, int cameras)
-    {
-        m_sims.push_back(std::make_unique<sim::OrloSimServer>(SimConfig(first, cameras)));
-        EXPECT_TRUE(m_sims.back()->Start());
-        int count = 0;
-        EXPECT_EQ(m_link.AddServer("127.0.0.1", 0, m_sims.back()->Port(), 1, "secret", &count, false), 0);
-        return *m_sims.back();
-    }
-    void Connect()
-    {
-        m_link.ConnectServers();
-        ASSERT_TRUE(WaitUntil([&] {
-            std::vector<ServerCameraRange> ranges;
-            return m_link.GetServerCameraRanges(ranges) == 0 && ranges.size() == m_sims.size();
-        }));
-    }
-
-    std::vector<std::unique_ptr<sim::OrloSimServer>> m_sims;
-    OrloLinker m_link{2};
-};
 
 // Keeps the first picture the server sends in each reply to a live request.
 struct PictureCapture

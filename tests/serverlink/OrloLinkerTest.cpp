@@ -394,3 +394,43 @@ TEST_F(Link, QueriesFromManyThreadsWhileServersDropAndReturn)
     // The server that stayed up was never disturbed.
     EXPECT_EQ(StateOf(m_link, a->Port()), 3);
 }
+
+namespace {
+
+// Destruction tests change the library's time-outs; the fixture puts them
+// back.
+class LinkDestruction : public test_support::LibraryTest
+{
+};
+
+} // namespace
+
+// Destroyed while its thread waits on a server that stopped answering, the
+// link waits for the thread only so long, then ends the exchange and joins.
+TEST_F(LinkDestruction, EndsAnExchangeThatOutlastsTheWaitForItsThread)
+{
+    // An exchange waits 40 s for its answer; the link waits 100 ms for its
+    // thread.
+    clientlib::SetSocketTimeoutMs(40000);
+    auto server = StartSim(SimConfig(0, 2));
+    auto link = std::make_unique<OrloLinker>(2, std::string(), 100);
+    int count = 0;
+    ASSERT_EQ(link->AddServer("127.0.0.1", 0, server->Port(), 1, "secret", &count, false), 0);
+    link->ConnectServers();
+    ASSERT_TRUE(WaitUntil([&] {
+        std::vector<ServerCameraRange> ranges;
+        return link->GetServerCameraRanges(ranges) == 0 && ranges.size() == 1;
+    }));
+
+    server->SetFault(sim::Fault::Stall);
+    const auto requests = [&] {
+        return server->RequestCount(proto::kCmdWatchdog) + server->RequestCount(proto::kCmdCamsStatus);
+    };
+    const int before = requests();
+    // The link's thread has asked and waits for an answer that never comes.
+    ASSERT_TRUE(WaitUntil([&] { return requests() > before; }));
+    const auto start = std::chrono::steady_clock::now();
+    link.reset();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(20));
+    EXPECT_TRUE(WaitUntil([&] { return server->OpenConnections() == 0; }));
+}
