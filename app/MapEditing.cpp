@@ -42,8 +42,11 @@ void Controller::ApplyChangedPasswords(const std::vector<ServerRecord>& before)
 {
     bool mapChanged = false;
     for (const ServerRecord& s : m_settings.Servers) {
-        if (std::find(before.begin(), before.end(), s) != before.end())
-            continue; // not touched in the dialog
+        const bool untouched = std::any_of(before.begin(), before.end(), [&s](const ServerRecord& b) {
+            return b == s && b.Username == s.Username; // (== compares address and port)
+        });
+        if (untouched)
+            continue;
         const auto key = ServerKey(s.Address, s.Port);
         const auto changes = [&](const ServerRecord& r) {
             return ServerKey(r.Address, r.Port) == key && r.Username != s.Username;

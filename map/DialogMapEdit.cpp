@@ -15,6 +15,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSaveFile>
 
 namespace {
 
@@ -208,6 +209,7 @@ void DialogMapEdit::SlotChooseMapFileClicked()
     const QFileInfo file(chosen);
     m_imageFileName = file.fileName();
     m_imageSourcePath = file.absoluteFilePath();
+    m_imageChosen = true;
     m_editFilePath->setText(m_imageFileName);
 }
 
@@ -259,9 +261,8 @@ void DialogMapEdit::SlotSaveDataClicked()
         m_working.Source = QFileInfo(m_imageSourcePath).suffix().compare("svg", Qt::CaseInsensitive) == 0
                                ? SourceSvgFile
                                : SourceImageFile;
-        // An image already there under the target name is kept; a copy that
-        // fails leaves the map without a background, as a missing image does.
-        QFile::copy(m_imageSourcePath, m_mapsDirectory + targetImage);
+        if (!PlaceImage(targetImage))
+            return;
     } else if (m_radioZM5->isChecked()) {
         m_working.Source = SourceZemlo5;
         m_working.CoordType = CoordGeo;
@@ -280,6 +281,42 @@ void DialogMapEdit::SlotSaveDataClicked()
 
     m_map = m_working;
     done(Saved);
+}
+
+// The image is written to a temporary file and renamed over the old one, so
+// a failure leaves the map's old image as it was. A map whose image was
+// never chosen (or is missing) keeps referring to the name, as before.
+bool DialogMapEdit::PlaceImage(const QString& targetImage)
+{
+    const QFileInfo source(m_imageSourcePath);
+    const QString target = m_mapsDirectory + targetImage;
+    if (!source.isFile() && !m_imageChosen)
+        return true;
+    if (source.isFile() && QFileInfo(target).exists() &&
+        source.canonicalFilePath() == QFileInfo(target).canonicalFilePath())
+        return true; // the image is there already
+    QString why;
+    QFile in(m_imageSourcePath);
+    QSaveFile out(target);
+    if (!in.open(QIODevice::ReadOnly)) {
+        why = in.errorString();
+    } else if (!out.open(QIODevice::WriteOnly)) {
+        why = out.errorString();
+    } else {
+        const QByteArray bytes = in.readAll();
+        if (in.error() != QFileDevice::NoError)
+            why = in.errorString();
+        else if (out.write(bytes) != bytes.size() || !out.commit())
+            why = out.errorString();
+    }
+    if (why.isEmpty())
+        return true;
+    out.cancelWriting();
+    QMessageBox::warning(
+        this, kMessageTitle,
+        QString("Не удалось скопировать изображение карты %1 в файл %2: %3").arg(m_imageSourcePath, target, why),
+        QMessageBox::Ok);
+    return false;
 }
 
 void DialogMapEdit::SlotCancelClicked()

@@ -55,6 +55,9 @@ private:
     void CollectChosenServers();
     void EnableSourceWidgets(bool file);
     bool AcceptsName(const QString& name);
+    // Puts the map's image into the maps directory under that file name,
+    // replacing an older one; false (said to the user) when it cannot.
+    bool PlaceImage(const QString& targetImage);
 
     MapRecord& m_map;
     MapRecord m_working;
@@ -63,6 +66,7 @@ private:
     const bool m_newMap;
     QString m_imageFileName;
     QString m_imageSourcePath;
+    bool m_imageChosen = false; // a file was chosen in this dialog
 
     QLabel* m_labelMapName = nullptr;
     QLineEdit* m_editMapName = nullptr;

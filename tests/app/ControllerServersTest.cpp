@@ -20,7 +20,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QStatusBar>
+#include <QTableView>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -52,6 +55,7 @@ private slots:
     {
         m_controller.reset();
         m_window.reset();
+        clientlib::SetSocketTimeoutMs(10000);
         m_server.reset();
         m_dir.reset();
     }
@@ -144,6 +148,78 @@ private slots:
                                  15000);
         QVERIFY(m_window->Form().statusBar->currentMessage().startsWith(
             QString("127.0.0.1:%1 - Подключен").arg(m_server->Port())));
+        // And so does the camera's own window.
+        QTRY_COMPARE_WITH_TIMEOUT(m_controller->WindowManager()->Window(1)->Video()->NoPictureText(),
+                                  QString("Нет декодера сжатого видео"), 5000);
+    }
+
+    // A wrong password is never shown as connected: the status bar and the
+    // camera's window say "Неверный пароль" until the password is put right
+    // in the settings dialog, which takes effect at once.
+    void WrongPasswordIsNamedUntilTheSettingsPutItRight()
+    {
+        const ServerRecord wrong = test_support::Server("127.0.0.1", m_server->Port(), "wrong");
+        WriteMap("Plan", {wrong}, 3);
+        auto* mainWindow = new Loktara();
+        QSignalSpy shown(mainWindow->Form().statusBar, &QStatusBar::messageChanged);
+        Start(std::make_shared<OrloLinker>(2), mainWindow);
+        const QString refused = QString("127.0.0.1:%1 - Неверный пароль").arg(m_server->Port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), refused, 15000);
+        m_controller->SlotCameraLeftClick(3);
+        QTRY_VERIFY(m_controller->WindowManager()->Window(3));
+        auto window = m_controller->WindowManager()->Window(3);
+        QTRY_COMPARE_WITH_TIMEOUT(window->Video()->NoPictureText(), QString("Неверный пароль"), 5000);
+        QCOMPARE(m_window->View()->FindCamera(3)->State(), 0);
+
+        gui_test::HandleNextModal([port = m_server->Port()](QWidget* dialog) {
+            auto* table = dialog->findChild<QTableView*>("tableViewORLOServers");
+            table->selectRow(0);
+            dialog->findChild<QPushButton*>("pushButtonORLODelServersSelected")->click();
+            dialog->findChild<QLineEdit*>("lineEditORLOAddress")->setText("127.0.0.1");
+            dialog->findChild<QLineEdit*>("lineEditORLOPort")->setText(QString::number(port));
+            dialog->findChild<QLineEdit*>("lineEditORLOPassword")->setText("pw");
+            dialog->findChild<QPushButton*>("pushButtonORLOAddServer")->click();
+            dialog->findChild<QPushButton*>("pushButtonSave")->click();
+        });
+        emit m_window->SignalShowAppSettings();
+        const QString connected = QString("127.0.0.1:%1 - Подключен").arg(m_server->Port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), connected, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
+        QVERIFY(window->Video()->NoPictureText().isEmpty());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->View()->FindCamera(3)->State(), 1, 5000);
+        // Nothing said "connected" while the password was refused.
+        QStringList texts;
+        for (const QList<QVariant>& arguments : shown)
+            texts << arguments.at(0).toString();
+        const int fixedAt = int(texts.indexOf(connected));
+        QVERIFY(fixedAt > 0);
+        for (int i = 0; i < fixedAt; ++i)
+            QVERIFY2(!texts[i].contains("Подключен"), qPrintable(texts[i]));
+    }
+
+    // A server that stops answering is not reported as a host that cannot be
+    // found: the status bar and the windows of its cameras say so, and the
+    // texts go once it answers again.
+    void ServerThatStopsAnsweringIsSaidSo()
+    {
+        clientlib::SetSocketTimeoutMs(1000);
+        WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw")}, 3);
+        Start(std::make_shared<OrloLinker>(2));
+        m_controller->SlotCameraLeftClick(3);
+        QTRY_VERIFY(m_controller->WindowManager()->Window(3));
+        auto window = m_controller->WindowManager()->Window(3);
+        QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
+
+        m_server->SetFault(sim::Fault::Stall);
+        const QString stalled = QString("127.0.0.1:%1 - Сервер не отвечает").arg(m_server->Port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), stalled, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(window->Video()->BottomText().endsWith(": Сервер не отвечает"), 10000);
+        QVERIFY2(window->Video()->BottomText().startsWith("Нет видео с "), qPrintable(window->Video()->BottomText()));
+
+        m_server->SetFault(sim::Fault::None);
+        const QString connected = QString("127.0.0.1:%1 - Подключен").arg(m_server->Port());
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), connected, 40000);
+        QTRY_VERIFY_WITH_TIMEOUT(!window->Video()->PictureStale(), 10000);
     }
 
     void MapWithoutServersEmptiesTheLink()
@@ -311,9 +387,9 @@ private:
         QVERIFY(SettingsManager::WriteSettings(m_dir->Path() + "/settings.xml", settings));
     }
 
-    void Start(std::shared_ptr<IOrloServerManager> link)
+    void Start(std::shared_ptr<IOrloServerManager> link, Loktara* window = nullptr)
     {
-        m_window = std::make_unique<Loktara>();
+        m_window.reset(window ? window : new Loktara());
         m_controller =
             std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), std::move(link));
         m_window->resize(800, 600);

@@ -186,6 +186,36 @@ private slots:
         QVERIFY(QFile::exists(chosen));
     }
 
+    // Another image for a map replaces its old one; an image that cannot be
+    // put in place is said, the dialog stays open and the map is unchanged.
+    void ChosenImageReplacesTheOldOneOrTheDialogSaysWhy()
+    {
+        const QString chosen = m_dir->Path() + "/fresh.png";
+        QVERIFY(test_support::WriteFile(chosen, "new picture"));
+        Open(false);
+        ChooseImage(chosen);
+        Button("buttonSaveData")->click();
+        QCOMPARE(m_dialog->result(), int(DialogMapEdit::Saved));
+        QCOMPARE(test_support::ReadFile(m_maps + "Plan.png"), std::string("new picture"));
+        QCOMPARE(Files(m_maps), QStringList({"Other.xml", "Plan.png", "Plan.xml"})); // no temporary file left
+
+        // The target cannot be written: a folder stands in its way.
+        QVERIFY(QDir(m_maps).mkdir("Yard.png"));
+        const MapRecord before = m_map;
+        Open(false);
+        Edit("editMapName")->setText("Yard");
+        ChooseImage(chosen);
+        QString message;
+        gui_test::AnswerNextMessageBox(QMessageBox::Ok, &message);
+        Button("buttonSaveData")->click();
+        QVERIFY2(
+            message.startsWith("Не удалось скопировать изображение карты " + chosen + " в файл " + m_maps + "Yard.png"),
+            qPrintable(message));
+        QVERIFY(m_dialog->isVisible());
+        QCOMPARE(m_map.Name, before.Name);
+        QCOMPARE(m_map.Path, before.Path);
+    }
+
     void RenamingCopiesTheCurrentImageUnderTheNewName()
     {
         Open(false);
@@ -302,6 +332,16 @@ private:
         m_dialog = std::make_unique<DialogMapEdit>(m_map, m_settings, m_maps, newMap);
         m_dialog->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_dialog.get()));
+    }
+    void ChooseImage(const QString& path)
+    {
+        gui_test::HandleNextModal([path](QWidget* modal) {
+            auto* dialog = qobject_cast<QFileDialog*>(modal);
+            QVERIFY(dialog);
+            dialog->selectFile(path);
+            static_cast<QDialog*>(dialog)->accept();
+        });
+        Button("buttonChooseFile")->click();
     }
     QLineEdit* Edit(const char* name) const { return m_dialog->findChild<QLineEdit*>(name); }
     QPushButton* Button(const char* name) const { return m_dialog->findChild<QPushButton*>(name); }

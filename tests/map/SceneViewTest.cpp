@@ -158,18 +158,26 @@ private slots:
     void DraggingInEditModeMovesTheIconAndCollectCamerasSeesIt()
     {
         QSignalSpy clicks(m_view.get(), &SceneView::SignalCameraLeftClick);
+        QSignalSpy changed(m_view.get(), &SceneView::SignalCamerasChanged);
         m_view->SetEditMode(true);
         CameraGraphicsItem* item = m_view->Cameras()[0].second;
         QVERIFY(item->flags() & QGraphicsItem::ItemIsMovable);
         QVERIFY(item->EditMode());
         const QPointF before = item->pos();
         const QPoint at = ViewPointOf(*m_view, item);
+        // Picked up and put down where it was: nothing changed.
+        QTest::mousePress(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
+        QCOMPARE(changed.count(), 0);
+
         QTest::mousePress(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
         for (int i = 1; i <= 4; ++i)
             DragTo(*m_view, at + QPoint(10 * i, 5 * i));
+        QCOMPARE(changed.count(), 0); // not while it is dragged
         QTest::mouseRelease(m_view->viewport(), Qt::LeftButton, Qt::NoModifier, at + QPoint(40, 20));
         QCOMPARE(clicks.count(), 0);
         QVERIFY(item->pos() != before);
+        QCOMPARE(changed.count(), 1); // once, when it is dropped
 
         std::vector<MapCamera> cameras = {Camera(99, 0, 0)};
         QCOMPARE(m_view->CollectCameras(cameras), 3);
@@ -279,6 +287,7 @@ private slots:
         });
         m_view->SetEditMode(true);
         QSignalSpy changed(m_view.get(), &SceneView::SignalCameraParamsChanged);
+        QSignalSpy camerasChanged(m_view.get(), &SceneView::SignalCamerasChanged);
         QString message;
         gui_test::AnswerNextMessageBox(QMessageBox::Ok, &message);
         QTest::mouseMove(m_view->viewport(), QPoint(200, 150));
@@ -287,6 +296,7 @@ private slots:
         QCOMPARE(message, QString("Камера 7 уже есть на карте"));
         QCOMPARE(int(m_view->Cameras().size()), 3);
         QCOMPARE(changed.count(), 0);
+        QCOMPARE(camerasChanged.count(), 0);
         QVERIFY(!m_view->FindCamera(7)->HighlightOn());
     }
 
@@ -298,6 +308,7 @@ private slots:
             return true;
         });
         QSignalSpy changed(m_view.get(), &SceneView::SignalCameraParamsChanged);
+        QSignalSpy camerasChanged(m_view.get(), &SceneView::SignalCamerasChanged);
         // Outside edit mode Insert does nothing.
         QTest::keyClick(m_view.get(), Qt::Key_Insert);
         QCOMPARE(int(m_view->Cameras().size()), 3);
@@ -316,6 +327,7 @@ private slots:
         QVERIFY(qAbs(item->pos().y() + item->boundingRect().height() / 2 - centre.y()) < 1e-6);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first(), QList<QVariant>({42, true, false}));
+        QCOMPARE(camerasChanged.count(), 1);
     }
 
     void EditingKeepsOwnNumberAndRenumbers()
@@ -328,11 +340,13 @@ private slots:
             return true;
         });
         QSignalSpy changed(m_view.get(), &SceneView::SignalCameraParamsChanged);
+        QSignalSpy camerasChanged(m_view.get(), &SceneView::SignalCamerasChanged);
         CameraGraphicsItem* item = m_view->FindCamera(7);
         const QPointF position = item->pos();
         gui_test::ChooseFromNextMenu("Редактировать");
         QTest::mousePress(m_view->viewport(), Qt::RightButton, Qt::NoModifier, ViewPointOf(*m_view, item));
         QCOMPARE(changed.count(), 1);
+        QCOMPARE(camerasChanged.count(), 1);
         QCOMPARE(item->CameraRecord().scale, 0.5f);
         QCOMPARE(item->pos(), position);
 
@@ -344,6 +358,54 @@ private slots:
         QVERIFY(!item->HighlightOn());
     }
 
+    // An icon made larger or of another type is drawn where the same camera
+    // is drawn after the map is loaded again: its scale keeps working about
+    // its own centre.
+    void EditedIconIsDrawnWhereAReloadedOneIs_data()
+    {
+        QTest::addColumn<float>("scale");
+        QTest::addColumn<int>("type");
+        QTest::newRow("larger") << 0.9f << 0;
+        QTest::newRow("smaller") << 0.1f << 0;
+        QTest::newRow("other type") << 0.3f << 1;
+    }
+    void EditedIconIsDrawnWhereAReloadedOneIs()
+    {
+        QFETCH(float, scale);
+        QFETCH(int, type);
+        // Icons are counter-scaled to the map's zoom, so the scale's origin
+        // moves them.
+        QVERIFY(qAbs(m_view->Zoom() - 1.0) > 0.1);
+        m_view->SetEditMode(true);
+        m_view->SetCameraEditor([&](MapCamera* camera, QWidget*) {
+            camera->scale = scale;
+            camera->type = type;
+            return true;
+        });
+        CameraGraphicsItem* item = m_view->FindCamera(7);
+        gui_test::ChooseFromNextMenu("Редактировать");
+        QTest::mousePress(m_view->viewport(), Qt::RightButton, Qt::NoModifier, ViewPointOf(*m_view, item));
+        QCOMPARE(item->CameraRecord().scale, scale);
+        QCOMPARE(item->transformOriginPoint(), item->boundingRect().center());
+        const QRectF edited = item->sceneBoundingRect();
+
+        std::vector<MapCamera> cameras;
+        m_view->CollectCameras(cameras);
+        m_map.Cameras = cameras;
+        const double zoom = m_view->Zoom();
+        m_provider = std::make_unique<scene_provider::GIProviderSVG>(LOKTARA_TEST_DATA "/map/plan-200x100.svg");
+        m_view->LoadScene(m_map, m_provider.get());
+        QVERIFY(qAbs(m_view->Zoom() - zoom) < 1e-9);
+        const QRectF reloaded = m_view->FindCamera(7)->sceneBoundingRect();
+        QVERIFY2(qAbs(edited.x() - reloaded.x()) < 1e-6 && qAbs(edited.y() - reloaded.y()) < 1e-6,
+                 qPrintable(QString("edited at %1,%2, reloaded at %3,%4")
+                                .arg(edited.x())
+                                .arg(edited.y())
+                                .arg(reloaded.x())
+                                .arg(reloaded.y())));
+        QCOMPARE(edited.size(), reloaded.size());
+    }
+
     void DeletingAsksFirst()
     {
         m_view->SetEditMode(true);
@@ -353,14 +415,17 @@ private slots:
         QString question;
         gui_test::ChooseFromNextMenu("Удалить");
         gui_test::AnswerNextMessageBox(QMessageBox::Cancel, &question);
+        QSignalSpy camerasChanged(m_view.get(), &SceneView::SignalCamerasChanged);
         QTest::mousePress(m_view->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QCOMPARE(question, QString("Подтвердите удаление камеры 1"));
         QCOMPARE(int(m_view->Cameras().size()), 3);
+        QCOMPARE(camerasChanged.count(), 0);
 
         gui_test::ChooseFromNextMenu("Удалить");
         gui_test::AnswerNextMessageBox(QMessageBox::Yes);
         QTest::mousePress(m_view->viewport(), Qt::RightButton, Qt::NoModifier, at);
         QCOMPARE(int(m_view->Cameras().size()), 2);
+        QCOMPARE(camerasChanged.count(), 1);
         QCOMPARE(m_view->FindCamera(1), nullptr);
         std::vector<MapCamera> cameras;
         QCOMPARE(m_view->CollectCameras(cameras), 2);

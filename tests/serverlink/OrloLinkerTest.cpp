@@ -193,19 +193,41 @@ TEST_F(Link, CyrillicPasswordArrivesAsLatinKeys)
     EXPECT_EQ(states[0].cameraCount, 2);
 }
 
-TEST_F(Link, WrongPasswordOffersNoCameras)
+// A refused password is reported as such, tried again at the pace of
+// repairs (never faster), and a new password is tried at the next round.
+TEST_F(Link, WrongPasswordIsRefusedRetriedAtTheRepairPaceAndANewOneTakesEffect)
 {
     auto server = Sim(SimConfig(0, 2, "right"));
     Add(*server, "wrong");
     m_link.ConnectServers();
     ASSERT_TRUE(Connected(1));
-    std::vector<ServerStateInfo> states;
-    m_link.GetServerStates(states);
-    EXPECT_EQ(states[0].state, 3);
-    EXPECT_EQ(states[0].cameraCount, 0);
+    const auto state = [&] {
+        std::vector<ServerStateInfo> states;
+        m_link.GetServerStates(states);
+        return states.at(0);
+    };
+    EXPECT_EQ(state().state, 3);
+    EXPECT_EQ(state().cameraCount, 0);
+    EXPECT_TRUE(state().loginRefused);
     bool available = true;
     m_link.IsCameraAvailable(1, &available);
     EXPECT_FALSE(available);
+
+    // Every status round sends the server one watchdog request.
+    EXPECT_EQ(server->RequestCount(proto::kCmdData), 1);
+    const int rounds = server->RequestCount(proto::kCmdWatchdog);
+    ASSERT_TRUE(WaitUntil([&] { return server->RequestCount(proto::kCmdData) >= 2; }, std::chrono::seconds(30)));
+    EXPECT_GE(server->RequestCount(proto::kCmdWatchdog) - rounds, 14);
+    EXPECT_TRUE(state().loginRefused);
+
+    EXPECT_EQ(m_link.SetServerPassword("127.0.0.1", server->Port() + 1, "right"), link_result::kFailed);
+    EXPECT_EQ(m_link.SetServerPassword("127.0.0.1", server->Port(), "right"), link_result::kOk);
+    const int changedAt = server->RequestCount(proto::kCmdWatchdog);
+    ASSERT_TRUE(WaitUntil([&] { return state().cameraCount == 2; }));
+    EXPECT_LE(server->RequestCount(proto::kCmdWatchdog) - changedAt, 2);
+    EXPECT_FALSE(state().loginRefused);
+    m_link.IsCameraAvailable(1, &available);
+    EXPECT_TRUE(available);
 }
 
 TEST_F(Link, ConnectServersReturnsWithinItsBudgetWhenAServerNeverAnswers)

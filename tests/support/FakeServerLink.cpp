@@ -1,0 +1,350 @@
+#include "FakeServerLink.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+namespace test_support {
+
+void FakeServerLink::SetStates(std::vector<ServerStateInfo> states)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_states = std::move(states);
+}
+
+void FakeServerLink::SetStatuses(std::vector<CameraStatusInfo> statuses)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_statuses = std::move(statuses);
+}
+
+void FakeServerLink::SetUndecodableCamera(int camera)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_undecodable.push_back(camera);
+}
+
+void FakeServerLink::SetConnectThrows(bool throws)
+{
+    m_connectThrows.store(throws);
+}
+
+std::vector<FakeServerLink::Added> FakeServerLink::AddedServers() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_added;
+}
+
+std::vector<FakeServerLink::Added> FakeServerLink::PasswordsSet() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_passwords;
+}
+
+bool FakeServerLink::IsLibraryLoaded()
+{
+    return true;
+}
+
+int FakeServerLink::AddServer(const std::string& host, int, int port, int, const std::string& password,
+                              int* serverCount, bool)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_added.push_back({host, port, password});
+    if (serverCount)
+        *serverCount = static_cast<int>(m_added.size());
+    return link_result::kOk;
+}
+
+int FakeServerLink::SetServerPassword(const std::string& host, int port, const std::string& password)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_passwords.push_back({host, port, password});
+    return link_result::kOk;
+}
+
+int FakeServerLink::RemoveAllServers()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_added.clear();
+    return link_result::kOk;
+}
+
+int FakeServerLink::ConnectServers()
+{
+    ++m_connectCalls;
+    if (m_connectThrows.load())
+        throw std::runtime_error("the connection table is broken");
+    return link_result::kOk;
+}
+
+int FakeServerLink::DisconnectServers()
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::GetServerStates(std::vector<ServerStateInfo>& out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out = m_states;
+    return link_result::kOk;
+}
+
+bool FakeServerLink::CompressedVideoUndecodable()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return !m_undecodable.empty();
+}
+
+bool FakeServerLink::CompressedVideoUndecodable(int camera)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return std::find(m_undecodable.begin(), m_undecodable.end(), camera) != m_undecodable.end();
+}
+
+int FakeServerLink::GetServerCameraRanges(std::vector<ServerCameraRange>& out)
+{
+    out.clear();
+    return link_result::kOk;
+}
+
+int FakeServerLink::IsCameraAvailable(int, bool* available)
+{
+    if (available)
+        *available = false;
+    return link_result::kOk;
+}
+
+int FakeServerLink::GetCameraStatus(int camera, CameraStatusInfo* out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const CameraStatusInfo& s : m_statuses)
+        if (s.camera == camera && out) {
+            *out = s;
+            return link_result::kOk;
+        }
+    return link_result::kFailed;
+}
+
+int FakeServerLink::GetCameraStatuses(std::vector<CameraStatusInfo>& out)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    out = m_statuses;
+    return link_result::kOk;
+}
+
+int FakeServerLink::GetCameraName(int, std::string& name)
+{
+    name.clear();
+    return link_result::kFailed;
+}
+
+int FakeServerLink::GetCameraNames(std::vector<CameraNameInfo>& out)
+{
+    out.clear();
+    return link_result::kOk;
+}
+
+// The server of a camera: the first listed state whose range holds it.
+int FakeServerLink::GetCameraServer(int camera, std::string& host, std::string& password, int* port, int* bandwidth)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const ServerStateInfo& s : m_states)
+        if (s.firstCamera > 0 && camera >= s.firstCamera && camera <= s.lastCamera) {
+            host = s.host;
+            password = s.password;
+            if (port)
+                *port = s.port;
+            if (bandwidth)
+                *bandwidth = 500000;
+            return link_result::kOk;
+        }
+    return link_result::kFailed;
+}
+
+int FakeServerLink::OpenArchive(int, bool)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::SeekArchive(int, double, bool)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::GetArchiveRange(int, double*, double*)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::GetArchivePosition(int, double*)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::GetLiveFrames(int* frameCount, const std::vector<int>&, std::vector<TOrloFrame>&, int)
+{
+    if (frameCount)
+        *frameCount = 0;
+    return link_result::kNotAvailable;
+}
+
+int FakeServerLink::ReadArchiveFrame(int, int* gotFrame, const std::vector<int>&, bool, int, TOrloFrame*, int)
+{
+    if (gotFrame)
+        *gotFrame = 0;
+    return link_result::kNotAvailable;
+}
+
+int FakeServerLink::GetProtocolEvent(int, std::string& text)
+{
+    text.clear();
+    return link_result::kFailed;
+}
+
+int FakeServerLink::SetCameraAlarm(int, bool)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::SetDetectorEnabled(int, bool)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::SetExternalEvent(int, bool, bool, int, int)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::SetExternalEventX(int, int)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::SwitchMonitorCamera(int, int)
+{
+    return link_result::kFailed;
+}
+
+int FakeServerLink::CameraTele(int, TOrloTeleFunction, int, int, int)
+{
+    return link_result::kBadArgument;
+}
+
+int FakeServerLink::CameraTeleRaw(int, TOrloTeleFunction, const unsigned char*)
+{
+    return link_result::kBadArgument;
+}
+
+int FakeServerLink::CameraTeleDefault(int, TOrloTeleFunction)
+{
+    return link_result::kBadArgument;
+}
+
+int FakeServerLink::SetHorizontalSpeed(int, int)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::SetVerticalSpeed(int, int)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::GetHorizontalSpeed(int, int* speed)
+{
+    if (speed)
+        *speed = 20;
+    return link_result::kOk;
+}
+
+int FakeServerLink::GetVerticalSpeed(int, int* speed)
+{
+    if (speed)
+        *speed = 20;
+    return link_result::kOk;
+}
+
+int FakeServerLink::SetCameraFrameRate(int, int fps)
+{
+    return fps;
+}
+
+int FakeServerLink::SubscribeLive(int, unsigned char*, int, int, FrameCallback, void*)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::UnsubscribeLive(int, FrameCallback, void*)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::SetLivePaused(bool)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::UnsupportedOperationA(int)
+{
+    return link_result::kNotSupported;
+}
+
+int FakeServerLink::UnsupportedOperationB(int, int)
+{
+    return link_result::kNotSupported;
+}
+
+int FakeServerLink::SetArchiveDirection(bool)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::GetArchiveDirection(int* forward)
+{
+    if (forward)
+        *forward = 1;
+    return link_result::kOk;
+}
+
+int FakeServerLink::SubscribeArchive(int, unsigned char*, int, FrameCallback, void*)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::UnsubscribeArchive(int, FrameCallback, void*)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::PauseArchive(bool)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::SetArchiveMode(int)
+{
+    return link_result::kOk;
+}
+
+int FakeServerLink::GetArchiveMode(int* mode)
+{
+    if (mode)
+        *mode = 3;
+    return link_result::kOk;
+}
+
+void FakeServerLink::ResetCameraFrameCache(int, bool) {}
+
+void FakeServerLink::ClearFrameCache(bool) {}
+
+int FakeServerLink::GetCameraServerHandle(int, int* handle)
+{
+    if (handle)
+        *handle = 0;
+    return link_result::kFailed;
+}
+
+void FakeServerLink::BeginShutdown() {}
+
+} // namespace test_support

@@ -1,0 +1,106 @@
+#pragma once
+
+// A server link for controller tests: reports the server states and camera
+// statuses a test gives it, records the calls that configure it, and can be
+// told to fail. No network, no threads of its own.
+
+#include "serverlink/IOrloServerManager.h"
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+namespace test_support {
+
+class FakeServerLink : public IOrloServerManager
+{
+public:
+    // What the link reports.
+    void SetStates(std::vector<ServerStateInfo> states);
+    void SetStatuses(std::vector<CameraStatusInfo> statuses);
+    void SetUndecodableCamera(int camera);
+    // ConnectServers throws a std::runtime_error while set.
+    void SetConnectThrows(bool throws);
+
+    // What it was asked.
+    struct Added
+    {
+        std::string host;
+        int port = 0;
+        std::string password;
+    };
+    std::vector<Added> AddedServers() const;
+    std::vector<Added> PasswordsSet() const;
+    int ConnectCalls() const { return m_connectCalls.load(); }
+
+    bool IsLibraryLoaded() override;
+    int AddServer(const std::string& host, int bandwidth, int port, int options, const std::string& password,
+                  int* serverCount, bool allowDuplicate) override;
+    int SetServerPassword(const std::string& host, int port, const std::string& password) override;
+    int RemoveAllServers() override;
+    int ConnectServers() override;
+    int DisconnectServers() override;
+    int GetServerStates(std::vector<ServerStateInfo>& out) override;
+    bool CompressedVideoUndecodable() override;
+    bool CompressedVideoUndecodable(int camera) override;
+    int GetServerCameraRanges(std::vector<ServerCameraRange>& out) override;
+    int IsCameraAvailable(int camera, bool* available) override;
+    int GetCameraStatus(int camera, CameraStatusInfo* out) override;
+    int GetCameraStatuses(std::vector<CameraStatusInfo>& out) override;
+    int GetCameraName(int camera, std::string& name) override;
+    int GetCameraNames(std::vector<CameraNameInfo>& out) override;
+    int GetCameraServer(int camera, std::string& host, std::string& password, int* port, int* bandwidth) override;
+    int OpenArchive(int channel, bool open) override;
+    int SeekArchive(int channel, double time, bool forward) override;
+    int GetArchiveRange(int channel, double* begin, double* end) override;
+    int GetArchivePosition(int channel, double* time) override;
+    int GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
+                      int mode) override;
+    int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                         TOrloFrame* frame, int mode) override;
+    int GetProtocolEvent(int handle, std::string& text) override;
+    int SetCameraAlarm(int camera, bool on) override;
+    int SetDetectorEnabled(int camera, bool enabled) override;
+    int SetExternalEvent(int camera, bool a, bool b, int c, int d) override;
+    int SetExternalEventX(int handle, int value) override;
+    int SwitchMonitorCamera(int handle, int camera) override;
+    int CameraTele(int camera, TOrloTeleFunction function, int horizontalSpeed, int verticalSpeed, int value) override;
+    int CameraTeleRaw(int camera, TOrloTeleFunction function, const unsigned char* block) override;
+    int CameraTeleDefault(int camera, TOrloTeleFunction function) override;
+    int SetHorizontalSpeed(int camera, int speed) override;
+    int SetVerticalSpeed(int camera, int speed) override;
+    int GetHorizontalSpeed(int camera, int* speed) override;
+    int GetVerticalSpeed(int camera, int* speed) override;
+    int SetCameraFrameRate(int camera, int fps) override;
+    int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
+                      void* context) override;
+    int UnsubscribeLive(int camera, FrameCallback callback, void* context) override;
+    int SetLivePaused(bool paused) override;
+    int UnsupportedOperationA(int) override;
+    int UnsupportedOperationB(int, int) override;
+    int SetArchiveDirection(bool forward) override;
+    int GetArchiveDirection(int* forward) override;
+    int SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback,
+                         void* context) override;
+    int UnsubscribeArchive(int camera, FrameCallback callback, void* context) override;
+    int PauseArchive(bool pause) override;
+    int SetArchiveMode(int mode) override;
+    int GetArchiveMode(int* mode) override;
+    void ResetCameraFrameCache(int camera, bool keepData) override;
+    void ClearFrameCache(bool keepEntries) override;
+    int GetCameraServerHandle(int camera, int* handle) override;
+    void BeginShutdown() override;
+
+private:
+    mutable std::mutex m_mutex;
+    std::vector<ServerStateInfo> m_states;
+    std::vector<CameraStatusInfo> m_statuses;
+    std::vector<int> m_undecodable;
+    std::vector<Added> m_added;
+    std::vector<Added> m_passwords;
+    std::atomic<bool> m_connectThrows{false};
+    std::atomic<int> m_connectCalls{0};
+};
+
+} // namespace test_support
