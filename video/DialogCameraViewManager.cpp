@@ -328,9 +328,12 @@ void DialogCameraViewManager::HideShowAll()
     // Asked of the display before the lock is taken.
     const bool windowManager = desktop::WindowManagerRunning();
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A window counts as minimised by its minimised bit alone: a maximised
+    // window keeps its maximised bit while minimised, and counting it as
+    // shown would minimise all windows again and again, never showing them.
     bool anyNotMinimised = false;
     for (const WindowRecord& r : m_records)
-        if (r.window->windowState() != Qt::WindowMinimized)
+        if (!(r.window->windowState() & Qt::WindowMinimized))
             anyNotMinimised = true;
     for (const WindowRecord& r : m_records)
         desktop::SetMinimised(r.window.get(), anyNotMinimised, windowManager);
