@@ -7,10 +7,22 @@
 # can run side by side; start_virtual_display returns once it accepts
 # clients and, with a window manager, once the manager has taken the screen
 # (it has announced itself on the root window). DISPLAY is exported; the
-# processes started are stopped by stop_virtual_display.
+# processes started are stopped by stop_virtual_display, and end by
+# themselves when the shell that started them is killed outright (a test's
+# time-out), where they can.
 
 virtual_display_pids=()
 virtual_display_dir=""
+
+# Becomes (exec) a command that gets SIGTERM when this shell dies: called
+# in the background (tied_to_shell COMMAND... &), the command is then this
+# shell's own child.
+tied_to_shell() {
+    if command -v setpriv >/dev/null && setpriv --help 2>&1 | grep -q -- --pdeathsig; then
+        exec setpriv --pdeathsig TERM -- "$@"
+    fi
+    exec "$@"
+}
 
 # wait_for SECONDS COMMAND...: runs the command every tenth of a second
 # until it succeeds; false when it never did within the time.
@@ -28,7 +40,7 @@ start_virtual_display() {
     local size=$1 wm=$2
     virtual_display_dir=$(mktemp -d "${TMPDIR:-/tmp}/loktara-display.XXXXXX")
     local number=$virtual_display_dir/number
-    Xvfb -displayfd 9 -screen 0 "${size}x24" -nolisten tcp -dpi 96 9>"$number" \
+    tied_to_shell Xvfb -displayfd 9 -screen 0 "${size}x24" -nolisten tcp -dpi 96 9>"$number" \
         >"$virtual_display_dir/xvfb.log" 2>&1 &
     virtual_display_pids+=($!)
     if ! wait_for 60 test -s "$number"; then
@@ -40,7 +52,7 @@ start_virtual_display() {
     case "$wm" in
         none) ;;
         openbox)
-            openbox --sm-disable >"$virtual_display_dir/wm.log" 2>&1 &
+            tied_to_shell openbox --sm-disable >"$virtual_display_dir/wm.log" 2>&1 &
             virtual_display_pids+=($!)
             if ! wait_for 60 window_manager_running; then
                 echo "virtual display: openbox did not take the screen" >&2

@@ -109,6 +109,7 @@ private slots:
         }
         // The first window's PTZ panel is a window of its own: it goes and
         // comes with its camera window.
+        emit windows[0]->SignalEnableTelemetry(true); // no link to ask
         windows[0]->Form().pushButtonToggleControls->click();
         windows[0]->Form().buttonTelemetry->click();
         QVERIFY(windows[0]->Tele());
