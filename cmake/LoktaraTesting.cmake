@@ -46,3 +46,24 @@ function(loktara_add_qttest name)
     set_tests_properties(${name} PROPERTIES LABELS "${ARG_LABELS}"
         ENVIRONMENT "QT_QPA_PLATFORM=offscreen;${LOKTARA_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
 endfunction()
+
+# loktara_add_desktop_test(name SOURCES ... LIBS ... WINDOW_MANAGERS ...
+#                          [ENVIRONMENT ...])
+# One Qt Test executable run on a virtual X display of its own
+# (tests/support/run-on-virtual-display), once per window manager named
+# (openbox, none): tests named name_<manager>, label "gui".
+# LOKTARA_TEST_SCREEN=WIDTHxHEIGHT in the environment sets the screen.
+function(loktara_add_desktop_test name)
+    cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;WINDOW_MANAGERS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    set_target_properties(${name} PROPERTIES RUNTIME_OUTPUT_DIRECTORY ${CMAKE_CURRENT_BINARY_DIR}
+        AUTOMOC ON)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt5::Test)
+    loktara_warnings(${name})
+    foreach(wm ${ARG_WINDOW_MANAGERS})
+        add_test(NAME ${name}_${wm}
+            COMMAND ${PROJECT_SOURCE_DIR}/tests/support/run-on-virtual-display ${wm} $<TARGET_FILE:${name}>)
+        set_tests_properties(${name}_${wm} PROPERTIES LABELS gui
+            ENVIRONMENT "${LOKTARA_TEST_ENVIRONMENT};${ARG_ENVIRONMENT}")
+    endforeach()
+endfunction()

@@ -4,8 +4,10 @@
 #include "config/LocalText.h"
 #include "map/OrloTableModel.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QDebug>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHeaderView>
 #include <QIntValidator>
@@ -20,8 +22,8 @@
 
 namespace {
 
-constexpr int kDialogWidth = 429;
-constexpr int kDialogHeight = 732;
+// The size the dialog opens at when its texts fit in it.
+const QSize kDialogSize(429, 732);
 
 constexpr int kAddressMaxLength = 128;
 constexpr int kPortMaxLength = 8;
@@ -30,35 +32,42 @@ constexpr int kPasswordMaxLength = 8;
 constexpr int kSizeMaxLength = 4;
 constexpr int kSizeMax = 9999;
 
-template <typename Widget> Widget* Make(QWidget* parent, const char* name, const QRect& geometry)
+template <typename Widget> Widget* Make(QWidget* parent, const char* name)
 {
     auto* widget = new Widget(parent);
     widget->setObjectName(QString::fromUtf8(name));
-    widget->setGeometry(geometry);
     return widget;
 }
 
 // A label or button with its caption.
-template <typename Widget> Widget* Captioned(QWidget* parent, const char* name, const QRect& geometry, const char* text)
+template <typename Widget> Widget* Captioned(QWidget* parent, const char* name, const char* text)
 {
-    auto* widget = Make<Widget>(parent, name, geometry);
+    auto* widget = Make<Widget>(parent, name);
     widget->setText(QString::fromUtf8(text));
     return widget;
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const QRect& geometry, const char* title)
+QGroupBox* Group(QWidget* parent, const char* name, const char* title)
 {
-    auto* group = Make<QGroupBox>(parent, name, geometry);
+    auto* group = Make<QGroupBox>(parent, name);
     group->setTitle(QString::fromUtf8(title));
     return group;
 }
 
-QLineEdit* NumberEdit(QWidget* parent, const char* name, const QRect& geometry, int maxLength, int maxValue)
+QLineEdit* NumberEdit(QWidget* parent, const char* name, int maxLength, int maxValue)
 {
-    auto* edit = Make<QLineEdit>(parent, name, geometry);
+    auto* edit = Make<QLineEdit>(parent, name);
     edit->setMaxLength(maxLength);
     edit->setValidator(new QIntValidator(0, maxValue, edit));
     return edit;
+}
+
+// An edit as wide as `digits` digits and its frame: it does not take the
+// row's width.
+void FitToDigits(QLineEdit* edit, int digits)
+{
+    const int text = edit->fontMetrics().horizontalAdvance(QString(digits, QChar('0')));
+    edit->setMaximumWidth(std::max(edit->minimumSizeHint().width(), text + 2 * edit->minimumSizeHint().height()));
 }
 
 // A line edit's text as a decimal number; 0 when empty or not a number.
@@ -87,78 +96,123 @@ DialogAppSettings::DialogAppSettings(GeneralSettings& settings, int mode, QWidge
     Connect();
 }
 
+// The widgets are laid out, so that each text gets the room it needs in the
+// desktop's font; the dialog opens at its usual size when they fit in it.
 void DialogAppSettings::SetupForm()
 {
     setObjectName(QString::fromUtf8("DialogAppSettings"));
     setWindowTitle(QString::fromUtf8("Настройки программы"));
-    setFixedSize(kDialogWidth, kDialogHeight);
-    SetupStateIndication();
-    SetupServers();
-    SetupWindowOptions();
+    auto* layout = new QVBoxLayout(this);
+    SetupStateIndication(layout);
+    SetupServers(layout);
+    SetupWindowOptions(layout);
+    resize(kDialogSize.expandedTo(sizeHint()));
+    // Laid out now, not only when shown: the group boxes' insides after the
+    // boxes themselves.
+    layout->activate();
+    m_groupStateIndication->layout()->activate();
+    m_groupServers->layout()->activate();
 }
 
-void DialogAppSettings::SetupStateIndication()
+void DialogAppSettings::SetupStateIndication(QVBoxLayout* layout)
 {
-    m_groupStateIndication =
-        Group(this, "groupBoxCamStateIndication", QRect(12, 10, 405, 104), "Индикация состояния камеры");
-    m_radioCircle = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSCircle", QRect(12, 28, 381, 22),
-                                            "Цвет окружности, описывающей иконку");
-    m_radioColor =
-        Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSColor", QRect(12, 52, 381, 22), "Цвет иконки");
-    m_radioNone = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSNone", QRect(12, 76, 381, 22),
-                                          "Не отображать состояние");
+    m_groupStateIndication = Group(this, "groupBoxCamStateIndication", "Индикация состояния камеры");
+    auto* radios = new QVBoxLayout(m_groupStateIndication);
+    m_radioCircle =
+        Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSCircle", "Цвет окружности, описывающей иконку");
+    m_radioColor = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSColor", "Цвет иконки");
+    m_radioNone = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSNone", "Не отображать состояние");
+    radios->addWidget(m_radioCircle);
+    radios->addWidget(m_radioColor);
+    radios->addWidget(m_radioNone);
+    layout->addWidget(m_groupStateIndication);
 }
 
-void DialogAppSettings::SetupServers()
+void DialogAppSettings::SetupServers(QVBoxLayout* layout)
 {
-    m_groupServers = Group(this, "groupBoxOrloSettings", QRect(12, 124, 405, 372), "Серверы OrloCenter");
+    m_groupServers = Group(this, "groupBoxOrloSettings", "Серверы OrloCenter");
+    auto* servers = new QVBoxLayout(m_groupServers);
 
-    m_tableServers = Make<QTableView>(m_groupServers, "tableViewORLOServers", QRect(12, 28, 381, 190));
+    m_tableServers = Make<QTableView>(m_groupServers, "tableViewORLOServers");
     m_tableServers->setModel(m_model);
     m_tableServers->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tableServers->setSelectionMode(QAbstractItemView::SingleSelection);
     m_tableServers->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_tableServers->horizontalHeader()->setSectionResizeMode(QHeaderView::Stretch);
     m_tableServers->verticalHeader()->hide();
+    servers->addWidget(m_tableServers, 1);
 
-    auto* labelAddress = Captioned<QLabel>(m_groupServers, "label", QRect(12, 230, 72, 24), "Адрес");
-    m_editAddress = Make<QLineEdit>(m_groupServers, "lineEditORLOAddress", QRect(88, 230, 305, 24));
+    auto* fields = new QGridLayout();
+    auto* labelAddress = Captioned<QLabel>(m_groupServers, "label", "Адрес");
+    m_editAddress = Make<QLineEdit>(m_groupServers, "lineEditORLOAddress");
     m_editAddress->setMaxLength(kAddressMaxLength);
     labelAddress->setBuddy(m_editAddress);
 
-    auto* labelPort = Captioned<QLabel>(m_groupServers, "label_2", QRect(12, 262, 72, 24), "Порт");
-    m_editPort = NumberEdit(m_groupServers, "lineEditORLOPort", QRect(88, 262, 90, 24), kPortMaxLength, kPortMax);
+    auto* labelPort = Captioned<QLabel>(m_groupServers, "label_2", "Порт");
+    m_editPort = NumberEdit(m_groupServers, "lineEditORLOPort", kPortMaxLength, kPortMax);
     m_editPort->setText(QString::number(orlo_limits::kDefaultPort));
+    FitToDigits(m_editPort, kPortMaxLength);
     labelPort->setBuddy(m_editPort);
 
-    auto* labelPassword = Captioned<QLabel>(m_groupServers, "label_3", QRect(12, 294, 72, 24), "Пароль");
-    m_editPassword = Make<QLineEdit>(m_groupServers, "lineEditORLOPassword", QRect(88, 294, 150, 24));
+    auto* labelPassword = Captioned<QLabel>(m_groupServers, "label_3", "Пароль");
+    m_editPassword = Make<QLineEdit>(m_groupServers, "lineEditORLOPassword");
     m_editPassword->setMaxLength(kPasswordMaxLength);
     m_editPassword->setEchoMode(QLineEdit::Password);
+    FitToDigits(m_editPassword, 2 * kPasswordMaxLength);
     labelPassword->setBuddy(m_editPassword);
 
-    m_buttonAddServer =
-        Captioned<QPushButton>(m_groupServers, "pushButtonORLOAddServer", QRect(12, 330, 185, 30), "Добавить");
-    m_buttonDelServers = Captioned<QPushButton>(m_groupServers, "pushButtonORLODelServersSelected",
-                                                QRect(208, 330, 185, 30), "Удалить выбранные");
+    fields->addWidget(labelAddress, 0, 0);
+    fields->addWidget(m_editAddress, 0, 1, 1, 2);
+    fields->addWidget(labelPort, 1, 0);
+    fields->addWidget(m_editPort, 1, 1);
+    fields->addWidget(labelPassword, 2, 0);
+    fields->addWidget(m_editPassword, 2, 1);
+    fields->setColumnStretch(2, 1);
+    servers->addLayout(fields);
+
+    auto* buttons = new QHBoxLayout();
+    m_buttonAddServer = Captioned<QPushButton>(m_groupServers, "pushButtonORLOAddServer", "Добавить");
+    m_buttonDelServers =
+        Captioned<QPushButton>(m_groupServers, "pushButtonORLODelServersSelected", "Удалить выбранные");
+    buttons->addWidget(m_buttonAddServer);
+    buttons->addWidget(m_buttonDelServers);
+    servers->addLayout(buttons);
+    layout->addWidget(m_groupServers, 1);
 }
 
-void DialogAppSettings::SetupWindowOptions()
+void DialogAppSettings::SetupWindowOptions(QVBoxLayout* layout)
 {
-    m_checkRemoveVideo = Captioned<QCheckBox>(this, "checkBoxRemoveVideoOnMapChange", QRect(12, 510, 405, 22),
-                                              "Закрывать окна камер при переключении карты");
-    m_labelSize = Captioned<QLabel>(this, "labelDefaultImageWidthHeight", QRect(12, 544, 405, 20),
-                                    "Размер окна видео по умолчанию (в пикселях)");
-    m_editWidth = NumberEdit(this, "lineEditVideoWidth", QRect(12, 570, 70, 24), kSizeMaxLength, kSizeMax);
-    m_labelCross = Captioned<QLabel>(this, "labelDefaultImageWidthHeightCross", QRect(88, 570, 14, 24), "x");
+    m_checkRemoveVideo =
+        Captioned<QCheckBox>(this, "checkBoxRemoveVideoOnMapChange", "Закрывать окна камер при переключении карты");
+    m_labelSize =
+        Captioned<QLabel>(this, "labelDefaultImageWidthHeight", "Размер окна видео по умолчанию (в пикселях)");
+    m_editWidth = NumberEdit(this, "lineEditVideoWidth", kSizeMaxLength, kSizeMax);
+    m_labelCross = Captioned<QLabel>(this, "labelDefaultImageWidthHeightCross", "x");
     m_labelCross->setAlignment(Qt::AlignCenter);
-    m_editHeight = NumberEdit(this, "lineEditVideoHeight", QRect(108, 570, 70, 24), kSizeMaxLength, kSizeMax);
-    m_checkLoadLatestMap = Captioned<QCheckBox>(this, "checkBoxLoadLatestMap", QRect(12, 610, 405, 22),
-                                                "Загружать предыдущую карту при запуске программы");
-    m_checkArchive = Captioned<QCheckBox>(this, "checkBoxEnableArchiveControls", QRect(12, 640, 405, 22),
-                                          "Возможность просмотра архива");
-    m_buttonSave = Captioned<QPushButton>(this, "pushButtonSave", QRect(206, 688, 100, 30), "Сохранить");
-    m_buttonCancel = Captioned<QPushButton>(this, "pushButtonCancel", QRect(317, 688, 100, 30), "Отмена");
+    m_editHeight = NumberEdit(this, "lineEditVideoHeight", kSizeMaxLength, kSizeMax);
+    FitToDigits(m_editWidth, kSizeMaxLength + 2);
+    FitToDigits(m_editHeight, kSizeMaxLength + 2);
+    m_checkLoadLatestMap =
+        Captioned<QCheckBox>(this, "checkBoxLoadLatestMap", "Загружать предыдущую карту при запуске программы");
+    m_checkArchive = Captioned<QCheckBox>(this, "checkBoxEnableArchiveControls", "Возможность просмотра архива");
+    m_buttonSave = Captioned<QPushButton>(this, "pushButtonSave", "Сохранить");
+    m_buttonCancel = Captioned<QPushButton>(this, "pushButtonCancel", "Отмена");
+
+    layout->addWidget(m_checkRemoveVideo);
+    layout->addWidget(m_labelSize);
+    auto* size = new QHBoxLayout();
+    size->addWidget(m_editWidth);
+    size->addWidget(m_labelCross);
+    size->addWidget(m_editHeight);
+    size->addStretch(1);
+    layout->addLayout(size);
+    layout->addWidget(m_checkLoadLatestMap);
+    layout->addWidget(m_checkArchive);
+    auto* buttons = new QHBoxLayout();
+    buttons->addStretch(1);
+    buttons->addWidget(m_buttonSave);
+    buttons->addWidget(m_buttonCancel);
+    layout->addLayout(buttons);
 }
 
 void DialogAppSettings::ApplyMode()

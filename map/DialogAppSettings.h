@@ -12,6 +12,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QTableView;
+class QVBoxLayout;
 
 // The program settings: how camera state shows on the map, closing camera
 // windows on a map change, the default video window size, loading the last
@@ -47,9 +48,9 @@ private slots:
 
 private:
     void SetupForm();
-    void SetupStateIndication();
-    void SetupServers();
-    void SetupWindowOptions();
+    void SetupStateIndication(QVBoxLayout* layout);
+    void SetupServers(QVBoxLayout* layout);
+    void SetupWindowOptions(QVBoxLayout* layout);
     void ApplyMode();
     void FillControls();
     void Connect();

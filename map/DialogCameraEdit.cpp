@@ -190,7 +190,10 @@ void DialogCameraEdit::BuildWidgets()
     setTabOrder(m_checkBoxShowOnNewAutoPlate, m_buttonSave);
     setTabOrder(m_buttonSave, m_buttonCancel);
 
-    setFixedSize(611, 302);
+    // Opens at its usual size when the texts fit in it; the layout gives
+    // them the room they need in the desktop's font otherwise.
+    resize(QSize(611, 302).expandedTo(sizeHint()));
+    outer->activate();
 }
 
 void DialogCameraEdit::FillControls()

@@ -4,10 +4,12 @@
 #include "config/MapNames.h"
 #include "map/DialogAppSettings.h"
 
+#include <QBoxLayout>
 #include <QCheckBox>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,26 +23,23 @@ namespace {
 
 const char* const kMessageTitle = "Loktara";
 
-template <typename Widget>
-Widget* Make(QWidget* parent, const char* objectName, const QString& text, const QRect& geometry)
+template <typename Widget> Widget* Make(QWidget* parent, const char* objectName, const QString& text)
 {
     auto* widget = new Widget(text, parent);
     widget->setObjectName(objectName);
-    widget->setGeometry(geometry);
     return widget;
 }
 
-QLineEdit* MakeEdit(QWidget* parent, const char* objectName, const QRect& geometry)
+QLineEdit* MakeEdit(QWidget* parent, const char* objectName)
 {
     auto* edit = new QLineEdit(parent);
     edit->setObjectName(objectName);
-    edit->setGeometry(geometry);
     return edit;
 }
 
-QLabel* MakeRightLabel(QWidget* parent, const char* objectName, const QString& text, const QRect& geometry)
+QLabel* MakeRightLabel(QWidget* parent, const char* objectName, const QString& text)
 {
-    QLabel* label = Make<QLabel>(parent, objectName, text, geometry);
+    QLabel* label = Make<QLabel>(parent, objectName, text);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -81,58 +80,96 @@ DialogMapEdit::DialogMapEdit(MapRecord& map, GeneralSettings& settings, const QS
     }
 }
 
+// The widgets are laid out, so that each text gets the room it needs in the
+// desktop's font; the dialog opens at its usual size when they fit in it.
 void DialogMapEdit::BuildWidgets()
 {
     setObjectName("DialogMapEdit");
     setWindowTitle("Настройка карты");
-    setFixedSize(536, 610);
+    auto* layout = new QVBoxLayout(this);
 
-    m_labelMapName = Make<QLabel>(this, "labelMapName", "Название карты:", QRect(12, 12, 120, 24));
-    m_editMapName = MakeEdit(this, "editMapName", QRect(136, 12, 388, 24));
+    m_labelMapName = Make<QLabel>(this, "labelMapName", "Название карты:");
+    m_editMapName = MakeEdit(this, "editMapName");
+    auto* nameRow = new QHBoxLayout();
+    nameRow->addWidget(m_labelMapName);
+    nameRow->addWidget(m_editMapName, 1);
+    layout->addLayout(nameRow);
 
-    m_groupSource = Make<QGroupBox>(this, "groupBox", "Источник изображения", QRect(12, 48, 512, 250));
+    // The source: labels in columns 0 and 2, edits in 1 and 3, the file
+    // button in 4.
+    m_groupSource = Make<QGroupBox>(this, "groupBox", "Источник изображения");
     QWidget* source = m_groupSource;
-    m_radioFile = Make<QRadioButton>(source, "radioFile", "Файл", QRect(12, 24, 200, 22));
+    auto* sourceGrid = new QGridLayout(m_groupSource);
+    m_radioFile = Make<QRadioButton>(source, "radioFile", "Файл");
     m_radioFile->setChecked(true);
-    m_labelFilePath = MakeRightLabel(source, "labelFilePath", "Путь до изображения", QRect(12, 52, 140, 24));
-    m_editFilePath = MakeEdit(source, "editFilePath", QRect(158, 52, 226, 24));
-    m_buttonChooseFile = Make<QPushButton>(source, "buttonChooseFile", "Выбор файла", QRect(390, 51, 110, 26));
-    m_labelCopyNote =
-        Make<QLabel>(source, "label", "Файл будет скопирован в директорию программы.", QRect(158, 80, 342, 20));
+    sourceGrid->addWidget(m_radioFile, 0, 0, 1, 5);
+    m_labelFilePath = MakeRightLabel(source, "labelFilePath", "Путь до изображения");
+    m_editFilePath = MakeEdit(source, "editFilePath");
+    m_buttonChooseFile = Make<QPushButton>(source, "buttonChooseFile", "Выбор файла");
+    sourceGrid->addWidget(m_labelFilePath, 1, 0);
+    sourceGrid->addWidget(m_editFilePath, 1, 1, 1, 3);
+    sourceGrid->addWidget(m_buttonChooseFile, 1, 4);
+    m_labelCopyNote = Make<QLabel>(source, "label", "Файл будет скопирован в директорию программы.");
+    sourceGrid->addWidget(m_labelCopyNote, 2, 1, 1, 4);
 
-    m_radioZM5 = Make<QRadioButton>(source, "radioZM5", "Сервер ZEMLO 5", QRect(12, 108, 200, 22));
-    MakeRightLabel(source, "labelZM5Server", "Сервер", QRect(12, 136, 140, 24));
-    m_editZM5Server = MakeEdit(source, "editZM5Server", QRect(158, 136, 180, 24));
-    MakeRightLabel(source, "labelZM5Port", "Порт", QRect(340, 136, 50, 24));
-    m_editZM5Port = MakeEdit(source, "editZM5Port", QRect(396, 136, 104, 24));
+    m_radioZM5 = Make<QRadioButton>(source, "radioZM5", "Сервер ZEMLO 5");
+    sourceGrid->addWidget(m_radioZM5, 3, 0, 1, 5);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelZM5Server", "Сервер"), 4, 0);
+    m_editZM5Server = MakeEdit(source, "editZM5Server");
+    sourceGrid->addWidget(m_editZM5Server, 4, 1);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelZM5Port", "Порт"), 4, 2);
+    m_editZM5Port = MakeEdit(source, "editZM5Port");
     m_editZM5Port->setInputMask("00000; ");
     m_editZM5Port->setText("5588");
-    MakeRightLabel(source, "labelLat1", "Широта 1", QRect(12, 166, 140, 24));
-    m_editLat1 = MakeEdit(source, "editLat1", QRect(158, 166, 110, 24));
-    MakeRightLabel(source, "labelLon1", "Долгота 1", QRect(270, 166, 120, 24));
-    m_editLon1 = MakeEdit(source, "editLon1", QRect(396, 166, 104, 24));
-    MakeRightLabel(source, "labelLat2", "Широта 2", QRect(12, 194, 140, 24));
-    m_editLat2 = MakeEdit(source, "editLat2", QRect(158, 194, 110, 24));
-    MakeRightLabel(source, "labelLon2", "Долгота 2", QRect(270, 194, 120, 24));
-    m_editLon2 = MakeEdit(source, "editLon2", QRect(396, 194, 104, 24));
+    sourceGrid->addWidget(m_editZM5Port, 4, 3, 1, 2);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelLat1", "Широта 1"), 5, 0);
+    m_editLat1 = MakeEdit(source, "editLat1");
+    sourceGrid->addWidget(m_editLat1, 5, 1);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelLon1", "Долгота 1"), 5, 2);
+    m_editLon1 = MakeEdit(source, "editLon1");
+    sourceGrid->addWidget(m_editLon1, 5, 3, 1, 2);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelLat2", "Широта 2"), 6, 0);
+    m_editLat2 = MakeEdit(source, "editLat2");
+    sourceGrid->addWidget(m_editLat2, 6, 1);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelLon2", "Долгота 2"), 6, 2);
+    m_editLon2 = MakeEdit(source, "editLon2");
+    sourceGrid->addWidget(m_editLon2, 6, 3, 1, 2);
     // Choosing the corners on the map server's own map is not offered yet.
-    m_buttonZM5Coordinates =
-        Make<QPushButton>(source, "buttonZM5Coodrinates", "Выбор кординат", QRect(158, 222, 150, 24));
+    m_buttonZM5Coordinates = Make<QPushButton>(source, "buttonZM5Coodrinates", "Выбор кординат");
+    sourceGrid->addWidget(m_buttonZM5Coordinates, 7, 1, Qt::AlignLeft);
+    sourceGrid->setColumnStretch(1, 1);
+    sourceGrid->setColumnStretch(3, 1);
+    layout->addWidget(m_groupSource);
 
-    m_groupOrlo = Make<QGroupBox>(this, "groupBox_2", "Настройки ORLO", QRect(12, 306, 512, 252));
+    m_groupOrlo = Make<QGroupBox>(this, "groupBox_2", "Настройки ORLO");
     QWidget* orlo = m_groupOrlo;
-    m_checkShowAlarmsDM =
-        Make<QCheckBox>(orlo, "checkBoxShowAlarmsDM", "Показывать тревоги детектора движения", QRect(12, 24, 488, 22));
-    Make<QLabel>(orlo, "labelOrloServers", "Серверы OrloCenter:", QRect(12, 52, 488, 20));
+    auto* orloLayout = new QVBoxLayout(m_groupOrlo);
+    m_checkShowAlarmsDM = Make<QCheckBox>(orlo, "checkBoxShowAlarmsDM", "Показывать тревоги детектора движения");
+    orloLayout->addWidget(m_checkShowAlarmsDM);
+    orloLayout->addWidget(Make<QLabel>(orlo, "labelOrloServers", "Серверы OrloCenter:"));
     m_listServers = new QListWidget(orlo);
     m_listServers->setObjectName("listWidgetOrloServers");
-    m_listServers->setGeometry(12, 74, 488, 136);
-    m_buttonAppSettings =
-        Make<QPushButton>(orlo, "pushButtonAppSettings", "Настройка списка серверов", QRect(12, 216, 240, 26));
+    orloLayout->addWidget(m_listServers, 1);
+    m_buttonAppSettings = Make<QPushButton>(orlo, "pushButtonAppSettings", "Настройка списка серверов");
+    orloLayout->addWidget(m_buttonAppSettings, 0, Qt::AlignLeft);
+    layout->addWidget(m_groupOrlo, 1);
 
-    m_buttonDeleteMap = Make<QPushButton>(this, "buttonDeleteMap", "Удалить карту", QRect(12, 570, 130, 28));
-    m_buttonSave = Make<QPushButton>(this, "buttonSaveData", "Сохранить", QRect(304, 570, 106, 28));
-    m_buttonCancel = Make<QPushButton>(this, "buttonCancel", "Отмена", QRect(418, 570, 106, 28));
+    m_buttonDeleteMap = Make<QPushButton>(this, "buttonDeleteMap", "Удалить карту");
+    m_buttonSave = Make<QPushButton>(this, "buttonSaveData", "Сохранить");
+    m_buttonCancel = Make<QPushButton>(this, "buttonCancel", "Отмена");
+    auto* buttons = new QHBoxLayout();
+    buttons->addWidget(m_buttonDeleteMap);
+    buttons->addStretch(1);
+    buttons->addWidget(m_buttonSave);
+    buttons->addWidget(m_buttonCancel);
+    layout->addLayout(buttons);
+
+    resize(QSize(536, 610).expandedTo(sizeHint()));
+    // Laid out now, not only when shown: the group boxes' insides after the
+    // boxes themselves.
+    layout->activate();
+    sourceGrid->activate();
+    orloLayout->activate();
 }
 
 void DialogMapEdit::FillControls()

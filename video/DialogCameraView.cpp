@@ -1,16 +1,17 @@
 #include "DialogCameraView.h"
 
 #include "utils/OleTime.h"
+#include "video/DesktopWindows.h"
 #include "video/DialogCameraTele.h"
 #include "video/DialogCameraViewForm.h"
 #include "video/IDialogCameraViewManager.h"
+#include "video/WindowGeometry.h"
 
 #include <QCloseEvent>
 #include <QDebug>
-#include <QGuiApplication>
 #include <QKeyEvent>
+#include <QLayout>
 #include <QMouseEvent>
-#include <QScreen>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -31,7 +32,12 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
       m_camera(camera), m_defaultWidth(defaultWidth), m_defaultHeight(defaultHeight), m_archiveControls(archiveControls)
 {
     qRegisterMetaType<CameraWindowSettings>("CameraWindowSettings");
-    setWindowFlags((windowFlags() & ~Qt::WindowContextHelpButtonHint) | Qt::WindowMinimizeButtonHint);
+    // A window of its own, not a dialog: X11 window managers keep a dialog
+    // with its owner (the main window), so minimising it would minimise the
+    // main window and every camera window with it, or nothing at all. The
+    // owner still holds it (it closes with the program).
+    setWindowFlags((windowFlags() & ~Qt::WindowType_Mask & ~Qt::WindowContextHelpButtonHint) | Qt::Window |
+                   Qt::WindowMinimizeButtonHint);
     m_ui->setupUi(this);
 
     connect(m_ui->buttonArchiveSwitch, &QPushButton::clicked, this, &DialogCameraView::SlotArchiveToggle);
@@ -71,6 +77,8 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     m_ui->pushButton_MirrorV->setChecked(m_settings.MirrorV != 0);
     move(m_settings.X, m_settings.Y);
     resize(m_settings.Width, m_settings.Height);
+    layout()->activate(); // the form's minimum size counts
+    KeepOnScreen();
 
     m_state = ArchiveLive;
     for (QWidget* w :
@@ -127,6 +135,7 @@ void DialogCameraView::ApplyState(int state)
     m_ui->sliderArchivePos->setEnabled(archive);
     m_state = state;
     m_ui->widgetVideo->SetLive(!archive);
+    m_ui->widgetVideo->ShowState(state, archive ? m_archiveCurrent : m_liveCurrent);
 }
 
 void DialogCameraView::SlotOnNewArchiveState(int state)
@@ -305,8 +314,19 @@ void DialogCameraView::SlotTelemetryClicked(bool on)
     m_tele = std::make_shared<DialogCameraTele>(m_manager, m_camera, this);
     m_tele->setWindowOpacity(0.8);
     m_tele->setWindowFlags(Qt::Window | Qt::FramelessWindowHint);
-    m_tele->move(TelePosition());
-    m_tele->show();
+    ShowTeleWithWindow();
+}
+
+void DialogCameraView::ShowTeleWithWindow()
+{
+    if (!m_tele)
+        return;
+    if (isVisible() && !(windowState() & Qt::WindowMinimized)) {
+        m_tele->move(TelePosition());
+        m_tele->show();
+    } else {
+        m_tele->hide();
+    }
 }
 
 int DialogCameraView::ControlsHeight(bool withBottom) const
@@ -324,10 +344,15 @@ void DialogCameraView::SlotShowControlsToggled(bool on)
     m_ui->groupBoxControlsTop->setVisible(on);
     if (m_archiveControls)
         m_ui->groupBoxControlsBottom->setVisible(on);
+    // The panels' own width counts at once (the window widens to it), not
+    // after the next turn of the event loop.
+    layout()->activate();
     const bool big = isMaximized() || isFullScreen();
     if (on) {
-        if (!big)
+        if (!big) {
             resize(width(), height() + d);
+            KeepOnScreen();
+        }
         m_ui->pushButtonToggleControls->setText(kHideControls);
     } else {
         if (topWasVisible && !big)
@@ -340,13 +365,35 @@ QPoint DialogCameraView::TelePosition() const
 {
     const QWidget* video = m_ui->widgetVideo;
     const QSize tele = m_tele ? m_tele->frameGeometry().size() : QSize();
-    return mapToGlobal(
+    const QPoint corner = mapToGlobal(
         QPoint(video->pos().x() + video->width() - tele.width(), video->pos().y() + video->height() - tele.height()));
+    // Over a window narrower or lower than itself it would stick out past
+    // the window's edge, and so maybe the screen's.
+    const QRect wanted(corner, tele);
+    return window_geometry::FitOnScreen(wanted, desktop::AvailableArea(wanted)).topLeft();
+}
+
+void DialogCameraView::KeepOnScreen()
+{
+    if (isMaximized() || isFullScreen() || (windowState() & Qt::WindowMinimized))
+        return;
+    const QMargins frame = desktop::FrameMargins(this);
+    const QRect window(pos(), size());
+    const QRect area = desktop::AvailableArea(window.marginsAdded(frame));
+    const QRect fitted = window_geometry::FitWindowOnScreen(window, frame, area, minimumSize());
+    if (fitted.topLeft() != window.topLeft())
+        move(fitted.topLeft());
+    if (fitted.size() != window.size())
+        resize(fitted.size());
 }
 
 void DialogCameraView::moveEvent(QMoveEvent* event)
 {
     QDialog::moveEvent(event);
+    if (m_fitWhenFramed && !desktop::OwnFrameMargins(this).isNull()) {
+        m_fitWhenFramed = false;
+        KeepOnScreen();
+    }
     if (m_tele && m_tele->isVisible())
         m_tele->move(TelePosition());
 }
@@ -356,6 +403,25 @@ void DialogCameraView::resizeEvent(QResizeEvent* event)
     QDialog::resizeEvent(event);
     if (m_tele && m_tele->isVisible())
         m_tele->move(TelePosition());
+}
+
+void DialogCameraView::changeEvent(QEvent* event)
+{
+    QDialog::changeEvent(event);
+    if (event->type() == QEvent::WindowStateChange)
+        ShowTeleWithWindow();
+}
+
+void DialogCameraView::showEvent(QShowEvent* event)
+{
+    QDialog::showEvent(event);
+    ShowTeleWithWindow();
+}
+
+void DialogCameraView::hideEvent(QHideEvent* event)
+{
+    QDialog::hideEvent(event);
+    ShowTeleWithWindow();
 }
 
 void DialogCameraView::SlotOnMouseClick(QPoint) {}

@@ -73,6 +73,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    void changeEvent(QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
 
 private slots:
     void SlotOnEnableTelemetry(bool on);
@@ -105,6 +108,14 @@ private:
     void Close();
     QPoint TelePosition() const;
     int ControlsHeight(bool withBottom) const;
+    // Moves (and, where it cannot fit, shrinks) the window so that all of
+    // it, frame included as far as it is known, lies on its screen's
+    // available area.
+    void KeepOnScreen();
+    // The PTZ dialog is shown exactly while its window is shown and not
+    // minimised: it is a window of its own, which the window manager does
+    // not hide with this one.
+    void ShowTeleWithWindow();
 
     std::unique_ptr<Ui_DialogCameraView> m_ui;
     CameraWindowSettings m_settings;
@@ -130,4 +141,7 @@ private:
     bool m_lastForward = false;
     bool m_hasInfo = false;
     QTimer* m_timer = nullptr;
+    // Until the window manager has framed the window, its frame is only
+    // guessed: the window is kept on the screen once more then.
+    bool m_fitWhenFramed = true;
 };

@@ -1,5 +1,46 @@
 #include "DialogCameraViewForm.h"
 
+#include <algorithm>
+
+namespace {
+
+// As wide as any date the window prints (dd.mm.yyyy hh:mm:ss): the digits
+// of a font are commonly of one width, and the widest one stands in for
+// all of them where they are not.
+QString WidestDate(const QFontMetrics& metrics)
+{
+    QChar widest('0');
+    for (char digit = '1'; digit <= '9'; ++digit)
+        if (metrics.horizontalAdvance(QChar(digit)) > metrics.horizontalAdvance(widest))
+            widest = QChar(digit);
+    QString text = QString::fromLatin1("00.00.0000 00:00:00");
+    text.replace(QChar('0'), widest);
+    return text;
+}
+
+} // namespace
+
+DateLabel::DateLabel(QWidget* parent) : QLabel(parent) {}
+
+int DateLabel::DateWidth() const
+{
+    const QMargins margins = contentsMargins();
+    return fontMetrics().horizontalAdvance(WidestDate(fontMetrics())) + margins.left() + margins.right() +
+           2 * (margin() + std::max(indent(), 0)) + 2;
+}
+
+QSize DateLabel::sizeHint() const
+{
+    const QSize size = QLabel::sizeHint();
+    return QSize(std::max(size.width(), DateWidth()), size.height());
+}
+
+QSize DateLabel::minimumSizeHint() const
+{
+    const QSize size = QLabel::minimumSizeHint();
+    return QSize(std::max(size.width(), DateWidth()), size.height());
+}
+
 void Ui_DialogCameraView::setupUi(QDialog* dialog)
 {
     if (dialog->objectName().isEmpty())
@@ -57,9 +98,9 @@ void Ui_DialogCameraView::setupUi(QDialog* dialog)
     horizontalLayout->setSpacing(4);
     horizontalLayout->setContentsMargins(4, 0, 4, 0);
     horizontalLayout->setObjectName(QString::fromUtf8("horizontalLayout"));
-    labelArchiveFrom = DateLabel(groupBoxControlsBottom, "labelArchiveFrom");
-    labelCurrent = DateLabel(groupBoxControlsBottom, "labelCurrent");
-    labelArchiveTo = DateLabel(groupBoxControlsBottom, "labelArchiveTo");
+    labelArchiveFrom = MakeDateLabel(groupBoxControlsBottom, "labelArchiveFrom");
+    labelCurrent = MakeDateLabel(groupBoxControlsBottom, "labelCurrent");
+    labelArchiveTo = MakeDateLabel(groupBoxControlsBottom, "labelArchiveTo");
     horizontalLayout->addWidget(labelArchiveFrom);
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     horizontalLayout->addWidget(labelCurrent);
@@ -134,9 +175,9 @@ QPushButton* Ui_DialogCameraView::SmallButton(QWidget* parent, const char* name,
     return button;
 }
 
-QLabel* Ui_DialogCameraView::DateLabel(QWidget* parent, const char* name)
+QLabel* Ui_DialogCameraView::MakeDateLabel(QWidget* parent, const char* name)
 {
-    auto* label = new QLabel(parent);
+    auto* label = new DateLabel(parent);
     label->setObjectName(QString::fromUtf8(name));
     label->setAlignment(Qt::AlignCenter);
     label->setText(QString::fromUtf8("..."));

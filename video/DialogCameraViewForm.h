@@ -13,6 +13,20 @@
 #include <QSpacerItem>
 #include <QVBoxLayout>
 
+// A label for a date and time as the window prints them: it asks for the
+// room of the widest such text whatever it shows, so that the dates coming
+// and going (live, archive) never change the window's size.
+class DateLabel : public QLabel
+{
+public:
+    explicit DateLabel(QWidget* parent);
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+private:
+    int DateWidth() const;
+};
+
 class Ui_DialogCameraView
 {
 public:
@@ -44,5 +58,5 @@ public:
 
 private:
     static QPushButton* SmallButton(QWidget* parent, const char* name, const QFont& font, bool checkable);
-    static QLabel* DateLabel(QWidget* parent, const char* name);
+    static QLabel* MakeDateLabel(QWidget* parent, const char* name);
 };

@@ -3,13 +3,12 @@
 #include "serverlink/IOrloServerManager.h"
 #include "utils/ThreadPool.h"
 #include "video/CameraViewRelay.h"
+#include "video/DesktopWindows.h"
 #include "video/DialogCameraView.h"
 
 #include <QCoreApplication>
 #include <QDebug>
 #include <QEvent>
-#include <QGuiApplication>
-#include <QScreen>
 #include <QTimer>
 
 #include <algorithm>
@@ -17,12 +16,6 @@
 namespace {
 
 std::unique_ptr<utils::ThreadPool> g_videoPool;
-
-QRect PrimaryScreen()
-{
-    QScreen* screen = QGuiApplication::primaryScreen();
-    return screen ? screen->geometry() : QRect(0, 0, 1920, 1080);
-}
 
 } // namespace
 
@@ -71,7 +64,7 @@ int DialogCameraViewManager::Reserved(int)
 
 void DialogCameraViewManager::SetDefaultWindowSize(int width, int height)
 {
-    const QRect screen = PrimaryScreen();
+    const QRect screen = desktop::PrimaryScreenGeometry();
     m_defaultWidth = std::min(std::max(width, 20), screen.width());
     m_defaultHeight = std::min(std::max(height, 20), screen.height());
 }
@@ -180,7 +173,7 @@ void DialogCameraViewManager::OpenOrShow(int camera, QWidget* parent, bool mayCl
             const int corner =
                 static_cast<int>(std::min_element(std::begin(m_corners), std::end(m_corners)) - std::begin(m_corners));
             ++m_corners[corner];
-            const QRect screen = PrimaryScreen();
+            const QRect screen = desktop::PrimaryScreenGeometry();
             const int sw = screen.width(), sh = screen.height();
             const int dw = m_defaultWidth, dh = m_defaultHeight;
             const QPoint corners[4] = {{160, 0}, {160, sh - dh - 100}, {sw - dw, 0}, {sw - dw, sh - dh - 100}};
@@ -354,15 +347,18 @@ void DialogCameraViewManager::ShowNoPictureText(int camera, const QString& text,
 
 void DialogCameraViewManager::HideShowAll()
 {
+    // Asked of the display before the lock is taken.
+    const bool windowManager = desktop::WindowManagerRunning();
     std::lock_guard<std::mutex> lock(m_mutex);
+    // A window counts as minimised by its minimised bit alone: a maximised
+    // window keeps its maximised bit while minimised, and counting it as
+    // shown would minimise all windows again and again, never showing them.
     bool anyNotMinimised = false;
     for (const WindowRecord& r : m_records)
-        if (r.window->windowState() != Qt::WindowMinimized)
+        if (!(r.window->windowState() & Qt::WindowMinimized))
             anyNotMinimised = true;
-    for (const WindowRecord& r : m_records) {
-        const Qt::WindowStates state = r.window->windowState();
-        r.window->setWindowState(anyNotMinimised ? (state | Qt::WindowMinimized) : (state & ~Qt::WindowMinimized));
-    }
+    for (const WindowRecord& r : m_records)
+        desktop::SetMinimised(r.window.get(), anyNotMinimised, windowManager);
 }
 
 int DialogCameraViewManager::EnableTelemetry(int camera, bool on)

@@ -106,8 +106,19 @@ int SharedArchivePlayer::Toggle(int camera, bool on)
     if (m_link) {
         m_link->SubscribeArchive(camera, nullptr, 0, m_consumer, m_context);
         m_link->UnsubscribeLive(camera, m_consumer, m_context);
+        // A paused player sends no picture: one step brings the recorded
+        // picture at the cursor, so that the window does not go on showing
+        // its last live one.
+        if (result == ArchivePaused && HasRange())
+            m_link->SetArchiveMode(OrloDllFrameSync::kSingleStep);
     }
     return result;
+}
+
+bool SharedArchivePlayer::HasRange() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_begin > 0 && m_end > 0 && m_begin < m_end;
 }
 
 int SharedArchivePlayer::Start()

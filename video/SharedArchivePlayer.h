@@ -63,6 +63,8 @@ public:
 
 private:
     int Start();
+    // Whether the archive's bounds are known and make a range.
+    bool HasRange() const;
 
     std::shared_ptr<IOrloServerManager> m_link;
     ArchiveWindows& m_windows;

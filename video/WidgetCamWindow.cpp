@@ -141,6 +141,35 @@ void WidgetCamWindow::SetLive(bool live)
     update();
 }
 
+void WidgetCamWindow::ShowState(int state, double time)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_imageLock);
+        const bool otherMode = m_state != 0 && (m_state == ArchiveLive) != (state == ArchiveLive);
+        if (otherMode) {
+            m_image.fill(Qt::black);
+            m_time = time;
+        } else if (time > 0) {
+            m_time = time;
+        }
+        m_state = state;
+    }
+    update();
+}
+
+QString WidgetCamWindow::StateText()
+{
+    std::lock_guard<std::mutex> lock(m_imageLock);
+    return StateTextLocked();
+}
+
+QString WidgetCamWindow::StateTextLocked() const
+{
+    if (m_time == 0 || m_state == 0)
+        return QString();
+    return StateLabel(m_state) + QString::fromStdString(utils::FormatOleTime(m_time));
+}
+
 void WidgetCamWindow::SetNoPictureText(const QString& text, bool fault)
 {
     if (text == m_noPictureText && fault == m_noPictureFault)
@@ -299,9 +328,7 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
         const QRect text(QPoint(left + 10, top), QPoint(w - 11 - left, top + 19));
         if (m_camera != 0)
             painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("Камера %1").arg(m_camera));
-        if (m_time != 0 && m_state != 0)
-            painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter,
-                             StateLabel(m_state) + QString::fromStdString(utils::FormatOleTime(m_time)));
+        painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, StateTextLocked());
     }
 
     // The bottom line: a stale picture says so, in place of any other text.

@@ -44,6 +44,15 @@ public:
     // Live mode (the default) or the archive, played or paused: only a live
     // picture turns stale. Coming back to live starts the count again.
     void SetLive(bool live);
+    // The window's play state changed: the top band shows the new state at
+    // once, with `time` (the archive cursor, or the last live time) until
+    // the next picture brings its own. Between live and archive the picture
+    // on the screen is blanked (it keeps its size): it is not what the new
+    // mode shows, and the next picture replaces it.
+    void ShowState(int state, double time);
+    // What the top band shows on its right: the state and the picture's
+    // time; empty without either.
+    QString StateText();
     // Why there is no picture: shown before the first picture
     // ("Подключение…" until set). A fault is also added to the line of a
     // stale picture.
@@ -85,6 +94,8 @@ private:
     // The unturned size a frame is painted at, when smaller than the frame.
     QSize ShrunkSize(int frameWidth, int frameHeight) const;
     QString StaleText() const;
+    // StateText with the image lock held.
+    QString StateTextLocked() const;
     void PaintNoPicture();
 
     QImage m_image;

@@ -270,8 +270,11 @@ private slots:
         DialogAppSettings dialog(settings, DialogAppSettings::ModeFull);
         QCOMPARE(dialog.objectName(), QStringLiteral("DialogAppSettings"));
         QCOMPARE(dialog.windowTitle(), QString::fromUtf8("Настройки программы"));
-        QCOMPARE(dialog.minimumSize(), QSize(429, 732));
-        QCOMPARE(dialog.maximumSize(), QSize(429, 732));
+        // Not fixed: it opens at 429 x 732, or as large as its texts need
+        // in the desktop's font.
+        QVERIFY(dialog.width() >= std::max(429, dialog.sizeHint().width()));
+        QVERIFY(dialog.height() >= std::max(732, dialog.sizeHint().height()));
+        QVERIFY(dialog.maximumWidth() > dialog.width());
 
         auto* view = Child<QTableView>(dialog, "tableViewORLOServers");
         QCOMPARE(view->selectionBehavior(), QAbstractItemView::SelectRows);

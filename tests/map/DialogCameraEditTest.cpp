@@ -4,7 +4,6 @@
 #include "map/DialogCameraEdit.h"
 #include "map/QtColorPicker.h"
 
-#include <QApplication>
 #include <QCheckBox>
 #include <QImage>
 #include <QLabel>
@@ -67,8 +66,11 @@ private slots:
         DialogCameraEdit dialog(&camera);
         QCOMPARE(dialog.objectName(), QString("DialogCameraEdit"));
         QCOMPARE(dialog.windowTitle(), QString("Редактирование камеры"));
-        QCOMPARE(dialog.minimumSize(), QSize(611, 302));
-        QCOMPARE(dialog.maximumSize(), QSize(611, 302));
+        // Not fixed: it opens at 611 x 302, or as large as its texts need
+        // in the desktop's font.
+        QVERIFY(dialog.width() >= std::max(611, dialog.sizeHint().width()));
+        QVERIFY(dialog.height() >= std::max(302, dialog.sizeHint().height()));
+        QVERIFY(dialog.maximumWidth() > dialog.width());
         QCOMPARE(Child<QtColorPicker>(dialog, "pushButtonColorPicker")->text(), QString("Цвет"));
         QVERIFY(Child<QtColorPicker>(dialog, "pushButtonColorPicker")->colorDialogEnabled());
 

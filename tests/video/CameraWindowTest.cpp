@@ -1,6 +1,7 @@
 #include "support/FakeCameraViewManager.h"
 #include "support/GuiTestSupport.h"
 
+#include "utils/OleTime.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewForm.h"
 #include "video/IDialogCameraViewManager.h"
@@ -37,6 +38,11 @@ QImage Solid(int width, int height, QColor colour)
 constexpr double kSecond = 1.0 / 86400;
 // A picture's own time: 10:20:30 on some day.
 constexpr double kPictureTime = 46000.0 + (10 * 3600 + 20 * 60 + 30) * kSecond;
+
+QString Time(double ole)
+{
+    return QString::fromStdString(utils::FormatOleTime(ole));
+}
 
 // What the widget paints, on a mid-grey ground.
 QImage Rendered(WidgetCamWindow& widget)
@@ -357,6 +363,53 @@ private slots:
         QVERIFY(!video->PictureStale());
         now += 0.1 * kSecond;
         QVERIFY(video->PictureStale());
+    }
+
+    // Entering the archive: the top band says so at once, with the archive
+    // cursor's time, over a blank picture (the live one is no picture of
+    // the archive); the recorded picture takes its place when it comes.
+    // The window keeps its size, the archive dates in the panel included.
+    void EnteringTheArchiveShowsItAtOnceAndKeepsTheSize()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        WidgetCamWindow* video = window.Video();
+        QImage live = Solid(64, 48, Qt::green);
+        window.SetFrame(live, 3, ArchiveLive, kPictureTime, false);
+        emit window.SignalNewLiveCurrent(kPictureTime);
+        window.Form().pushButtonToggleControls->click();
+        QVERIFY(gui_test::RunPostedEvents());
+        const QSize size = window.size();
+        const QPoint middle(video->width() / 2, video->height() / 2);
+        QCOMPARE(video->StateText(), QString("Живое видео: ") + Time(kPictureTime));
+        QCOMPARE(Rendered(*video).pixelColor(middle), QColor(Qt::green));
+
+        // What the manager tells a window entering the archive: the bounds
+        // and the cursor.
+        const double from = kPictureTime - 3600 * kSecond, to = kPictureTime - 60 * kSecond;
+        emit window.SignalNewArchiveDates(from, to);
+        emit window.SignalNewArchiveCurrent(to);
+        window.Form().buttonArchiveSwitch->click();
+        QCOMPARE(window.State(), int(ArchivePaused));
+        QCOMPARE(video->StateText(), QString("Архив, пауза: ") + Time(to));
+        QCOMPARE(Rendered(*video).pixelColor(middle), QColor(Qt::black));
+
+        QTRY_VERIFY(!window.Form().labelArchiveFrom->text().isEmpty());
+        QVERIFY(gui_test::RunPostedEvents());
+        QCOMPARE(window.size(), size);
+
+        QImage recorded = Solid(64, 48, Qt::red);
+        window.SetFrame(recorded, 3, ArchivePaused, to - kSecond, false);
+        QCOMPARE(video->StateText(), QString("Архив, пауза: ") + Time(to - kSecond));
+        QCOMPARE(Rendered(*video).pixelColor(middle), QColor(Qt::red));
+
+        // Back to live: the archive picture goes the same way.
+        emit window.SignalNewArchiveState(ArchiveLive);
+        QCOMPARE(video->StateText(), QString("Живое видео: ") + Time(kPictureTime));
+        QCOMPARE(Rendered(*video).pixelColor(middle), QColor(Qt::black));
+        QCOMPARE(window.size(), size);
     }
 
     // Before the first picture the area says what the window waits for; the

@@ -6,6 +6,7 @@
 #include "serverlink/OrloLinker.h"
 #include "sim/LiveStreams.h"
 #include "sim/OrloSimServer.h"
+#include "utils/OleTime.h"
 #include "video/DialogCameraTele.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewForm.h"
@@ -77,6 +78,67 @@ private slots:
         QCOMPARE(remembered.size(), std::size_t(1));
         QCOMPARE(remembered[0].X, 300);
         QCOMPARE(remembered[0].Y, 200);
+    }
+
+    // Without a window manager (as on this platform) nothing iconifies a
+    // window: "show/hide windows" hides every window while it sets their
+    // minimised state, and shows them again as it clears it. Any window not
+    // minimised makes the call minimise all of them; a maximised window
+    // keeps its maximised state through it.
+    void HideShowAllWithoutAWindowManager_data()
+    {
+        QTest::addColumn<QList<int>>("states"); // Qt::WindowStates of the windows
+        QTest::addColumn<bool>("minimises");
+        const int normal = Qt::WindowNoState, minimised = Qt::WindowMinimized, maximised = Qt::WindowMaximized;
+        QTest::newRow("all shown") << QList<int>{normal, normal, maximised} << true;
+        QTest::newRow("one shown among minimised ones") << QList<int>{minimised, normal, minimised} << true;
+        QTest::newRow("minimised and maximised counts as minimised")
+            << QList<int>{minimised, minimised | maximised} << false;
+        QTest::newRow("all minimised") << QList<int>{minimised, minimised} << false;
+    }
+    void HideShowAllWithoutAWindowManager()
+    {
+        QFETCH(QList<int>, states);
+        QFETCH(bool, minimises);
+        DialogCameraViewManager manager(nullptr, nullptr);
+        QList<std::shared_ptr<DialogCameraView>> windows;
+        for (int i = 0; i < states.size(); ++i) {
+            manager.ToggleCameraWindow(i + 1, nullptr);
+            windows << manager.Window(i + 1);
+            windows.last()->setWindowState(Qt::WindowStates(states[i]));
+        }
+        // The first window's PTZ panel is a window of its own: it goes and
+        // comes with its camera window.
+        emit windows[0]->SignalEnableTelemetry(true); // no link to ask
+        windows[0]->Form().pushButtonToggleControls->click();
+        windows[0]->Form().buttonTelemetry->click();
+        QVERIFY(windows[0]->Tele());
+
+        manager.HideShowAll();
+        for (int i = 0; i < windows.size(); ++i) {
+            const Qt::WindowStates state = windows[i]->windowState();
+            QCOMPARE(bool(state & Qt::WindowMinimized), minimises);
+            QCOMPARE(windows[i]->isVisible(), !minimises);
+            // Only the minimised bit changes.
+            QCOMPARE(state & ~Qt::WindowMinimized, Qt::WindowStates(states[i]) & ~Qt::WindowMinimized);
+        }
+        QCOMPARE(windows[0]->Tele()->isVisible(), !minimises);
+
+        // The next call turns them all the other way.
+        manager.HideShowAll();
+        for (const auto& window : windows) {
+            QCOMPARE(bool(window->windowState() & Qt::WindowMinimized), !minimises);
+            QCOMPARE(window->isVisible(), minimises);
+        }
+        QCOMPARE(windows[0]->Tele()->isVisible(), minimises);
+
+        // A camera icon clicked brings its hidden window back.
+        if (!minimises) {
+            manager.ToggleCameraWindow(2, nullptr);
+            QVERIFY(manager.Window(2)->isVisible());
+            QVERIFY(!(manager.Window(2)->windowState() & Qt::WindowMinimized));
+        }
+        manager.CloseAll();
     }
 
     void SetDefaultWindowSizeIsClamped()
@@ -264,6 +326,41 @@ private slots:
         QCOMPARE(manager.ArchiveCursor(), 0.0);
     }
 
+    // Entering the archive shows the recorded picture at the archive
+    // cursor (the recording's end) at once, though the player is paused,
+    // and the top band tells the archive from the live picture.
+    void EnteringTheArchiveShowsTheRecordedPictureAtTheCursor()
+    {
+        sim::OrloSimServer server(Config());
+        QVERIFY(server.Start());
+        DialogCameraViewManager manager(nullptr, test_support::ConnectedLink(server, "pw"));
+        manager.ToggleCameraWindow(1, nullptr);
+        auto window = manager.Window(1);
+        WidgetCamWindow* video = window->Video();
+        QTRY_VERIFY_WITH_TIMEOUT(video->StateText().startsWith("Живое видео: "), 10000);
+
+        window->Form().buttonArchiveSwitch->click();
+        QCOMPARE(window->State(), int(ArchivePaused));
+        const double cursor = window->ArchiveCurrent();
+        QVERIFY(cursor > 0 && std::abs(cursor - window->ArchiveTo()) < 1e-9);
+        QCOMPARE(video->StateText(), "Архив, пауза: " + Time(cursor));
+
+        // Every picture from now on is an archive picture: the manager tells
+        // the window its time as the archive's.
+        QSignalSpy recorded(window.get(), &DialogCameraView::SignalNewArchiveCurrent);
+        QTRY_VERIFY_WITH_TIMEOUT(!recorded.isEmpty(), 10000);
+        const double shown = recorded.first().first().toDouble();
+        QVERIFY(shown >= window->ArchiveFrom() && shown <= cursor);
+        QVERIFY2(cursor - shown < 2.0 / 86400, "not the picture at the cursor");
+        QTRY_COMPARE(video->StateText(), "Архив, пауза: " + Time(shown));
+        QTRY_VERIFY(window->Video()->grab().toImage().pixelColor(video->width() / 8, video->height() / 2) !=
+                    QColor(Qt::black));
+        // Paused: one picture, no playing.
+        QVERIFY(gui_test::RunPostedEvents());
+        QCOMPARE(recorded.size(), 1);
+        manager.CloseAll();
+    }
+
     void ArchiveWithoutARangeLeavesTheWindowPausedWithoutDates()
     {
         sim::OrloSimServer server(Config());
@@ -284,6 +381,8 @@ private slots:
     }
 
 private:
+    static QString Time(double ole) { return QString::fromStdString(utils::FormatOleTime(ole)); }
+
     static sim::ServerConfig Config()
     {
         sim::ServerConfig config;
