@@ -28,6 +28,11 @@ void FakeServerLink::SetConnectThrows(bool throws)
     m_connectThrows.store(throws);
 }
 
+void FakeServerLink::SetPlayerMode(int mode)
+{
+    m_playerMode.store(mode);
+}
+
 std::vector<FakeServerLink::Added> FakeServerLink::AddedServers() const
 {
     std::lock_guard<std::mutex> lock(m_mutex);
@@ -330,7 +335,7 @@ int FakeServerLink::SetArchiveMode(int)
 int FakeServerLink::GetArchiveMode(int* mode)
 {
     if (mode)
-        *mode = 3;
+        *mode = m_playerMode.load();
     return link_result::kOk;
 }
 

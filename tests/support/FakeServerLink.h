@@ -22,6 +22,8 @@ public:
     void SetUndecodableCamera(int camera);
     // ConnectServers throws a std::runtime_error while set.
     void SetConnectThrows(bool throws);
+    // The mode GetArchiveMode reports for the archive player (3 at first).
+    void SetPlayerMode(int mode);
 
     // What it was asked.
     struct Added
@@ -101,6 +103,7 @@ private:
     std::vector<Added> m_passwords;
     std::atomic<bool> m_connectThrows{false};
     std::atomic<int> m_connectCalls{0};
+    std::atomic<int> m_playerMode{3};
 };
 
 } // namespace test_support

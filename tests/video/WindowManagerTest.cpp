@@ -1,3 +1,4 @@
+#include "support/FakeServerLink.h"
 #include "support/GuiTestSupport.h"
 #include "support/LinkSupport.h"
 #include "support/TestSupport.h"
@@ -287,6 +288,28 @@ private slots:
 
     // The shared archive player with a simulated server's recording: the
     // windows play it together, forward and backward.
+    // The player's mode poll reporting it stopped (mode 4) pauses every
+    // archive window; live windows stay live.
+    void StoppedPlayerPausesTheArchiveWindowsOnly()
+    {
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        DialogCameraViewManager manager(nullptr, link);
+        manager.ToggleCameraWindow(1, nullptr);
+        manager.ToggleCameraWindow(2, nullptr);
+        auto live = manager.Window(1);
+        auto archive = manager.Window(2);
+        archive->Form().buttonArchiveSwitch->click();
+        archive->Form().buttonArchiveForward->click();
+        QCOMPARE(archive->State(), int(ArchiveForward));
+        QSignalSpy states(&manager, &DialogCameraViewManager::SignalNewArchiveState);
+        QTRY_VERIFY(!states.isEmpty()); // the poll runs: mode 3 changes nothing
+        QCOMPARE(archive->State(), int(ArchiveForward));
+
+        link->SetPlayerMode(4);
+        QTRY_COMPARE(archive->State(), int(ArchivePaused));
+        QCOMPARE(live->State(), int(ArchiveLive));
+    }
+
     void ArchivePlaysInTheWindowsTogether()
     {
         sim::OrloSimServer server(Config());
