@@ -43,10 +43,11 @@ void Controller::FollowServerStates(const std::vector<ServerStateInfo>& states,
     for (const ServerStateInfo& s : states)
         if (Connected(s) && s.firstCamera > 0)
             m_serverCameras[ServerKey(s.host, s.port)] = {s.firstCamera, s.lastCamera};
-    for (const auto& [camera, entry] : m_windowManager->OpenWindowServers()) {
+    for (const auto& window : m_windowManager->OpenWindowServers()) {
+        const int camera = window.first;
         CameraFacts facts;
         facts.camera = camera;
-        facts.windowServer = entry.server;
+        facts.windowServer = window.second.server;
         facts.undecodable = m_link->CompressedVideoUndecodable(camera);
         const auto status = std::find_if(statuses.begin(), statuses.end(),
                                          [camera](const CameraStatusInfo& c) { return c.camera == camera; });
