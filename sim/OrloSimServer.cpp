@@ -12,6 +12,7 @@
 #include <boost/asio/ip/tcp.hpp>
 #include <boost/asio/read.hpp>
 #include <boost/asio/steady_timer.hpp>
+#include <boost/asio/strand.hpp>
 #include <boost/asio/write.hpp>
 
 #include <algorithm>
@@ -250,7 +251,8 @@ OrloSimServer::~OrloSimServer()
 
 namespace {
 
-void AcceptLoop(const std::shared_ptr<tcp::acceptor>& acceptor, const std::function<void(tcp::socket)>& onAccepted);
+void AcceptLoop(const std::shared_ptr<tcp::acceptor>& acceptor, boost::asio::io_context& io,
+                const std::function<void(tcp::socket)>& onAccepted);
 
 } // namespace
 
@@ -308,7 +310,9 @@ bool OrloSimServer::BringUp()
     if (m_impl->fault.load() == Fault::RefuseConnections)
         return true;
     boost::system::error_code ec;
-    auto acceptor = std::make_shared<tcp::acceptor>(m_impl->io);
+    // The acceptor's work (accepting, and closing it when taken down) runs
+    // on a strand of its own: the io threads never touch it at once.
+    auto acceptor = std::make_shared<tcp::acceptor>(boost::asio::make_strand(m_impl->io));
     const tcp::endpoint endpoint(boost::asio::ip::make_address(m_config.address, ec),
                                  static_cast<unsigned short>(m_impl->port));
     if (ec) {
@@ -328,7 +332,7 @@ bool OrloSimServer::BringUp()
     }
     m_impl->port = acceptor->local_endpoint().port();
     m_impl->acceptor = acceptor;
-    AcceptLoop(acceptor, [this](tcp::socket socket) {
+    AcceptLoop(acceptor, m_impl->io, [this](tcp::socket socket) {
         auto session = std::make_shared<Session>(*this, m_impl->io, std::move(socket));
         {
             std::lock_guard<std::mutex> lock(m_impl->mutex);
@@ -352,9 +356,9 @@ void OrloSimServer::TakeDown()
         std::lock_guard<std::mutex> lock(m_impl->mutex);
         m_impl->up = false;
         if (m_impl->acceptor) {
-            // Closed on the io threads, where the pending accept runs.
+            // Closed on the acceptor's strand, where the pending accept runs.
             std::shared_ptr<tcp::acceptor> acceptor = std::move(m_impl->acceptor);
-            boost::asio::post(m_impl->io, [acceptor] {
+            boost::asio::post(acceptor->get_executor(), [acceptor] {
                 boost::system::error_code ignored;
                 acceptor->close(ignored);
             });
@@ -512,14 +516,16 @@ void OrloSimServer::OnRequest(const ReceivedRequest& request, Reply& reply)
 
 namespace {
 
-void AcceptLoop(const std::shared_ptr<tcp::acceptor>& acceptor, const std::function<void(tcp::socket)>& onAccepted)
+// Accepted connections run on the io threads, not on the acceptor's strand.
+void AcceptLoop(const std::shared_ptr<tcp::acceptor>& acceptor, boost::asio::io_context& io,
+                const std::function<void(tcp::socket)>& onAccepted)
 {
-    acceptor->async_accept([acceptor, onAccepted](boost::system::error_code ec, tcp::socket socket) {
+    acceptor->async_accept(io, [acceptor, &io, onAccepted](boost::system::error_code ec, tcp::socket socket) {
         if (ec == boost::asio::error::operation_aborted || !acceptor->is_open())
             return;
         if (!ec)
             onAccepted(std::move(socket));
-        AcceptLoop(acceptor, onAccepted);
+        AcceptLoop(acceptor, io, onAccepted);
     });
 }
 
