@@ -1,6 +1,6 @@
 #include "CameraWindowNotes.h"
 
-#include "utils/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 
@@ -52,7 +52,7 @@ WindowNote Waiting(const char* text)
 
 std::pair<std::string, int> ServerKey(const std::string& host, int port)
 {
-    return {utils::LowerAscii(host), port};
+    return {platform::LowerAscii(host), port};
 }
 
 bool Carries(int first, int last, int camera)

@@ -10,7 +10,7 @@
 #include "app/CameraWindowNotes.h"
 #include "app/Loktara.h"
 #include "app/OrloAvtoHelper.h"
-#include "clientlib/wire/OrloLimits.h"
+#include "wire/OrloLimits.h"
 #include "config/LocalText.h"
 #include "map/SceneView.h"
 #include "serverlink/IOrloServerManager.h"

@@ -11,8 +11,8 @@
 #include "sim/TestPicture.h"
 #include "sim/VideoEncoder.h"
 #include "standins/OrloAvcDecStandIn.h"
-#include "video/processing/ColorConversion.h"
-#include "video/processing/MPEG4SequenceProcessor.h"
+#include "decoding/ColorConversion.h"
+#include "decoding/MPEG4SequenceProcessor.h"
 
 #include <chrono>
 #include <cstdio>

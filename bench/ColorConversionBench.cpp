@@ -1,7 +1,7 @@
 // YUY2 to 24-bit blue-green-red pixels: ours against libyuv and libswscale
 // on the same picture, one thread each.
 
-#include "video/processing/ColorConversion.h"
+#include "decoding/ColorConversion.h"
 
 #include <benchmark/benchmark.h>
 #include <libyuv.h>

@@ -3,9 +3,9 @@
 // Shared state and steps of the built-in client library (internal).
 
 #include "clientlib/TServerDM.h"
-#include "clientlib/wire/OrloLimits.h"
-#include "clientlib/wire/OrloRecords.h"
-#include "clientlib/wire/Protocol.h"
+#include "wire/OrloLimits.h"
+#include "wire/OrloRecords.h"
+#include "wire/Protocol.h"
 #include "platform/CriticalSection.h"
 
 #include <atomic>

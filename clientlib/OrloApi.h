@@ -7,7 +7,7 @@
 // of a function in the maker's library is "@" + name + "$qqs" + code. The
 // last column is 1 for the functions our built-in library implements.
 
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloRecords.h"
 
 #define ORLO_FUNCTIONS(X)                                                                                              \
     X(0, OrloClient_OpenServer, "pct1iii", int, (char* name, char* address, int port, int bandwidth, int options),     \

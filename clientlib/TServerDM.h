@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloRecords.h"
 
 #include <atomic>
 #include <chrono>

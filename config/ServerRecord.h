@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlib/wire/OrloLimits.h"
+#include "wire/OrloLimits.h"
 
 #include <string>
 #include <vector>

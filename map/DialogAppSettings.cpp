@@ -1,6 +1,6 @@
 #include "DialogAppSettings.h"
 
-#include "clientlib/wire/OrloLimits.h"
+#include "wire/OrloLimits.h"
 #include "config/LocalText.h"
 #include "map/OrloTableModel.h"
 

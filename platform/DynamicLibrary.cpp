@@ -1,6 +1,6 @@
 #include "DynamicLibrary.h"
 
-#include "utils/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 #include <dlfcn.h>
 #include <limits.h>
@@ -22,7 +22,7 @@ bool EndsWith(const std::string& text, const std::string& tail)
 
 std::string LibraryFileName(const std::string& windowsName)
 {
-    if (!EndsWith(utils::LowerAscii(windowsName), ".dll"))
+    if (!EndsWith(platform::LowerAscii(windowsName), ".dll"))
         return windowsName;
     const auto slash = windowsName.find_last_of("/\\");
     const std::string dir = slash == std::string::npos ? std::string() : windowsName.substr(0, slash + 1);

@@ -1,6 +1,6 @@
 #include "FrameDecoding.h"
 
-#include "video/processing/ColorConversion.h"
+#include "decoding/ColorConversion.h"
 
 #include <turbojpeg.h>
 

@@ -4,8 +4,8 @@
 // optional block overlays, and the walk over a live reply's buffer. Pure
 // functions over caller-owned state, used by the server link under its lock.
 
-#include "clientlib/wire/OrloRecords.h"
-#include "video/processing/TOrloFrame.h"
+#include "wire/OrloRecords.h"
+#include "decoding/TOrloFrame.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,11 +1,11 @@
 #pragma once
 
-#include "clientlib/wire/OrloLimits.h"
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloLimits.h"
+#include "wire/OrloRecords.h"
 #include "serverlink/DecodePool.h"
 #include "serverlink/FrameDecoding.h"
-#include "video/processing/MPEG4FrameStorage.h"
-#include "video/processing/TOrloFrame.h"
+#include "decoding/MPEG4FrameStorage.h"
+#include "decoding/TOrloFrame.h"
 
 #include <atomic>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloRecords.h"
 
 #include <cstdint>
 #include <string>
@@ -18,6 +18,16 @@ constexpr int kNotDecodable = -21;
 constexpr int kLibraryNotLoaded = -510;
 constexpr int kNotSupported = -600;
 } // namespace link_result
+
+// The modes of the link's one archive player (SetArchiveMode,
+// GetArchiveMode).
+enum ArchivePlayerMode
+{
+    kPlayForward = 1,
+    kPlayBackward = 2,
+    kSingleStep = 3, // one picture in the current direction, then stopped
+    kStopped = 4,
+};
 
 struct ServerStateInfo
 {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloRecords.h"
 
 // What a server's answer to the login says. The program and orlo-probe read
 // it the same way, so that both name the same cause.

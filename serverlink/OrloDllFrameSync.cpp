@@ -1,7 +1,7 @@
 #include "OrloDllFrameSync.h"
 
-#include "clientlib/wire/OrloLimits.h"
-#include "video/processing/OrloTimeLine.h"
+#include "wire/OrloLimits.h"
+#include "decoding/OrloTimeLine.h"
 
 #include <algorithm>
 #include <chrono>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "clientlib/wire/OrloLimits.h"
+#include "wire/OrloLimits.h"
 #include "serverlink/IOrloServerManager.h"
-#include "video/processing/TOrloFrame.h"
+#include "decoding/TOrloFrame.h"
 
 #include <atomic>
 #include <map>
@@ -23,14 +23,6 @@ class OrloDllModule;
 class OrloDllFrameSync
 {
 public:
-    enum ArchiveMode
-    {
-        kPlayForward = 1,
-        kPlayBackward = 2,
-        kSingleStep = 3,
-        kStopped = 4,
-    };
-
     OrloDllFrameSync();
     ~OrloDllFrameSync();
     OrloDllFrameSync(const OrloDllFrameSync&) = delete;

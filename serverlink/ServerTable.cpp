@@ -1,6 +1,6 @@
 #include "ServerTable.h"
 
-#include "utils/AsciiCase.h"
+#include "platform/AsciiCase.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -9,7 +9,7 @@ namespace {
 
 bool SameHost(const std::string& a, const std::string& b)
 {
-    return a.size() == b.size() && utils::LowerAscii(a) == utils::LowerAscii(b);
+    return a.size() == b.size() && platform::LowerAscii(a) == platform::LowerAscii(b);
 }
 
 } // namespace

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clientlib/wire/OrloLimits.h"
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloLimits.h"
+#include "wire/OrloRecords.h"
 #include "serverlink/IOrloServerManager.h"
 
 #include <string>

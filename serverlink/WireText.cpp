@@ -1,6 +1,6 @@
 #include "WireText.h"
 
-#include "clientlib/wire/PasswordKeys.h"
+#include "wire/PasswordKeys.h"
 
 #include <QByteArray>
 #include <QString>

@@ -2,8 +2,8 @@
 
 #include "OrloSimServer.h"
 
-#include "clientlib/wire/OrloRecords.h"
-#include "clientlib/wire/PasswordKeys.h"
+#include "wire/OrloRecords.h"
+#include "wire/PasswordKeys.h"
 #include "sim/TextCodec.h"
 
 #include <cstring>

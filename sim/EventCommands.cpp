@@ -3,7 +3,7 @@
 
 #include "OrloSimServer.h"
 
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloRecords.h"
 #include "sim/LiveStreams.h"
 #include "sim/TextCodec.h"
 

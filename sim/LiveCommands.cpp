@@ -2,7 +2,7 @@
 
 #include "OrloSimServer.h"
 
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloRecords.h"
 #include "sim/LiveStreams.h"
 
 #include <algorithm>

@@ -1,6 +1,6 @@
 #include "OrloSimServer.h"
 
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloRecords.h"
 #include "sim/ConfigStore.h"
 #include "sim/LiveStreams.h"
 #include "sim/Recording.h"

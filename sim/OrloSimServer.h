@@ -1,6 +1,6 @@
 #pragma once
 
-#include "clientlib/wire/Protocol.h"
+#include "wire/Protocol.h"
 #include "sim/Recording.h"
 
 #include <chrono>

@@ -4,7 +4,7 @@
 // library's code in instead of loading it (the fuzz target, the measurement
 // program), and the pipeline's binding to them.
 
-#include "video/processing/MPEG4SequenceDecoder.h"
+#include "decoding/MPEG4SequenceDecoder.h"
 
 #include <cstdint>
 

@@ -6,12 +6,12 @@
 // answer, the probe ends within its time-out.
 
 #include "app/OrloAvtoHelper.h"
-#include "clientlib/wire/OrloLimits.h"
+#include "wire/OrloLimits.h"
 #include "platform/DebugOutput.h"
 #include "serverlink/LoginOutcome.h"
 #include "serverlink/OrloLinker.h"
 #include "utils/OleTime.h"
-#include "video/processing/TOrloFrame.h"
+#include "decoding/TOrloFrame.h"
 
 #include <QChar>
 #include <QImage>

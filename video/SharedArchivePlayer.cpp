@@ -1,6 +1,5 @@
 #include "SharedArchivePlayer.h"
 
-#include "serverlink/OrloDllFrameSync.h"
 #include "utils/ThreadPool.h"
 #include "video/CameraViewRelay.h"
 #include "video/IDialogCameraViewManager.h"
@@ -110,7 +109,7 @@ int SharedArchivePlayer::Toggle(int camera, bool on)
         // picture at the cursor, so that the window does not go on showing
         // its last live one.
         if (result == ArchivePaused && HasRange())
-            m_link->SetArchiveMode(OrloDllFrameSync::kSingleStep);
+            m_link->SetArchiveMode(kSingleStep);
     }
     return result;
 }
@@ -205,6 +204,6 @@ void SharedArchivePlayer::OnNewState(int state)
 {
     // The player stopped (mode 4): every archive window shows "paused"; live
     // windows ignore the signal.
-    if (state == OrloDllFrameSync::kStopped)
+    if (state == kStopped)
         m_windows.EmitStateToWindows(ArchivePaused, 0);
 }

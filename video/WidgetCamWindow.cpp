@@ -1,6 +1,6 @@
 #include "WidgetCamWindow.h"
 
-#include "video/processing/ColorConversion.h"
+#include "decoding/ColorConversion.h"
 
 #include "utils/OleTime.h"
 #include "video/IDialogCameraViewManager.h"

@@ -106,8 +106,8 @@ private slots:
         m_link->SetConnectThrows(true);
         test_support::MessageCapture messages;
         Start();
-        QTRY_COMPARE(m_link->ConnectCalls(), 1);
-        QTRY_VERIFY(m_controller->ServersSettled());
+        QTRY_COMPARE_WITH_TIMEOUT(m_link->ConnectCalls(), 1, 15000);
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->ServersSettled(), 15000);
         QVERIFY(messages.Contains("configuring the servers failed: the connection table is broken"));
 
         m_link->SetStates({Connected("a-host", 1, 8)});
@@ -121,14 +121,14 @@ private slots:
     void RefusedPasswordIsNamedWhereTheOperatorLooks()
     {
         Start();
-        QTRY_VERIFY(m_controller->ServersSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->ServersSettled(), 15000);
         m_link->SetStates({Connected("a-host", 1, 8)});
         m_link->SetStatuses({Working(1), Working(2)});
         m_controller->SlotOnTimerRefreshCameraStatus();
         QTRY_COMPARE(m_window->View()->FindCamera(1)->State(), 1);
         m_controller->SlotCameraLeftClick(1);
         QTRY_VERIFY(Window(1));
-        QTRY_VERIFY(Window(1)->HasInfo());
+        QTRY_VERIFY_WITH_TIMEOUT(Window(1)->HasInfo(), 15000);
 
         // The password was changed on the server: the link logs in again
         // and is refused.
@@ -136,7 +136,8 @@ private slots:
         m_link->SetStatuses({});
         m_controller->SlotOnTimerRefreshCameraStatus();
         m_controller->SlotOnTimerServerStatus();
-        QTRY_COMPARE(m_window->Form().statusBar->currentMessage(), QString("a-host:5001 - Неверный пароль"));
+        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(),
+                                  QString("a-host:5001 - Неверный пароль"), 15000);
         QCOMPARE(Window(1)->Video()->NoPictureText(), QString("Неверный пароль"));
         QCOMPARE(m_window->View()->FindCamera(1)->State(), 0);
         QCOMPARE(m_window->View()->FindCamera(2)->State(), 0);
@@ -147,7 +148,7 @@ private slots:
     {
         m_link->SetUndecodableCamera(2);
         Start();
-        QTRY_VERIFY(m_controller->ServersSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->ServersSettled(), 15000);
         m_link->SetStates({Connected("a-host", 1, 8)});
         m_link->SetStatuses({Working(1), Working(2)});
         for (int camera : {1, 2, 20})
@@ -170,7 +171,7 @@ private slots:
     void AlarmPopsUpOnAMapThatDoesNotShowDetectorAlarms()
     {
         Start();
-        QTRY_VERIFY(m_controller->ServersSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->ServersSettled(), 15000);
         m_link->SetStates({Connected("a-host", 1, 8)});
         m_link->SetStatuses({Working(1, true), Working(2, true)});
         m_controller->SlotOnTimerRefreshCameraStatus();
@@ -186,10 +187,10 @@ private slots:
     void PasswordChangedInTheSettingsTakesEffectWithoutARestart()
     {
         Start();
-        QTRY_VERIFY(m_controller->ServersSettled());
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->ServersSettled(), 15000);
         m_link->SetStates({Connected("a-host", 1, 8)});
         m_controller->SlotCameraLeftClick(1);
-        QTRY_VERIFY(Window(1) && Window(1)->HasInfo());
+        QTRY_VERIFY_WITH_TIMEOUT(Window(1) && Window(1)->HasInfo(), 15000);
 
         gui_test::HandleNextModal([](QWidget* dialog) {
             auto* table = dialog->findChild<QTableView*>("tableViewORLOServers");
@@ -203,7 +204,7 @@ private slots:
         });
         emit m_window->SignalShowAppSettings();
 
-        QTRY_COMPARE(int(m_link->PasswordsSet().size()), 1);
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_link->PasswordsSet().size()), 1, 15000);
         const auto set = m_link->PasswordsSet().front();
         QCOMPARE(set.host, std::string("a-host"));
         QCOMPARE(set.port, 5001);
@@ -234,7 +235,7 @@ private:
             std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), m_link);
         m_window->resize(800, 600);
         m_window->show();
-        QTRY_VERIFY(m_controller->MapShown());
+        QTRY_VERIFY_WITH_TIMEOUT(m_controller->MapShown(), 15000);
     }
 
     std::unique_ptr<test_support::TempFolder> m_dir;

@@ -1,4 +1,4 @@
-#include "clientlib/wire/Protocol.h"
+#include "wire/Protocol.h"
 
 #include <gtest/gtest.h>
 

@@ -9,8 +9,8 @@
 
 #include "standins/OrloAvcDecStandIn.h"
 #include "standins/avcdec/AvcDecoder.h"
-#include "video/processing/MPEG4FrameStorage.h"
-#include "video/processing/Sequence.h"
+#include "decoding/MPEG4FrameStorage.h"
+#include "decoding/Sequence.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -2,7 +2,7 @@
 // JPEG pictures and block overlays.
 //   frame_fuzz_seeds DIRECTORY
 
-#include "clientlib/wire/OrloRecords.h"
+#include "wire/OrloRecords.h"
 
 #include <turbojpeg.h>
 

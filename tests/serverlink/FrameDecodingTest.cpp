@@ -1,5 +1,5 @@
 #include "serverlink/FrameDecoding.h"
-#include "video/processing/ColorConversion.h"
+#include "decoding/ColorConversion.h"
 
 #include "support/TestPictures.h"
 

@@ -2,7 +2,7 @@
 // cannot be decoded, and compressed video decoded to luminance.
 
 #include "serverlink/OrloLinker.h"
-#include "video/processing/TOrloFrame.h"
+#include "decoding/TOrloFrame.h"
 
 #include "sim/LiveStreams.h"
 #include "support/LinkFixture.h"

@@ -1,6 +1,6 @@
 #include "serverlink/OrloDllFrameSync.h"
 #include "serverlink/OrloLinker.h"
-#include "video/processing/TOrloFrame.h"
+#include "decoding/TOrloFrame.h"
 
 #include "sim/LiveStreams.h"
 #include "support/LinkFixture.h"

@@ -5,9 +5,9 @@
 #include "FakeAvcLibrary.h"
 
 #include "support/TestSupport.h"
-#include "video/processing/MPEG4FrameStorage.h"
-#include "video/processing/MPEG4SequenceProcessor.h"
-#include "video/processing/Sequence.h"
+#include "decoding/MPEG4FrameStorage.h"
+#include "decoding/MPEG4SequenceProcessor.h"
+#include "decoding/Sequence.h"
 
 #include <gtest/gtest.h>
 

@@ -1,10 +1,10 @@
 #pragma once
 
 #include "utils/ThreadPool.h"
-#include "video/processing/MPEG4SequenceDecoder.h"
-#include "video/processing/OrloTimeLine.h"
-#include "video/processing/Sequence.h"
-#include "video/processing/TOrloFrame.h"
+#include "decoding/MPEG4SequenceDecoder.h"
+#include "decoding/OrloTimeLine.h"
+#include "decoding/Sequence.h"
+#include "decoding/TOrloFrame.h"
 
 #include <atomic>
 #include <functional>

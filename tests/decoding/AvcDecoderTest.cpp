@@ -2,7 +2,7 @@
 // with the ffmpeg tool (tests/data/avc/README) decoded block by block.
 
 #include "standins/avcdec/AvcDecoder.h"
-#include "video/processing/ColorConversion.h"
+#include "decoding/ColorConversion.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "video/processing/AvcDecoderApi.h"
+#include "decoding/AvcDecoderApi.h"
 
 #include <cstdint>
 

@@ -5,7 +5,7 @@
 // first one's bytes (the next ones count up). Pictures are 4x2 packed 4:2:2.
 // The payload is read only when its pictures are asked for.
 
-#include "video/processing/MPEG4SequenceDecoder.h"
+#include "decoding/MPEG4SequenceDecoder.h"
 
 #include <cstdint>
 #include <mutex>

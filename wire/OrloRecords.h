@@ -3,7 +3,7 @@
 // Records that cross the client library's boundary. Their layouts are
 // byte-exact: the maker's library and ours both use them.
 
-#include "clientlib/wire/OrloLimits.h"
+#include "wire/OrloLimits.h"
 #include <cstddef>
 
 #include <cstdint>

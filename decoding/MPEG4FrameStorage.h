@@ -2,10 +2,10 @@
 
 #include "platform/DynamicLibrary.h"
 #include "utils/ThreadPool.h"
-#include "video/processing/MPEG4SequenceDecoder.h"
-#include "video/processing/MPEG4SequenceProcessor.h"
-#include "video/processing/Sequence.h"
-#include "video/processing/TOrloFrame.h"
+#include "decoding/MPEG4SequenceDecoder.h"
+#include "decoding/MPEG4SequenceProcessor.h"
+#include "decoding/Sequence.h"
+#include "decoding/TOrloFrame.h"
 
 #include <cstdint>
 #include <functional>

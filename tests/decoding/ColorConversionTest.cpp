@@ -1,4 +1,4 @@
-#include "video/processing/ColorConversion.h"
+#include "decoding/ColorConversion.h"
 
 #include <gtest/gtest.h>
 
