@@ -3,6 +3,7 @@
 
 #include "app/Controller.h"
 #include "app/Loktara.h"
+#include "app/LoktaraForm.h"
 #include "config/GeneralSettings.h"
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
@@ -10,6 +11,7 @@
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
 
+#include "support/CameraWindows.h"
 #include "support/FakeServerLink.h"
 #include "support/GuiTestSupport.h"
 #include "support/Records.h"
@@ -71,7 +73,7 @@ private slots:
 
         said.clear();
         gui_test::AnswerNextMessageBox(QMessageBox::Ok, &said);
-        QVERIFY(m_controller->LoadMap(Maps() + "Other.xml", true));
+        ChooseMap("Other");
         QCOMPARE(Cleaned(said), expected);
 
         Block(Maps() + "Other.xml");
@@ -127,24 +129,34 @@ private slots:
         Start();
         m_controller->SlotCameraLeftClick(1);
         m_controller->SlotCameraLeftClick(2);
-        DialogCameraViewManager* windows = m_controller->WindowManager();
-        QVERIFY(windows->Window(1) && windows->Window(2));
-        windows->Window(2)->findChild<QPushButton*>("buttonArchiveSwitch")->click();
-        QVERIFY(windows->Window(2)->State() != ArchiveLive);
+        QVERIFY(Window(1) && Window(2));
+        Window(2)->findChild<QPushButton*>("buttonArchiveSwitch")->click();
+        QVERIFY(Window(2)->State() != ArchiveLive);
 
-        QVERIFY(m_controller->LoadMap(Maps() + "Other.xml", true));
+        ChooseMap("Other");
         if (removeOnMapChange) {
-            QVERIFY(windows->OpenCameras().empty());
+            QVERIFY(gui_test::CameraWindows(m_window.get()).empty());
         } else {
-            QCOMPARE(windows->OpenCameras(), (std::vector<int>{1, 2}));
-            QCOMPARE(windows->Window(2)->State(), int(ArchiveLive));
-            QCOMPARE(windows->Window(1)->State(), int(ArchiveLive));
+            QCOMPARE(int(gui_test::CameraWindows(m_window.get()).size()), 2);
+            QCOMPARE(Window(2)->State(), int(ArchiveLive));
+            QCOMPARE(Window(1)->State(), int(ArchiveLive));
         }
     }
 
 private:
     QString Maps() const { return m_dir->Path() + "/maps/"; }
     QString SettingsPath() const { return m_dir->Path() + "/settings.xml"; }
+
+    DialogCameraView* Window(int camera) const { return gui_test::CameraWindow(m_window.get(), camera); }
+
+    // Chooses a map in the maps toolbar.
+    void ChooseMap(const QString& name)
+    {
+        for (QAction* a : m_window->Form().mapsToolBar->actions())
+            if (a->text() == name)
+                a->trigger();
+        QCOMPARE(m_window->windowTitle(), name);
+    }
 
     // A folder in the file's place: nothing can be written there.
     static void Block(const QString& path)
@@ -167,7 +179,7 @@ private:
                                                                 std::make_shared<test_support::FakeServerLink>());
         m_window->resize(800, 600);
         m_window->show();
-        QTRY_VERIFY(m_controller->MapShown());
+        QTRY_VERIFY(m_window->View()->MapItem());
     }
 
     std::unique_ptr<test_support::TempFolder> m_dir;

@@ -14,6 +14,7 @@
 #include "video/WidgetCamWindow.h"
 
 #include "clientlib/TServerDM.h"
+#include "support/CameraWindows.h"
 #include "support/GuiTestSupport.h"
 #include "support/Records.h"
 #include "support/TestSupport.h"
@@ -55,6 +56,7 @@ private slots:
     {
         m_controller.reset();
         m_window.reset();
+        m_link.reset();
         clientlib::SetSocketTimeoutMs(10000);
         m_server.reset();
         m_dir.reset();
@@ -70,7 +72,7 @@ private slots:
         const QString expected = QString("127.0.0.1:%1 - Подключен").arg(m_server->Port());
         QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), expected, 15000);
         std::vector<ServerStateInfo> states;
-        QCOMPARE(m_controller->Link()->GetServerStates(states), 0);
+        QCOMPARE(m_link->GetServerStates(states), 0);
         QCOMPARE(states.size(), std::size_t(1)); // the duplicate was not added
 
         // Click the camera's icon.
@@ -79,21 +81,21 @@ private slots:
         QVERIFY(item);
         const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
         QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(m_controller->WindowManager()->Window(3));
-        auto window = m_controller->WindowManager()->Window(3);
+        QTRY_VERIFY(Window(3));
+        auto window = Window(3);
         QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
         QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Камера 3, 127.0.0.1:%1").arg(m_server->Port()),
                                   10000);
         // The link was given 500000, not the map's traffic value.
         std::string host, password;
         int port = 0, bandwidth = 0;
-        QCOMPARE(m_controller->Link()->GetCameraServer(3, host, password, &port, &bandwidth), 0);
+        QCOMPARE(m_link->GetCameraServer(3, host, password, &port, &bandwidth), 0);
         QCOMPARE(bandwidth, 500000);
         QCOMPARE(password, std::string("pw"));
 
         // Clicking again closes the window.
         QTest::mousePress(view->viewport(), Qt::LeftButton, Qt::NoModifier, at);
-        QTRY_VERIFY(!m_controller->WindowManager()->Window(3));
+        QTRY_VERIFY(!Window(3));
     }
 
     void HoveringACameraShowsItsLiveThumbnailServerAndName()
@@ -125,8 +127,6 @@ private slots:
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &away);
         QVERIFY(!view->Preview());
-        QVERIFY(gui_test::RunPostedEvents());
-        QCOMPARE(m_controller->PreviewCamera(), 0);
     }
 
     // A camera that sends compressed video while the decoder library is
@@ -141,16 +141,14 @@ private slots:
         m_server->SetStream(0, stream);
         WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw", 0)}, 1);
         Start(std::make_shared<OrloLinker>(2));
-        QTRY_VERIFY(m_controller->MapShown());
-        m_controller->WindowManager()->ToggleCameraWindow(1, nullptr);
+        m_controller->SlotCameraLeftClick(1);
         QTRY_VERIFY_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage().contains(
                                      "Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2"),
                                  15000);
         QVERIFY(m_window->Form().statusBar->currentMessage().startsWith(
             QString("127.0.0.1:%1 - Подключен").arg(m_server->Port())));
         // And so does the camera's own window.
-        QTRY_COMPARE_WITH_TIMEOUT(m_controller->WindowManager()->Window(1)->Video()->NoPictureText(),
-                                  QString("Нет декодера сжатого видео"), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Window(1)->Video()->NoPictureText(), QString("Нет декодера сжатого видео"), 5000);
     }
 
     // A wrong password is never shown as connected: the status bar and the
@@ -166,8 +164,8 @@ private slots:
         const QString refused = QString("127.0.0.1:%1 - Неверный пароль").arg(m_server->Port());
         QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), refused, 15000);
         m_controller->SlotCameraLeftClick(3);
-        QTRY_VERIFY(m_controller->WindowManager()->Window(3));
-        auto window = m_controller->WindowManager()->Window(3);
+        QTRY_VERIFY(Window(3));
+        auto window = Window(3);
         QTRY_COMPARE_WITH_TIMEOUT(window->Video()->NoPictureText(), QString("Неверный пароль"), 5000);
         QCOMPARE(m_window->View()->FindCamera(3)->State(), 0);
 
@@ -206,8 +204,8 @@ private slots:
         WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw")}, 3);
         Start(std::make_shared<OrloLinker>(2));
         m_controller->SlotCameraLeftClick(3);
-        QTRY_VERIFY(m_controller->WindowManager()->Window(3));
-        auto window = m_controller->WindowManager()->Window(3);
+        QTRY_VERIFY(Window(3));
+        auto window = Window(3);
         QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
 
         m_server->SetFault(sim::Fault::Stall);
@@ -222,27 +220,14 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->Video()->PictureStale(), 10000);
     }
 
-    void MapWithoutServersEmptiesTheLink()
-    {
-        WriteMap("Empty", {}, 1);
-        Start(std::make_shared<OrloLinker>(2));
-        QTRY_VERIFY(m_controller->MapShown());
-        QTRY_VERIFY_WITH_TIMEOUT(m_controller->ServersSettled(), 5000);
-        std::vector<ServerStateInfo> states;
-        QCOMPARE(m_controller->Link()->GetServerStates(states), 0);
-        QVERIFY(states.empty());
-        m_window->Form().statusBar->showMessage("old text");
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), QString(), 10000);
-    }
-
     void WindowOpenedWhileItsServerIsDownLearnsItsServerWhenItComesBack()
     {
         m_server->SetFault(sim::Fault::RefuseConnections);
         WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw")}, 3);
         Start(std::make_shared<OrloLinker>(2));
         m_controller->SlotCameraLeftClick(3);
-        QTRY_VERIFY(m_controller->WindowManager()->Window(3));
-        auto window = m_controller->WindowManager()->Window(3);
+        QTRY_VERIFY(Window(3));
+        auto window = Window(3);
         QVERIFY(gui_test::RunPostedEvents());
         QCOMPARE(window->windowTitle(), QString("Камера 3"));
         // Its video area says what the status bar says of the server.
@@ -273,28 +258,24 @@ private slots:
         Start(std::make_shared<OrloLinker>(2));
         SceneView* view = m_window->View();
         QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 1, 15000); // working
-        DialogCameraViewManager* windows = m_controller->WindowManager();
 
         m_server->QueuePlate(0, "А123ВС77");
-        QTRY_VERIFY_WITH_TIMEOUT(windows->Window(1), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(windows->Window(1)->Video()->BottomText(), QString("Распознан номер: А123ВС77"),
-                                  5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Window(1), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Window(1)->Video()->BottomText(), QString("Распознан номер: А123ВС77"), 5000);
 
         m_server->UpdateCamera(1, [](sim::CameraState& c) { c.motion = true; });
         QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 2, 5000); // red
-        QTRY_VERIFY_WITH_TIMEOUT(windows->Window(2), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(windows->Window(2)->Video()->BottomText(), QString("Тревога детектора движения"),
-                                  5000);
+        QTRY_VERIFY_WITH_TIMEOUT(Window(2), 5000);
+        QTRY_COMPARE_WITH_TIMEOUT(Window(2)->Video()->BottomText(), QString("Тревога детектора движения"), 5000);
 
         // Not chosen for pop-up: the icon turns red, no window opens...
         m_server->UpdateCamera(2, [](sim::CameraState& c) { c.motion = true; });
         QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(3)->State(), 2, 5000);
-        QVERIFY(!windows->Window(3));
+        QVERIFY(!Window(3));
         // ... but once its window is open it shows the alarm.
         m_controller->SlotCameraLeftClick(3);
-        QTRY_VERIFY(windows->Window(3));
-        QTRY_COMPARE_WITH_TIMEOUT(windows->Window(3)->Video()->BottomText(), QString("Тревога детектора движения"),
-                                  5000);
+        QTRY_VERIFY(Window(3));
+        QTRY_COMPARE_WITH_TIMEOUT(Window(3)->Video()->BottomText(), QString("Тревога детектора движения"), 5000);
 
         // Marked wins over everything; a camera that stops working turns grey.
         m_server->UpdateCamera(1, [](sim::CameraState& c) { c.marked = true; });
@@ -327,21 +308,6 @@ private slots:
         QVERIFY(m_server->BringUp());
         QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 1, 40000);
         QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 2, 5000);
-    }
-
-    void PopUpListsFollowTheCameraSettings()
-    {
-        MapRecord map = test_support::Map("Plan", "plan.svg", {}, {test_support::Camera(4, 10, 10)});
-        map.Cameras[0].ShowOnNewAlarm = 1;
-        WriteMapRecord(map);
-        Start(std::make_shared<OrloLinker>(2));
-        QCOMPARE(m_controller->AlarmPopups(), std::vector<int>{4});
-        m_controller->SlotCameraParamsChanged(4, false, true);
-        QVERIFY(m_controller->AlarmPopups().empty());
-        QCOMPARE(m_controller->PlatePopups(), std::vector<int>{4});
-        m_controller->SlotCameraParamsChanged(4, true, true);
-        m_controller->SlotCameraParamsChanged(4, true, true);
-        QCOMPARE(m_controller->AlarmPopups(), std::vector<int>{4});
     }
 
     void QuittingWhileAServerAnswersByTheDripFinishesAndWritesSettings()
@@ -387,19 +353,23 @@ private:
         QVERIFY(SettingsManager::WriteSettings(m_dir->Path() + "/settings.xml", settings));
     }
 
+    DialogCameraView* Window(int camera) const { return gui_test::CameraWindow(m_window.get(), camera); }
+
     void Start(std::shared_ptr<IOrloServerManager> link, Loktara* window = nullptr)
     {
+        m_link = link;
         m_window.reset(window ? window : new Loktara());
         m_controller =
             std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), std::move(link));
         m_window->resize(800, 600);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));
-        QTRY_VERIFY(m_controller->MapShown());
+        QTRY_VERIFY(m_window->View()->MapItem());
     }
 
     std::unique_ptr<test_support::TempFolder> m_dir;
     std::unique_ptr<sim::OrloSimServer> m_server;
+    std::shared_ptr<IOrloServerManager> m_link;
     std::unique_ptr<Loktara> m_window;
     std::unique_ptr<controller::Controller> m_controller;
 };

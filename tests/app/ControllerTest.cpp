@@ -9,6 +9,8 @@
 #include "map/MapDocument.h"
 #include "map/SceneView.h"
 
+#include "support/CameraWindows.h"
+#include "support/FakeServerLink.h"
 #include "support/GuiTestSupport.h"
 #include "support/Records.h"
 #include "support/TestSupport.h"
@@ -16,6 +18,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMouseEvent>
+#include <QStatusBar>
 #include <QtTest>
 
 #include <memory>
@@ -23,41 +27,11 @@
 using test_support::Camera;
 using test_support::Server;
 
-using ServerStates = std::vector<ServerStateInfo>;
-using ServerCameras = controller::ServerCameras;
-Q_DECLARE_METATYPE(ServerStates)
-Q_DECLARE_METATYPE(ServerStateInfo)
-Q_DECLARE_METATYPE(ServerRecord)
-Q_DECLARE_METATYPE(ServerCameras)
-
 namespace {
 
 QString ReadText(const QString& path)
 {
     return QString::fromStdString(test_support::ReadFile(path));
-}
-
-enum Trouble
-{
-    NoTrouble,
-    Refused, // the server refused the password
-    Stalled, // connected once, it stopped answering
-};
-
-// A server as the link reports it; the camera range only while connected.
-ServerStateInfo State(const std::string& host, int state, int firstCamera = 0, int lastCamera = 0,
-                      Trouble trouble = NoTrouble)
-{
-    ServerStateInfo s;
-    s.host = host;
-    s.port = 5001;
-    s.state = state;
-    s.firstCamera = firstCamera;
-    s.lastCamera = lastCamera;
-    s.cameraCount = firstCamera > 0 ? lastCamera - firstCamera + 1 : 0;
-    s.loginRefused = trouble == Refused;
-    s.stalled = trouble == Stalled;
-    return s;
 }
 
 } // namespace
@@ -96,36 +70,42 @@ private slots:
         QCOMPARE(m_window->View()->IndicationMode(), 1);
         QVERIFY(!m_window->Form().actionAppTopToolbar->isChecked());
 
-        std::vector<std::pair<std::string, int>> servers;
-        for (const ServerRecord& s : m_controller->Settings().Servers)
-            servers.emplace_back(s.Address, s.Port);
-        QCOMPARE(servers,
-                 (std::vector<std::pair<std::string, int>>{{"a-host", 5001}, {"b-host", 5001}, {"z-host", 6000}}));
-
         QStringList names;
         for (QAction* a : m_window->Form().mapsToolBar->actions())
             names << a->text();
         QCOMPARE(names, QStringList({"alpha", "Beta", "gamma"}));
 
         // The latest map comes on the first turn of the event loop.
-        QVERIFY(!m_controller->MapShown());
-        QTRY_VERIFY(m_controller->MapShown());
-        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "Beta.xml");
+        QVERIFY(!MapShown());
+        QTRY_VERIFY(MapShown());
+        QCOMPARE(CheckedMap(), QString("Beta"));
         QCOMPARE(m_window->windowTitle(), QString("Beta"));
         QCOMPARE(int(m_window->View()->Cameras().size()), 2);
-        QVERIFY(m_window->Form().mapsToolBar->actions()[1]->isChecked());
+
+        // The servers of the maps were merged into the settings' list (and
+        // written with the latest map).
+        const auto servers = [this] {
+            GeneralSettings settings;
+            SettingsManager::ReadSettings(SettingsPath(), settings);
+            std::vector<std::pair<std::string, int>> list;
+            for (const ServerRecord& s : settings.Servers)
+                list.emplace_back(s.Address, s.Port);
+            return list;
+        };
+        QTRY_COMPARE(servers(),
+                     (std::vector<std::pair<std::string, int>>{{"a-host", 5001}, {"b-host", 5001}, {"z-host", 6000}}));
     }
 
     void SwitchingMapsSavesTheCameraPositionsOfTheMapLeft()
     {
         Start();
-        QTRY_VERIFY(m_controller->MapShown());
+        QTRY_VERIFY(MapShown());
         CameraGraphicsItem* item = m_window->View()->FindCamera(2);
         item->setPos(140, 70);
         const QDateTime before = QFileInfo(Maps() + "alpha.xml").lastModified();
 
         m_window->Form().mapsToolBar->actions()[0]->trigger();
-        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "alpha.xml");
+        QCOMPARE(CheckedMap(), QString("alpha"));
         QCOMPARE(m_window->windowTitle(), QString("alpha"));
         MapRecord left;
         QVERIFY(SettingsManager::ReadMapFile(Maps() + "Beta.xml", &left));
@@ -141,9 +121,8 @@ private slots:
         QVERIFY(QFile::remove(Maps() + "Beta.xml"));
         Start();
         QVERIFY(gui_test::RunPostedEvents()); // the latest map was tried
-        QVERIFY(!m_controller->MapShown());
-        QVERIFY(m_controller->CurrentMapPath().isEmpty());
-        QVERIFY(!m_window->View()->MapItem());
+        QVERIFY(!MapShown());
+        QVERIFY(CheckedMap().isEmpty());
         QCOMPARE(m_window->windowTitle(), QString("Loktara"));
         QVERIFY(!m_window->Form().actionCamsEdit->isEnabled());
 
@@ -161,7 +140,7 @@ private slots:
         QVERIFY(SettingsManager::WriteSettings(SettingsPath(), settings));
         Start();
         QVERIFY(gui_test::RunPostedEvents()); // nothing was posted to load a map
-        QVERIFY(!m_controller->MapShown());
+        QVERIFY(!MapShown());
         m_controller->SlotShowHideTopToolbar(true);
         m_controller.reset();
 
@@ -175,7 +154,7 @@ private slots:
     void QuittingSavesTheShownMapAndRemembersIt()
     {
         Start();
-        QTRY_VERIFY(m_controller->MapShown());
+        QTRY_VERIFY(MapShown());
         m_window->View()->FindCamera(1)->setPos(55.9, 66.2);
         m_controller.reset();
 
@@ -201,8 +180,8 @@ private slots:
         const startup::DataLocation location{config + "/settings.xml", Maps(), config + "/.loktara.lock"};
         m_window = std::make_unique<Loktara>();
         m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), location);
-        QTRY_VERIFY(m_controller->MapShown());
-        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "alpha.xml");
+        QTRY_VERIFY(MapShown());
+        QCOMPARE(CheckedMap(), QString("alpha"));
         m_controller.reset();
 
         GeneralSettings settings;
@@ -217,18 +196,20 @@ private slots:
 
     void WindowWhoseServerWasNeverFoundIsNeitherLinkedNorRemembered()
     {
-        // No client library here: no server is ever reached, so the window
-        // of camera 1 never learns its server.
-        Start();
-        QTRY_VERIFY(m_controller->MapShown());
+        // No server is ever reached, so the window of camera 1 never learns
+        // its server.
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        Start(link);
+        QTRY_VERIFY(MapShown());
         m_controller->SlotCameraLeftClick(1);
-        QTRY_VERIFY(m_controller->WindowManager()->Window(1));
+        QTRY_VERIFY(gui_test::CameraWindow(m_window.get(), 1));
 
         // Switching maps gives the link the map's servers only.
         m_window->Form().mapsToolBar->actions()[0]->trigger(); // alpha
-        for (const ServerRecord& s : m_controller->ActiveServers())
-            QVERIFY(!s.Address.empty());
-        QCOMPARE(int(m_controller->ActiveServers().size()), 1);
+        QTRY_COMPARE(link->ConnectCalls(), 2);
+        const auto added = link->AddedServers();
+        QCOMPARE(int(added.size()), 1);
+        QCOMPARE(added.front().host, std::string("b-host"));
 
         m_controller.reset();
         const QString written = ReadText(SettingsPath());
@@ -268,15 +249,14 @@ private slots:
 
         Start();
         QVERIFY(gui_test::RunPostedEvents()); // the latest map was tried
-        QVERIFY(!m_controller->MapShown());
+        QVERIFY(!MapShown());
         QAction* evil = nullptr;
         for (QAction* a : m_window->Form().mapsToolBar->actions())
             if (a->text() == "evil")
                 evil = a;
         QVERIFY(evil);
         evil->trigger();
-        QVERIFY(!m_controller->MapShown());
-        QVERIFY(!m_controller->CurrentMap());
+        QVERIFY(!MapShown());
         m_controller.reset();
 
         QVERIFY(!QFileInfo::exists(m_dir->Path() + "/../outside.xml"));
@@ -284,138 +264,46 @@ private slots:
         QVERIFY(!ReadText(SettingsPath()).contains("outside"));
     }
 
-    // What a window without a picture says, for each state of its camera's
-    // server and for each way of finding that server, and which texts are
-    // faults (said on a stale picture too) rather than a picture on its way.
-    void NoPictureNote_data()
+    // A map without servers empties the link, and the status bar is
+    // emptied at the next status round.
+    void MapWithoutServersEmptiesTheLinkAndTheStatusBar()
     {
-        QTest::addColumn<int>("camera");
-        QTest::addColumn<ServerRecord>("window");
-        QTest::addColumn<ServerStates>("states");
-        QTest::addColumn<ServerCameras>("known");
-        QTest::addColumn<bool>("undecodable");
-        QTest::addColumn<int>("working"); // -1: no status for the camera
-        QTest::addColumn<QString>("text");
-        QTest::addColumn<bool>("fault");
-        const ServerRecord a = Server("a-host", 5001);
-        const ServerCameras none;
-        const ServerStateInfo refused = State("a-host", kStateConnected, 0, 0, Refused);
-        const ServerStateInfo stalled = State("a-host", kStateUnreachable, 0, 0, Stalled);
-        QTest::newRow("not connected") << 3 << a << ServerStates{State("a-host", kStateNotConnected)} << none << false
-                                       << -1 << "Отключен" << true;
-        QTest::newRow("connecting") << 3 << a << ServerStates{State("a-host", kStateConnecting)} << none << false << -1
-                                    << "Подключение…" << false;
-        QTest::newRow("failed") << 3 << a << ServerStates{State("a-host", kStateFailed)} << none << false << -1
-                                << "Отключен" << true;
-        QTest::newRow("connected, the picture on its way")
-            << 3 << a << ServerStates{State("a-host", kStateConnected, 1, 8)} << none << false << 1 << "Ожидание видео…"
-            << false;
-        QTest::newRow("connected, the camera does not work")
-            << 3 << a << ServerStates{State("a-host", kStateConnected, 1, 8)} << none << false << 0
-            << "Камера не работает" << true;
-        QTest::newRow("network error") << 3 << a << ServerStates{State("a-host", 4)} << none << false << -1
-                                       << "Ошибка сети" << true;
-        QTest::newRow("no host") << 3 << a << ServerStates{State("a-host", kStateUnreachable)} << none << false << -1
-                                 << "Нет хоста" << true;
-        QTest::newRow("connected once, then no answer")
-            << 3 << a << ServerStates{stalled} << none << false << -1 << "Сервер не отвечает" << true;
-        QTest::newRow("server not running") << 3 << a << ServerStates{State("a-host", kStateRefused)} << none << false
-                                            << -1 << "OrloCenter не запущен" << true;
-        QTest::newRow("password refused")
-            << 3 << a << ServerStates{refused} << none << false << -1 << "Неверный пароль" << true;
-        QTest::newRow("a refused password comes before a missing decoder")
-            << 3 << a << ServerStates{refused} << none << true << -1 << "Неверный пароль" << true;
-        QTest::newRow("unknown server: a server refused the password")
-            << 20 << ServerRecord() << ServerStates{State("b-host", kStateConnected, 1, 8), refused} << none << false
-            << -1 << "Неверный пароль" << true;
-        QTest::newRow("compressed video without a decoder")
-            << 3 << a << ServerStates{State("a-host", kStateConnected, 1, 8)} << none << true << 1
-            << "Нет декодера сжатого видео" << true;
-
-        QTest::newRow("the window's own server, letter case aside, before one carrying the camera")
-            << 3 << Server("A-Host", 5001)
-            << ServerStates{State("b-host", kStateConnected, 1, 8), State("a-host", kStateUnreachable)} << none << false
-            << -1 << "Нет хоста" << true;
-        QTest::newRow("the window's server on another port is another server")
-            << 3 << Server("a-host", 6000)
-            << ServerStates{State("a-host", kStateUnreachable), State("b-host", kStateConnected, 1, 8)} << none << false
-            << 1 << "Ожидание видео…" << false;
-        QTest::newRow("the window's own server, logged in, no longer carries the camera")
-            << 12 << a << ServerStates{State("a-host", kStateConnected, 1, 8)} << none << false << -1
-            << "Камера не найдена на серверах" << true;
-        QTest::newRow("unknown: the server that carried the camera when it was connected")
-            << 12 << ServerRecord() << ServerStates{State("a-host", kStateUnreachable), State("b-host", kStateRefused)}
-            << ServerCameras{{{"a-host", 5001}, {1, 8}}, {{"b-host", 5001}, {9, 16}}} << false << -1
-            << "OrloCenter не запущен" << true;
-        QTest::newRow("unknown: a server still connecting")
-            << 20 << ServerRecord()
-            << ServerStates{State("a-host", kStateUnreachable), State("b-host", kStateConnecting)} << none << false
-            << -1 << "Подключение…" << false;
-        QTest::newRow("unknown, every server told its cameras: on no server")
-            << 20 << ServerRecord()
-            << ServerStates{State("a-host", kStateConnected, 1, 8), State("b-host", kStateConnected, 9, 16)} << none
-            << false << -1 << "Камера не найдена на серверах" << true;
-        QTest::newRow("unknown: the one server that has not told its cameras")
-            << 20 << ServerRecord()
-            << ServerStates{State("a-host", kStateConnected, 1, 8), State("b-host", kStateUnreachable)} << none << false
-            << -1 << "Нет хоста" << true;
-        QTest::newRow("unknown: servers down in different ways, no state borrowed")
-            << 20 << ServerRecord()
-            << ServerStates{State("a-host", kStateConnected, 1, 8), State("b-host", kStateUnreachable),
-                            State("c-host", kStateRefused)}
-            << none << false << -1 << "Нет связи с серверами" << true;
-        QTest::newRow("unknown: a server down is known to carry other cameras")
-            << 20 << ServerRecord()
-            << ServerStates{State("a-host", kStateConnected, 1, 8), State("b-host", kStateUnreachable)}
-            << ServerCameras{{{"b-host", 5001}, {9, 16}}} << false << -1 << "Камера не найдена на серверах" << true;
-        QTest::newRow("no server at all")
-            << 3 << ServerRecord() << ServerStates{} << none << false << -1 << "Камера не найдена на серверах" << true;
-    }
-    void NoPictureNote()
-    {
-        QFETCH(int, camera);
-        QFETCH(ServerRecord, window);
-        QFETCH(ServerStates, states);
-        QFETCH(ServerCameras, known);
-        QFETCH(bool, undecodable);
-        QFETCH(int, working);
-        QFETCH(QString, text);
-        QFETCH(bool, fault);
-        controller::CameraFacts facts;
-        facts.camera = camera;
-        facts.windowServer = window;
-        facts.undecodable = undecodable;
-        CameraStatusInfo status;
-        status.camera = camera;
-        status.present = 1;
-        status.working = working == 1 ? 1 : 0;
-        if (working >= 0)
-            facts.status = &status;
-        const controller::WindowNote note = controller::NoPictureNote(facts, states, known);
-        QCOMPARE(note.text, text);
-        QCOMPARE(note.fault, fault);
+        WriteMap("gamma", {}, {Camera(1, 10, 20)});
+        GeneralSettings settings;
+        QVERIFY(SettingsManager::ReadSettings(SettingsPath(), settings));
+        settings.Name = "gamma";
+        QVERIFY(SettingsManager::WriteSettings(SettingsPath(), settings));
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        Start(link);
+        QTRY_VERIFY(MapShown());
+        QTRY_COMPARE(link->ConnectCalls(), 1);
+        QVERIFY(link->AddedServers().empty());
+        m_window->Form().statusBar->showMessage("old text");
+        m_controller->SlotOnTimerServerStatus();
+        QTRY_COMPARE(m_window->Form().statusBar->currentMessage(), QString());
     }
 
-    // The status bar names a refused password and a server that stopped
-    // answering in place of the state the connection has.
-    void ServerStateText_data()
+    // Resting the mouse on an icon subscribes its camera's live frames for
+    // the card; moving away ends the subscription.
+    void HoverPreviewSubscribesUntilTheCardCloses()
     {
-        QTest::addColumn<ServerStateInfo>("server");
-        QTest::addColumn<QString>("text");
-        QTest::newRow("connected") << State("a", kStateConnected, 1, 8) << "Подключен";
-        QTest::newRow("refused password") << State("a", kStateConnected, 0, 0, Refused) << "Неверный пароль";
-        QTest::newRow("refused, then the connection dropped")
-            << State("a", kStateFailed, 0, 0, Refused) << "Неверный пароль";
-        QTest::newRow("no host") << State("a", kStateUnreachable) << "Нет хоста";
-        QTest::newRow("connected once, then no answer")
-            << State("a", kStateUnreachable, 0, 0, Stalled) << "Сервер не отвечает";
-        QTest::newRow("a state without a text") << State("a", 7) << "";
-    }
-    void ServerStateText()
-    {
-        QFETCH(ServerStateInfo, server);
-        QFETCH(QString, text);
-        QCOMPARE(controller::ServerStateText(server), text);
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        Start(link);
+        QTRY_VERIFY(MapShown());
+        SceneView* view = m_window->View();
+        const CameraGraphicsItem* item = view->FindCamera(2);
+        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
+        QMouseEvent hover(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
+                          Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &hover);
+        QTRY_COMPARE(int(link->LiveSubscriptions().size()), 1);
+        QCOMPARE(link->LiveSubscriptions().front().camera, 2);
+
+        const QPoint onTheMap = view->mapFromScene(QPointF(150, 90));
+        QMouseEvent away(QEvent::MouseMove, onTheMap, view->viewport()->mapToGlobal(onTheMap), Qt::NoButton,
+                         Qt::NoButton, Qt::NoModifier);
+        QApplication::sendEvent(view->viewport(), &away);
+        QTRY_VERIFY(link->LiveSubscriptions().empty());
     }
 
     void MissingSettingsLeaveNoDamagedCopy()
@@ -444,10 +332,22 @@ private:
         QVERIFY(SettingsManager::WriteMapFile(Maps() + (file.isEmpty() ? QString(name) + ".xml" : file), &map));
     }
 
-    void Start()
+    // The map view shows a map.
+    bool MapShown() const { return m_window->View()->MapItem() != nullptr; }
+    // The map the maps toolbar marks as the current one, or empty.
+    QString CheckedMap() const
+    {
+        for (QAction* a : m_window->Form().mapsToolBar->actions())
+            if (a->isChecked())
+                return a->text();
+        return QString();
+    }
+
+    void Start(std::shared_ptr<IOrloServerManager> link = nullptr)
     {
         m_window = std::make_unique<Loktara>();
-        m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path());
+        m_controller =
+            std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), std::move(link));
         m_window->resize(800, 600);
         m_window->show();
     }

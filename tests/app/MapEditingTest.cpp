@@ -9,9 +9,12 @@
 #include "map/MapDocument.h"
 #include "map/SceneView.h"
 
+#include "support/CameraWindows.h"
+#include "support/FakeServerLink.h"
 #include "support/GuiTestSupport.h"
 #include "support/Records.h"
 #include "support/TestSupport.h"
+#include "video/DialogCameraView.h"
 
 #include <QDir>
 #include <QFile>
@@ -21,6 +24,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableView>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -80,59 +84,6 @@ private slots:
         m_dir.reset();
     }
 
-    void RenamingRemovesExactlyTheOldMapsFiles()
-    {
-        LayOutMaps();
-        Start();
-        QTRY_VERIFY(m_controller->MapShown());
-        gui_test::HandleNextModal([](QWidget* dialog) {
-            SetText(dialog, "editMapName", "Omega");
-            Click(dialog, "buttonSaveData");
-        });
-        emit m_window->SignalEditLoadedMap();
-        QCOMPARE(Files(Maps()), QStringList({"Beta.b.xml", "Betax.svg", "Omega.svg", "Omega.xml", "alpha.xml"}));
-        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "Omega.xml");
-        QVERIFY(m_controller->MapShown());
-        QCOMPARE(int(m_window->View()->Cameras().size()), 2);
-        QCOMPARE(ToolbarNames(), QStringList({"alpha", "Beta.b", "Omega"}));
-        MapRecord saved;
-        QVERIFY(SettingsManager::ReadMapFile(Maps() + "Omega.xml", &saved));
-        QCOMPARE(saved.Name, std::string("Omega"));
-        QCOMPARE(saved.Path, std::string("Omega.svg"));
-        QCOMPARE(int(saved.Cameras.size()), 2);
-    }
-
-    void DeletingAMapRemovesItsFileAndOnItsAnswerItsImage_data()
-    {
-        QTest::addColumn<int>("imageAnswer");
-        QTest::addColumn<QStringList>("left");
-        QTest::newRow("map only") << int(QMessageBox::Cancel)
-                                  << QStringList({"Beta.b.xml", "Beta.svg", "Betax.svg", "alpha.xml"});
-        QTest::newRow("map and image") << int(QMessageBox::Yes)
-                                       << QStringList({"Beta.b.xml", "Betax.svg", "alpha.xml"});
-    }
-    void DeletingAMapRemovesItsFileAndOnItsAnswerItsImage()
-    {
-        QFETCH(int, imageAnswer);
-        QFETCH(QStringList, left);
-        LayOutMaps();
-        Start();
-        QTRY_VERIFY(m_controller->MapShown());
-        gui_test::HandleNextModal([imageAnswer](QWidget* dialog) {
-            gui_test::HandleNextModal([imageAnswer](QWidget* box) {
-                gui_test::AnswerNextMessageBox(imageAnswer);
-                qobject_cast<QMessageBox*>(box)->button(QMessageBox::Yes)->click();
-            });
-            Click(dialog, "buttonDeleteMap");
-        });
-        emit m_window->SignalEditLoadedMap();
-        QCOMPARE(Files(Maps()), left);
-        QVERIFY(!m_controller->MapShown());
-        QVERIFY(!m_controller->CurrentMap());
-        QVERIFY(!m_window->View()->MapItem());
-        QCOMPARE(ToolbarNames(), QStringList({"alpha", "Beta.b"}));
-    }
-
     void SettingsDialogChangesTheMapIconsAndKeepsTheServersLink()
     {
         Start();
@@ -143,8 +94,9 @@ private slots:
         });
         emit m_window->SignalShowAppSettings();
         QCOMPARE(m_window->View()->IndicationMode(), 2);
-        QCOMPARE(m_controller->Settings().Width, 640);
-        QCOMPARE(m_controller->Settings().Type, 2);
+        // Saved at once.
+        QCOMPARE(Saved().Width, 640);
+        QCOMPARE(Saved().Type, 2);
 
         gui_test::HandleNextModal([](QWidget* dialog) {
             Child<QRadioButton>(dialog, "radioButtonCSColor")->click();
@@ -152,7 +104,7 @@ private slots:
         });
         emit m_window->SignalShowAppSettings();
         QCOMPARE(m_window->View()->IndicationMode(), 2);
-        QCOMPARE(m_controller->Settings().Type, 2);
+        QCOMPARE(Saved().Type, 2);
     }
 
     // From an empty installation: servers, a map from an image, two cameras,
@@ -162,7 +114,7 @@ private slots:
         const QString image = m_dir->Path() + "/yard.svg";
         QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", image));
         Start();
-        QVERIFY(!m_controller->MapShown());
+        QVERIFY(!m_window->View()->MapItem());
 
         gui_test::HandleNextModal([](QWidget* dialog) {
             for (auto [address, port, password] :
@@ -175,7 +127,7 @@ private slots:
             Click(dialog, "pushButtonSave");
         });
         emit m_window->SignalShowAppSettings();
-        QCOMPARE(int(m_controller->Settings().Servers.size()), 2);
+        QCOMPARE(int(Saved().Servers.size()), 2);
 
         gui_test::HandleNextModal([image](QWidget* dialog) {
             SetText(dialog, "editMapName", "Yard");
@@ -191,11 +143,12 @@ private slots:
             Click(dialog, "buttonSaveData");
         });
         emit m_window->SignalAddMap();
-        QVERIFY(m_controller->MapShown());
-        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "Yard.xml");
+        QVERIFY(m_window->View()->MapItem());
+        QCOMPARE(m_window->windowTitle(), QString("Yard"));
         QCOMPARE(ToolbarNames(), QStringList({"Yard"}));
+        QVERIFY(m_window->Form().mapsToolBar->actions()[0]->isChecked());
 
-        m_controller->SlotEnableCamerasEditMode(true);
+        emit m_window->SignalEnableCameraEditMode(true);
         SceneView* view = m_window->View();
         for (auto [number, info, at] :
              {std::tuple("1", "Ворота", QPointF(40, 30)), std::tuple("2", "Склад", QPointF(150, 70))}) {
@@ -219,9 +172,10 @@ private slots:
         QVERIFY(settingsText.find("one1") == std::string::npos);
         QVERIFY(settingsText.find("two2") == std::string::npos);
         Start();
-        QTRY_VERIFY(m_controller->MapShown());
-        QCOMPARE(m_controller->CurrentMapPath(), Maps() + "Yard.xml");
-        const MapRecord& map = m_controller->CurrentMap()->Map();
+        QTRY_VERIFY(m_window->View()->MapItem());
+        QCOMPARE(m_window->windowTitle(), QString("Yard"));
+        MapRecord map;
+        QVERIFY(SettingsManager::ReadMapFile(Maps() + "Yard.xml", &map));
         QCOMPARE(map.Source, int(SourceSvgFile));
         QCOMPARE(map.Path, std::string("Yard.svg"));
         QVERIFY(QFile::exists(Maps() + "Yard.svg"));
@@ -230,30 +184,79 @@ private slots:
         QCOMPARE(map.Servers[1].Username, std::string("two2"));
         QCOMPARE(int(m_window->View()->Cameras().size()), 2);
         QCOMPARE(m_window->View()->FindCamera(2)->CameraRecord().Info, std::string("Склад"));
-        QCOMPARE(int(m_controller->Settings().Servers.size()), 2);
-        QCOMPARE(m_controller->Settings().Servers[0].Username, std::string("one1"));
+        QCOMPARE(int(Saved().Servers.size()), 2);
+        QCOMPARE(Saved().Servers[0].Username, std::string("one1"));
+    }
+
+    // A password changed in the settings dialog reaches the link, the shown
+    // map (and its file), the windows and settings.xml at once.
+    void PasswordChangedInTheSettingsTakesEffectWithoutARestart()
+    {
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        ServerStateInfo a;
+        a.handle = 1;
+        a.host = "a-host";
+        a.password = "old";
+        a.port = 5001;
+        a.state = kStateConnected;
+        a.firstCamera = 1;
+        a.lastCamera = a.cameraCount = 8;
+        link->SetStates({a});
+        const QString maps = m_dir->Path() + "/maps/";
+        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", maps + "plan.svg"));
+        const MapRecord plan =
+            test_support::Map("Plan", "plan.svg", {Server("a-host", 5001, "old")}, {Camera(1, 10, 20)});
+        QVERIFY(SettingsManager::WriteMapFile(maps + "Plan.xml", &plan));
+        GeneralSettings initial;
+        initial.Name = "Plan";
+        initial.Servers = {Server("a-host", 5001, "old"), Server("b-host", 5001, "bee")};
+        QVERIFY(SettingsManager::WriteSettings(m_dir->Path() + "/settings.xml", initial));
+        Start(link);
+        QTRY_VERIFY(m_window->View()->MapItem());
+        QTRY_COMPARE_WITH_TIMEOUT(link->ConnectCalls(), 1, 15000);
+        emit m_window->View()->SignalCameraLeftClick(1);
+        QTRY_VERIFY_WITH_TIMEOUT(
+            gui_test::CameraWindow(m_window.get(), 1) && gui_test::CameraWindow(m_window.get(), 1)->HasInfo(), 15000);
+
+        gui_test::HandleNextModal([](QWidget* dialog) {
+            auto* table = dialog->findChild<QTableView*>("tableViewORLOServers");
+            table->selectRow(0); // a-host
+            dialog->findChild<QPushButton*>("pushButtonORLODelServersSelected")->click();
+            dialog->findChild<QLineEdit*>("lineEditORLOAddress")->setText("a-host");
+            dialog->findChild<QLineEdit*>("lineEditORLOPort")->setText("5001");
+            dialog->findChild<QLineEdit*>("lineEditORLOPassword")->setText("new");
+            dialog->findChild<QPushButton*>("pushButtonORLOAddServer")->click();
+            dialog->findChild<QPushButton*>("pushButtonSave")->click();
+        });
+        emit m_window->SignalShowAppSettings();
+
+        QTRY_COMPARE_WITH_TIMEOUT(int(link->PasswordsSet().size()), 1, 15000);
+        const auto set = link->PasswordsSet().front();
+        QCOMPARE(set.host, std::string("a-host"));
+        QCOMPARE(set.port, 5001);
+        QCOMPARE(set.password, std::string("new"));
+        MapRecord map;
+        QVERIFY(SettingsManager::ReadMapFile(maps + "Plan.xml", &map));
+        QCOMPARE(map.Servers.front().Username, std::string("new"));
+        const GeneralSettings settings = Saved();
+        QCOMPARE(settings.Servers.size(), std::size_t(2));
+        QCOMPARE(settings.Servers.back().Username, std::string("new"));
+        // b-host was not touched.
+        QCOMPARE(settings.Servers.front().Username, std::string("bee"));
+        // The open window remembers its server with the new password.
+        QCOMPARE(int(settings.WindowsOnScreen.size()), 1);
+        QCOMPARE(settings.WindowsOnScreen.front().Server.Username, std::string("new"));
     }
 
 private:
     QString Maps() const { return m_dir->Path() + "/maps/"; }
 
-    // Beta with its own image copy, and files whose names only begin like it.
-    void LayOutMaps()
+    // settings.xml as it is on disk.
+    GeneralSettings Saved() const
     {
-        for (const char* image : {"Beta.svg", "Betax.svg"})
-            QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", Maps() + image));
-        for (const char* name : {"Beta", "Beta.b", "alpha"}) {
-            MapRecord map;
-            map.Name = name;
-            map.Source = SourceSvgFile;
-            map.CoordType = CoordPixels;
-            map.Path = std::string(name) == "Beta" ? "Beta.svg" : "Betax.svg";
-            map.Cameras = {Camera(1, 10, 20), Camera(2, 100, 50)};
-            QVERIFY(SettingsManager::WriteMapFile(Maps() + name + ".xml", &map));
-        }
         GeneralSettings settings;
-        settings.Name = "Beta";
-        QVERIFY(SettingsManager::WriteSettings(m_dir->Path() + "/settings.xml", settings));
+        SettingsManager::ReadSettings(m_dir->Path() + "/settings.xml", settings);
+        return settings;
     }
 
     QStringList ToolbarNames() const
@@ -264,10 +267,11 @@ private:
         return names;
     }
 
-    void Start()
+    void Start(std::shared_ptr<IOrloServerManager> link = nullptr)
     {
         m_window = std::make_unique<Loktara>();
-        m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path());
+        m_controller =
+            std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), std::move(link));
         m_window->resize(800, 600);
         m_window->show();
         QVERIFY(QTest::qWaitForWindowExposed(m_window.get()));

@@ -10,8 +10,8 @@
 #include "map/CameraGraphicsItem.h"
 #include "map/SceneView.h"
 #include "video/DialogCameraView.h"
-#include "video/DialogCameraViewManager.h"
 
+#include "support/CameraWindows.h"
 #include "support/FakeServerLink.h"
 #include "support/GuiTestSupport.h"
 
@@ -72,7 +72,6 @@ ServerStateInfo ServerWithCameras()
 bool MakeChange(const QString& change, Loktara& window, controller::Controller& controller)
 {
     SceneView* view = window.View();
-    DialogCameraViewManager* windows = controller.WindowManager();
     if (change == "server-added") {
         gui_test::HandleNextModal([](QWidget* dialog) {
             dialog->findChild<QLineEdit*>("lineEditORLOAddress")->setText("c-host");
@@ -121,9 +120,9 @@ bool MakeChange(const QString& change, Loktara& window, controller::Controller& 
     }
     if (change == "window-opened") {
         controller.SlotCameraLeftClick(3);
-        return windows->Window(3) != nullptr;
+        return gui_test::CameraWindow(&window, 3) != nullptr;
     }
-    const std::shared_ptr<DialogCameraView> remembered = windows->Window(1);
+    DialogCameraView* remembered = gui_test::CameraWindow(&window, 1);
     if (!remembered)
         return false;
     if (change == "window-closed")
@@ -158,11 +157,10 @@ int main(int argc, char** argv)
     // The latest map and the windows remembered with it, each knowing its
     // server.
     const bool ready = WaitFor([&] {
-        if (!controller.MapShown())
+        if (!window.View()->MapItem())
             return false;
-        const auto open = controller.WindowManager()->OpenWindowServers();
-        for (const auto& entry : open)
-            if (entry.second.server.Address.empty())
+        for (const auto& [camera, view] : gui_test::CameraWindows(&window))
+            if (!view->HasInfo())
                 return false;
         return true;
     });

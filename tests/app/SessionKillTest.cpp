@@ -10,15 +10,18 @@
 #include "map/CameraGraphicsItem.h"
 #include "map/SceneView.h"
 #include "video/DialogCameraView.h"
-#include "video/DialogCameraViewManager.h"
 
+#include "support/CameraWindows.h"
 #include "support/FakeServerLink.h"
+#include "support/GuiTestSupport.h"
 #include "support/Records.h"
 #include "support/TestSupport.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
+#include <QPushButton>
+#include <QTableView>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -118,14 +121,21 @@ private slots:
         auto link = std::make_shared<test_support::FakeServerLink>();
         m_window = std::make_unique<Loktara>();
         m_controller = std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), link);
-        QTRY_VERIFY(m_controller->MapShown());
+        QTRY_VERIFY(m_window->View()->MapItem());
         SceneView* view = m_window->View();
-        DialogCameraViewManager* windows = m_controller->WindowManager();
+        const auto window = [this](int camera) { return gui_test::CameraWindow(m_window.get(), camera); };
         if (change == "server-added") {
-            const auto& servers = m_controller->Settings().Servers;
-            QVERIFY(std::any_of(servers.begin(), servers.end(), [](const ServerRecord& s) {
-                return s.Address == "c-host" && s.Port == 7000 && s.Username == "cee";
-            }));
+            // Offered by the settings dialog.
+            QStringList offered;
+            gui_test::HandleNextModal([&offered](QWidget* dialog) {
+                const QAbstractItemModel* servers = dialog->findChild<QTableView*>("tableViewORLOServers")->model();
+                for (int row = 0; row < servers->rowCount(); ++row)
+                    offered << servers->index(row, 0).data().toString() + ":" +
+                                   servers->index(row, 1).data().toString();
+                dialog->findChild<QPushButton*>("pushButtonCancel")->click();
+            });
+            emit m_window->SignalShowAppSettings();
+            QVERIFY2(offered.contains("c-host:7000"), qPrintable(offered.join(", ")));
         } else if (change == "camera-added") {
             QVERIFY(view->FindCamera(5));
         } else if (change == "camera-edited") {
@@ -136,15 +146,15 @@ private slots:
         } else if (change == "camera-moved") {
             QVERIFY(view->FindCamera(1)->pos() != QPointF(10, 20));
         } else if (change == "window-opened") {
-            QVERIFY(windows->Window(3));
-            QVERIFY(windows->Window(1));
+            QVERIFY(window(3));
+            QVERIFY(window(1));
         } else if (change == "window-closed") {
-            QVERIFY(!windows->Window(1));
+            QVERIFY(!window(1));
         } else if (change == "window-moved") {
-            QCOMPARE(windows->Window(1)->pos(), QPoint(150, 110));
+            QCOMPARE(window(1)->pos(), QPoint(150, 110));
         } else if (change == "window-resized") {
-            QCOMPARE(windows->Window(1)->CurrentSettings().Width, 352);
-            QCOMPARE(windows->Window(1)->CurrentSettings().Height, 288);
+            QCOMPARE(window(1)->CurrentSettings().Width, 352);
+            QCOMPARE(window(1)->CurrentSettings().Height, 288);
         }
     }
 

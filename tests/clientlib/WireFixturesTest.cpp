@@ -6,6 +6,7 @@
 // reply fixtures into the expected values; the simulated server must answer
 // the request fixtures with the reply fixtures.
 
+#include "sim/LiveStreams.h"
 #include "support/ScriptedServer.h"
 #include "support/SimFixture.h"
 
@@ -443,6 +444,9 @@ TEST_F(WireFixtures, SimulatorAnswersTheRequestsWithTheReplies)
 
     // The live pictures are the simulator's own; their framing follows the
     // fixture: header fields, records, and the blocks each record announces.
+    // Camera 17 holds frame 7, which the simulator has left behind only
+    // after about 280 ms: until then it would rightly not be answered.
+    ASSERT_TRUE(test_support::WaitUntil([&] { return server.Streams().Now(1).frameNumber > 7; }));
     const Bytes live = exchange("live");
     const Bytes expected = WireFixture("live-reply.hex");
     EXPECT_EQ(Bytes(live.begin(), live.begin() + 4), Bytes(expected.begin(), expected.begin() + 4)); // magic

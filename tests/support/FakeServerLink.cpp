@@ -1,7 +1,9 @@
 #include "FakeServerLink.h"
 
 #include <algorithm>
+#include <chrono>
 #include <stdexcept>
+#include <thread>
 
 namespace test_support {
 
@@ -28,6 +30,12 @@ void FakeServerLink::SetConnectThrows(bool throws)
     m_connectThrows.store(throws);
 }
 
+void FakeServerLink::SetConnectHold(std::shared_ptr<std::atomic<bool>> release)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_connectHold = std::move(release);
+}
+
 void FakeServerLink::SetPlayerMode(int mode)
 {
     m_playerMode.store(mode);
@@ -50,11 +58,11 @@ bool FakeServerLink::IsLibraryLoaded()
     return true;
 }
 
-int FakeServerLink::AddServer(const std::string& host, int, int port, int, const std::string& password,
+int FakeServerLink::AddServer(const std::string& host, int bandwidth, int port, int, const std::string& password,
                               int* serverCount, bool)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_added.push_back({host, port, password});
+    m_added.push_back({host, port, password, bandwidth});
     if (serverCount)
         *serverCount = static_cast<int>(m_added.size());
     return link_result::kOk;
@@ -63,7 +71,7 @@ int FakeServerLink::AddServer(const std::string& host, int, int port, int, const
 int FakeServerLink::SetServerPassword(const std::string& host, int port, const std::string& password)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_passwords.push_back({host, port, password});
+    m_passwords.push_back({host, port, password, 0});
     return link_result::kOk;
 }
 
@@ -76,6 +84,15 @@ int FakeServerLink::RemoveAllServers()
 
 int FakeServerLink::ConnectServers()
 {
+    std::shared_ptr<std::atomic<bool>> hold;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        hold = m_connectHold;
+    }
+    // As a slow server would hold the configure task (never for ever).
+    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (hold && !hold->load() && std::chrono::steady_clock::now() < end)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
     ++m_connectCalls;
     if (m_connectThrows.load())
         throw std::runtime_error("the connection table is broken");
@@ -275,14 +292,28 @@ int FakeServerLink::SetCameraFrameRate(int, int fps)
     return fps;
 }
 
-int FakeServerLink::SubscribeLive(int, unsigned char*, int, int, FrameCallback, void*)
+int FakeServerLink::SubscribeLive(int camera, unsigned char*, int, int, FrameCallback callback, void* context)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_live.push_back({camera, callback, context});
     return link_result::kOk;
 }
 
-int FakeServerLink::UnsubscribeLive(int, FrameCallback, void*)
+int FakeServerLink::UnsubscribeLive(int camera, FrameCallback callback, void* context)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_live.erase(std::remove_if(m_live.begin(), m_live.end(),
+                                [&](const Subscription& s) {
+                                    return s.camera == camera && s.callback == callback && s.context == context;
+                                }),
+                 m_live.end());
     return link_result::kOk;
+}
+
+std::vector<FakeServerLink::Subscription> FakeServerLink::LiveSubscriptions() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_live;
 }
 
 int FakeServerLink::SetLivePaused(bool)
@@ -350,6 +381,9 @@ int FakeServerLink::GetCameraServerHandle(int, int* handle)
     return link_result::kFailed;
 }
 
-void FakeServerLink::BeginShutdown() {}
+void FakeServerLink::BeginShutdown()
+{
+    m_shutDown.store(true);
+}
 
 } // namespace test_support

@@ -7,6 +7,7 @@
 #include "serverlink/IOrloServerManager.h"
 
 #include <atomic>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -22,6 +23,8 @@ public:
     void SetUndecodableCamera(int camera);
     // ConnectServers throws a std::runtime_error while set.
     void SetConnectThrows(bool throws);
+    // ConnectServers waits (20 s at most) until the flag is set.
+    void SetConnectHold(std::shared_ptr<std::atomic<bool>> release);
     // The mode GetArchiveMode reports for the archive player (3 at first).
     void SetPlayerMode(int mode);
 
@@ -31,10 +34,20 @@ public:
         std::string host;
         int port = 0;
         std::string password;
+        int bandwidth = 0;
     };
     std::vector<Added> AddedServers() const;
     std::vector<Added> PasswordsSet() const;
     int ConnectCalls() const { return m_connectCalls.load(); }
+    bool ShutDown() const { return m_shutDown.load(); }
+    // The live subscriptions, by camera: each consumer with its context.
+    struct Subscription
+    {
+        int camera = 0;
+        FrameCallback callback = nullptr;
+        void* context = nullptr;
+    };
+    std::vector<Subscription> LiveSubscriptions() const;
 
     bool IsLibraryLoaded() override;
     int AddServer(const std::string& host, int bandwidth, int port, int options, const std::string& password,
@@ -104,6 +117,9 @@ private:
     std::atomic<bool> m_connectThrows{false};
     std::atomic<int> m_connectCalls{0};
     std::atomic<int> m_playerMode{3};
+    std::atomic<bool> m_shutDown{false};
+    std::shared_ptr<std::atomic<bool>> m_connectHold;
+    std::vector<Subscription> m_live;
 };
 
 } // namespace test_support

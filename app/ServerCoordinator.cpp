@@ -1,0 +1,220 @@
+#include "ServerCoordinator.h"
+
+#include "app/CameraWindowNotes.h"
+#include "config/LocalText.h"
+#include "map/SceneView.h"
+#include "serverlink/IOrloServerManager.h"
+#include "utils/ScopeExit.h"
+#include "utils/ThreadPool.h"
+#include "video/DialogCameraViewManager.h"
+#include "wire/OrloLimits.h"
+
+#include <QDebug>
+
+#include <algorithm>
+
+namespace controller {
+
+namespace {
+
+constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
+
+} // namespace
+
+ServerCoordinator::ServerCoordinator(std::shared_ptr<IOrloServerManager> link, DialogCameraViewManager* windows,
+                                     SceneView* view)
+    : m_link(std::move(link)), m_windows(windows), m_view(view), m_taskPool(std::make_unique<utils::ThreadPool>(1))
+{
+}
+
+ServerCoordinator::~ServerCoordinator()
+{
+    Shutdown();
+}
+
+std::vector<ServerRecord> ServerCoordinator::ServersOfOpenWindows() const
+{
+    std::vector<ServerRecord> servers;
+    for (const auto& [camera, entry] : m_windows->OpenWindowServers())
+        if (!entry.server.Address.empty()) // the server of this window was never found
+            servers.push_back(entry.server);
+    return servers;
+}
+
+void ServerCoordinator::Post(std::function<void()> task)
+{
+    // Nothing is posted once the program is ending.
+    if (m_taskPool)
+        m_taskPool->Post(std::move(task));
+}
+
+void ServerCoordinator::PostDisconnectTask()
+{
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    Post([link] {
+        link->DisconnectServers();
+        link->RemoveAllServers();
+    });
+}
+
+void ServerCoordinator::Configure(const std::vector<ServerRecord>& mapServers, const std::vector<ServerRecord>& extra)
+{
+    ++m_requestedGeneration;
+    m_activeServers = mapServers;
+    const std::vector<ServerRecord> windows = ServersOfOpenWindows();
+    m_activeServers.insert(m_activeServers.end(), windows.begin(), windows.end());
+    m_activeServers.insert(m_activeServers.end(), extra.begin(), extra.end());
+    PostDisconnectTask();
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    Post([this, link, servers = m_activeServers] {
+        // The status tick waits for this task to finish: it does, however it
+        // ends.
+        utils::ScopeExit finished([this] { ++m_appliedGeneration; });
+        try {
+            link->RemoveAllServers();
+            for (const ServerRecord& s : servers) {
+                int count = 0;
+                link->AddServer(s.Address, kBandwidth, s.Port, 1, s.Username, &count, false);
+            }
+            link->ConnectServers();
+        } catch (const std::exception& e) {
+            qWarning().noquote() << "Controller: configuring the servers failed:" << e.what();
+        } catch (...) {
+            qWarning().noquote() << "Controller: configuring the servers failed with an exception of unknown type";
+        }
+    });
+}
+
+void ServerCoordinator::RequestStatusText()
+{
+    if (!m_taskPool)
+        return;
+    int idle = 0;
+    if (!m_statusBusy.compare_exchange_strong(idle, 1))
+        return;
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    Post([this, link] {
+        QString text;
+        std::vector<ServerStateInfo> states;
+        if (link->GetServerStates(states) == 0) {
+            for (std::size_t i = 0; i < states.size(); ++i) {
+                if (i > 0)
+                    text += " | ";
+                text += QString("%1:%2 - ").arg(FromLocal8Bit(states[i].host)).arg(states[i].port);
+                text += ServerStateText(states[i]);
+            }
+        }
+        if (link->CompressedVideoUndecodable())
+            text += " | Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2";
+        m_statusBusy.store(0);
+        emit SignalStatusText(text);
+    });
+}
+
+void ServerCoordinator::ToggleCameraWindow(int camera, QWidget* parent)
+{
+    m_windows->ToggleCameraWindow(camera, parent);
+    const std::vector<int> open = m_windows->OpenCameras();
+    if (std::find(open.begin(), open.end(), camera) != open.end())
+        PostWindowInfoTask(camera);
+}
+
+void ServerCoordinator::PostWindowInfoTask(int camera)
+{
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    DialogCameraViewManager* windows = m_windows;
+    Post([link, windows, camera] {
+        std::string host, password;
+        int port = orlo_limits::kDefaultPort;
+        int bandwidth = kBandwidth;
+        if (link->GetCameraServer(camera, host, password, &port, &bandwidth) != 0)
+            return;
+        ServerEntry entry;
+        entry.text = host + ":" + std::to_string(port);
+        entry.server.Address = host;
+        entry.server.Username = password;
+        entry.server.Port = port;
+        entry.server.Traffic = bandwidth;
+        entry.server.Status = 0;
+        windows->SetCameraServerInfo(camera, entry);
+    });
+}
+
+void ServerCoordinator::StartPreview(int camera)
+{
+    m_link->SubscribeLive(camera, nullptr, 0, 25, &ServerCoordinator::PreviewFrameCallback, this);
+    m_previewCamera = camera;
+    PostPreviewInfoTask(camera);
+}
+
+void ServerCoordinator::StopPreview(int camera)
+{
+    m_link->UnsubscribeLive(camera, &ServerCoordinator::PreviewFrameCallback, this);
+    if (m_previewCamera == camera)
+        m_previewCamera = 0;
+}
+
+int ServerCoordinator::PreviewFrameCallback(int camera, double time, int width, int height, int size, int format,
+                                            const unsigned char* data, void* context)
+{
+    if (size != 0 && data && width != 0 && height != 0 && context)
+        static_cast<ServerCoordinator*>(context)->m_view->DeliverPreviewFrame(camera, time, width, height, size, format,
+                                                                              data);
+    return 0;
+}
+
+// The card's second line gets the camera's server and the third its name.
+void ServerCoordinator::PostPreviewInfoTask(int camera)
+{
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    SceneView* view = m_view;
+    Post([link, view, camera] {
+        std::string host, password;
+        int port = orlo_limits::kDefaultPort;
+        int bandwidth = kBandwidth;
+        if (link->GetCameraServer(camera, host, password, &port, &bandwidth) == 0)
+            emit view->SignalCameraPreviewCameraName(camera, FromLocal8Bit(host) + ":" + QString::number(port));
+        std::string name;
+        if (link->GetCameraName(camera, name) == 0)
+            emit view->SignalCameraPreviewServerInfo(camera, FromLocal8Bit(name));
+    });
+}
+
+void ServerCoordinator::ApplyPassword(const ServerRecord& server)
+{
+    const auto key = ServerKey(server.Address, server.Port);
+    const auto changes = [&](const ServerRecord& r) {
+        return ServerKey(r.Address, r.Port) == key && r.Username != server.Username;
+    };
+    bool linked = false;
+    for (ServerRecord& active : m_activeServers)
+        if (changes(active)) {
+            active.Username = server.Username;
+            linked = true;
+        }
+    for (auto [camera, entry] : m_windows->OpenWindowServers())
+        if (changes(entry.server)) {
+            entry.server.Username = server.Username;
+            m_windows->SetCameraServerInfo(camera, entry);
+        }
+    if (!linked)
+        return;
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    Post([link, server] { link->SetServerPassword(server.Address, server.Port, server.Username); });
+}
+
+void ServerCoordinator::Shutdown()
+{
+    if (!m_taskPool)
+        return;
+    // The hover preview's frames stop before the coordinator (their
+    // context) goes away.
+    if (m_previewCamera != 0)
+        StopPreview(m_previewCamera);
+    PostDisconnectTask();
+    // A task still talking to a slow server must not hold up quitting.
+    m_link->BeginShutdown();
+    m_taskPool.reset();
+}
+
+} // namespace controller

@@ -1,0 +1,88 @@
+#pragma once
+
+#include "config/ServerRecord.h"
+
+#include <QObject>
+#include <QString>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class DialogCameraViewManager;
+class IOrloServerManager;
+class SceneView;
+class QWidget;
+
+namespace utils {
+class ThreadPool;
+}
+
+namespace controller {
+
+// What the program asks of the server link: which servers it holds while a
+// map is shown, the connection states for the status bar, the server of a
+// camera window, and the hover preview's frames and texts. Every link call
+// that may wait on the network runs as a task on a one-thread task pool, in
+// posting order; the GUI thread never waits on a server.
+class ServerCoordinator : public QObject
+{
+    Q_OBJECT
+
+public:
+    ServerCoordinator(std::shared_ptr<IOrloServerManager> link, DialogCameraViewManager* windows, SceneView* view);
+    ~ServerCoordinator() override;
+
+    // The link is emptied and filled again with the map's servers, those of
+    // the open windows and the extra ones (the link drops duplicates).
+    void Configure(const std::vector<ServerRecord>& mapServers, const std::vector<ServerRecord>& extra);
+    // No reconfiguration is waiting or running.
+    bool Settled() const { return m_requestedGeneration.load() == m_appliedGeneration.load(); }
+    const std::vector<ServerRecord>& ActiveServers() const { return m_activeServers; }
+    // The servers of the open camera windows that know theirs.
+    std::vector<ServerRecord> ServersOfOpenWindows() const;
+
+    // Asks the link for the servers' states; the text comes with
+    // SignalStatusText. At most one such request waits at a time.
+    void RequestStatusText();
+    // A camera icon was clicked: its window opens (or closes, or is
+    // restored), and an opened window learns its server.
+    void ToggleCameraWindow(int camera, QWidget* parent);
+    // Asks the link for the server of a camera window.
+    void PostWindowInfoTask(int camera);
+    // The hover preview of a camera: its live frames and its texts.
+    void StartPreview(int camera);
+    void StopPreview(int camera);
+    // A password changed in the settings reaches the link, the active
+    // servers and the servers of the windows.
+    void ApplyPassword(const ServerRecord& server);
+    // The link is emptied and every exchange with a server ends, so that
+    // quitting does not wait on the network; the task pool is stopped.
+    void Shutdown();
+
+signals:
+    // The status bar's text of the servers' states; emitted on the task
+    // thread.
+    void SignalStatusText(const QString& text);
+
+private:
+    void Post(std::function<void()> task);
+    void PostDisconnectTask();
+    void PostPreviewInfoTask(int camera);
+    // Called by the link's live thread with the hovered camera's frames.
+    static int PreviewFrameCallback(int camera, double time, int width, int height, int size, int format,
+                                    const unsigned char* data, void* context);
+
+    std::shared_ptr<IOrloServerManager> m_link;
+    DialogCameraViewManager* m_windows;
+    SceneView* m_view;
+    std::vector<ServerRecord> m_activeServers;
+    std::atomic<int> m_requestedGeneration{0};
+    std::atomic<int> m_appliedGeneration{0};
+    std::atomic<int> m_statusBusy{0};
+    int m_previewCamera = 0; // the camera whose frames feed the hover preview, or 0
+    std::unique_ptr<utils::ThreadPool> m_taskPool;
+};
+
+} // namespace controller

@@ -1,0 +1,181 @@
+// What the program asks of the server link, against a fake link: the
+// servers it is given, the status bar's text, the servers of camera windows,
+// the hover preview, a changed password and quitting.
+
+#include "app/ServerCoordinator.h"
+#include "app/Loktara.h"
+#include "map/CameraPreview.h"
+#include "map/SceneView.h"
+#include "video/DialogCameraView.h"
+#include "video/DialogCameraViewManager.h"
+
+#include "support/FakeServerLink.h"
+#include "support/Records.h"
+#include "support/TestSupport.h"
+
+#include <QSignalSpy>
+#include <QTextCodec>
+#include <QtTest>
+
+#include <memory>
+
+using test_support::Server;
+
+namespace {
+
+ServerStateInfo State(const std::string& host, int port, int state, int first = 0, int last = 0)
+{
+    ServerStateInfo s;
+    s.handle = 1;
+    s.host = host;
+    s.password = "pw";
+    s.port = port;
+    s.state = state;
+    s.firstCamera = first;
+    s.lastCamera = last;
+    s.cameraCount = first > 0 ? last - first + 1 : 0;
+    return s;
+}
+
+} // namespace
+
+class ServerCoordinatorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8")); }
+    void init()
+    {
+        m_link = std::make_shared<test_support::FakeServerLink>();
+        m_window = std::make_unique<Loktara>();
+        m_windows = std::make_unique<DialogCameraViewManager>(m_window.get(), m_link);
+        m_servers = std::make_unique<controller::ServerCoordinator>(m_link, m_windows.get(), m_window->View());
+    }
+    void cleanup()
+    {
+        m_servers.reset();
+        m_windows.reset();
+        m_window.reset();
+        m_link.reset();
+    }
+
+    // The link gets the map's servers, those of the open windows that know
+    // theirs, and the extra ones, in that order, always with 500000.
+    void ConfigureGivesTheLinkTheMapsWindowsAndExtraServers()
+    {
+        m_link->SetStates({State("w-host", 5001, kStateConnected, 1, 8)});
+        m_servers->ToggleCameraWindow(3, m_window.get());  // learns w-host
+        m_servers->ToggleCameraWindow(20, m_window.get()); // on no server
+        QTRY_VERIFY_WITH_TIMEOUT(m_windows->Window(3)->HasInfo(), 15000);
+
+        m_servers->Configure({Server("m-host", 5001, "m", 123)}, {Server("x-host", 7000, "x")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        std::vector<std::string> hosts;
+        for (const auto& added : m_link->AddedServers()) {
+            hosts.push_back(added.host);
+            QCOMPARE(added.bandwidth, 500000);
+        }
+        QCOMPARE(hosts, (std::vector<std::string>{"m-host", "w-host", "x-host"}));
+        QCOMPARE(int(m_servers->ActiveServers().size()), 3);
+    }
+
+    // One text for all servers, refused passwords and servers that stopped
+    // answering named; compressed video without a decoder is added.
+    void StatusTextTellsEveryServersState()
+    {
+        ServerStateInfo refused = State("b-host", 6000, kStateConnected);
+        refused.loginRefused = true;
+        m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8), refused, State("c-host", 5001, 7)});
+        QSignalSpy texts(m_servers.get(), &controller::ServerCoordinator::SignalStatusText);
+        m_servers->RequestStatusText();
+        QVERIFY(texts.wait(15000));
+        QCOMPARE(texts.takeFirst().at(0).toString(),
+                 QString("a-host:5001 - Подключен | b-host:6000 - Неверный пароль | c-host:5001 - "));
+
+        m_link->SetStates({});
+        m_link->SetUndecodableCamera(1);
+        m_servers->RequestStatusText();
+        QVERIFY(texts.wait(15000));
+        QCOMPARE(texts.takeFirst().at(0).toString(),
+                 QString(" | Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2"));
+    }
+
+    // A click opens the window and it learns its server; a second click
+    // closes it.
+    void ClickedCameraWindowLearnsItsServer()
+    {
+        m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8)});
+        m_servers->ToggleCameraWindow(2, m_window.get());
+        auto window = m_windows->Window(2);
+        QVERIFY(window);
+        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Камера 2, a-host:5001"), 15000);
+        m_servers->ToggleCameraWindow(2, m_window.get());
+        QVERIFY(!m_windows->Window(2));
+    }
+
+    // The hover preview subscribes the camera's live frames with the
+    // coordinator as context, hands them to the card, and stops with it.
+    void PreviewGetsTheCamerasFramesUntilItCloses()
+    {
+        m_window->resize(800, 600);
+        m_window->show();
+        m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8)});
+        m_servers->StartPreview(4);
+        const auto live = m_link->LiveSubscriptions();
+        QCOMPARE(int(live.size()), 1);
+        QCOMPARE(live.front().camera, 4);
+        QCOMPARE(live.front().context, static_cast<void*>(m_servers.get()));
+        // A frame of nothing is not handed on.
+        QCOMPARE(live.front().callback(4, 45000.0, 0, 0, 0, 3, nullptr, live.front().context), 0);
+        m_servers->StopPreview(4);
+        QVERIFY(m_link->LiveSubscriptions().empty());
+    }
+
+    // A changed password reaches the active servers, the windows' servers
+    // and the link; another server's is untouched.
+    void ChangedPasswordReachesTheLinkAndTheWindows()
+    {
+        m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8)});
+        m_servers->Configure({Server("A-Host", 5001, "old"), Server("b-host", 5001, "bee")}, {});
+        m_servers->ToggleCameraWindow(1, m_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(m_windows->Window(1)->HasInfo(), 15000);
+
+        m_servers->ApplyPassword(Server("a-host", 5001, "new"));
+        QTRY_COMPARE_WITH_TIMEOUT(int(m_link->PasswordsSet().size()), 1, 15000);
+        QCOMPARE(m_link->PasswordsSet().front().password, std::string("new"));
+        QCOMPARE(m_servers->ActiveServers()[0].Username, std::string("new"));
+        QCOMPARE(m_servers->ActiveServers()[1].Username, std::string("bee"));
+        QCOMPARE(m_windows->OpenWindowServers().front().second.server.Username, std::string("new"));
+
+        // Not one of the link's servers: nothing to tell the link. (A status
+        // request queued after it has run, so it would have been seen.)
+        m_servers->ApplyPassword(Server("z-host", 5001, "zed"));
+        QSignalSpy texts(m_servers.get(), &controller::ServerCoordinator::SignalStatusText);
+        m_servers->RequestStatusText();
+        QVERIFY(texts.wait(15000));
+        QCOMPARE(int(m_link->PasswordsSet().size()), 1);
+    }
+
+    // Quitting ends the exchanges and the preview.
+    void ShutdownEmptiesTheLinkAndStopsThePreview()
+    {
+        m_servers->Configure({Server("a-host", 5001, "pw")}, {});
+        m_servers->StartPreview(1);
+        m_servers->Shutdown();
+        QVERIFY(m_link->ShutDown());
+        QVERIFY(m_link->LiveSubscriptions().empty());
+        // Nothing is posted afterwards.
+        m_servers->RequestStatusText();
+        m_servers->PostWindowInfoTask(1);
+    }
+
+private:
+    std::shared_ptr<test_support::FakeServerLink> m_link;
+    std::unique_ptr<Loktara> m_window;
+    std::unique_ptr<DialogCameraViewManager> m_windows;
+    std::unique_ptr<controller::ServerCoordinator> m_servers;
+};
+
+QTEST_MAIN(ServerCoordinatorTest)
+#include "ServerCoordinatorTest.moc"

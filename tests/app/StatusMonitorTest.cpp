@@ -1,0 +1,222 @@
+// The one-second status tick against a fake server link: what icons and
+// camera windows show for the states the link reports, and which windows pop
+// up.
+
+#include "app/StatusMonitor.h"
+#include "app/Loktara.h"
+#include "app/ServerCoordinator.h"
+#include "config/MapRecord.h"
+#include "map/CameraGraphicsItem.h"
+#include "map/GraphicsItemProvider.h"
+#include "map/SceneView.h"
+#include "video/DialogCameraView.h"
+#include "video/DialogCameraViewManager.h"
+#include "video/WidgetCamWindow.h"
+
+#include "support/FakeServerLink.h"
+#include "support/Records.h"
+#include "support/TestSupport.h"
+
+#include <QTextCodec>
+#include <QtTest>
+
+#include <memory>
+
+using test_support::Camera;
+using test_support::Server;
+
+namespace {
+
+ServerStateInfo Connected(const std::string& host, int first, int last)
+{
+    ServerStateInfo s;
+    s.handle = 1;
+    s.host = host;
+    s.password = "pw";
+    s.port = 5001;
+    s.state = kStateConnected;
+    s.firstCamera = first;
+    s.lastCamera = last;
+    s.cameraCount = last - first + 1;
+    return s;
+}
+
+ServerStateInfo Refused(const std::string& host)
+{
+    ServerStateInfo s = Connected(host, 1, 1);
+    s.firstCamera = s.lastCamera = s.cameraCount = 0;
+    s.loginRefused = true;
+    return s;
+}
+
+CameraStatusInfo Working(int camera, bool motion = false)
+{
+    CameraStatusInfo s;
+    s.camera = camera;
+    s.present = 1;
+    s.working = 1;
+    s.status.motion = motion ? 1 : 0;
+    return s;
+}
+
+} // namespace
+
+class StatusMonitorTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase() { QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8")); }
+    void init()
+    {
+        m_map = test_support::Map("Plan", "plan.svg", {Server("a-host", 5001, "pw")},
+                                  {Camera(1, 10, 20), Camera(2, 100, 50)});
+        m_map.Cameras[1].ShowOnNewAlarm = 1;
+        m_map.ShowAlarmsDM = 0;
+        m_mapShown = true;
+        m_link = std::make_shared<test_support::FakeServerLink>();
+        m_window = std::make_unique<Loktara>();
+        m_window->resize(800, 600);
+        m_window->show();
+        m_provider = std::make_unique<scene_provider::GIProviderSVG>(LOKTARA_TEST_DATA "/map/plan-200x100.svg");
+        m_window->View()->LoadScene(m_map, m_provider.get());
+        m_windows = std::make_unique<DialogCameraViewManager>(m_window.get(), m_link);
+        m_servers = std::make_unique<controller::ServerCoordinator>(m_link, m_windows.get(), m_window->View());
+        m_monitor = std::make_unique<controller::StatusMonitor>(
+            m_link, *m_servers, m_windows.get(), m_window->View(), nullptr, m_window.get(),
+            [this]() -> const MapRecord* { return m_mapShown ? &m_map : nullptr; });
+        m_monitor->SetPopupCameras(m_map);
+    }
+    void cleanup()
+    {
+        m_monitor.reset();
+        m_servers.reset();
+        m_windows.reset();
+        m_window.reset();
+        m_provider.reset();
+        m_link.reset();
+    }
+
+    // A configure task that throws is logged and still counts as finished,
+    // so the status tick goes on for the rest of the session.
+    void ConfigureTaskThatThrowsStillLetsTheTickRun()
+    {
+        m_link->SetConnectThrows(true);
+        test_support::MessageCapture messages;
+        m_servers->Configure(m_map.Servers, {});
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        QCOMPARE(m_link->ConnectCalls(), 1);
+        QVERIFY(messages.Contains("configuring the servers failed: the connection table is broken"));
+
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2)});
+        m_monitor->Tick();
+        QCOMPARE(Icon(1), 1);
+        QCOMPARE(Icon(2), 1);
+    }
+
+    // A refused password is named on the windows of the server's cameras,
+    // and its cameras are drawn not working.
+    void RefusedPasswordIsNamedOnTheWindowsAndTheIcons()
+    {
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2)});
+        m_monitor->Tick();
+        QCOMPARE(Icon(1), 1);
+        m_servers->ToggleCameraWindow(1, m_window.get());
+        QTRY_VERIFY_WITH_TIMEOUT(Window(1)->HasInfo(), 15000);
+
+        // The password was changed on the server: the link logs in again
+        // and is refused.
+        m_link->SetStates({Refused("a-host")});
+        m_link->SetStatuses({});
+        m_monitor->Tick();
+        QCOMPARE(Window(1)->Video()->NoPictureText(), QString("Неверный пароль"));
+        QCOMPARE(Icon(1), 0);
+        QCOMPARE(Icon(2), 0);
+    }
+
+    // Windows say why they have no picture, with or without a map.
+    void WindowsWithoutAPictureSayWhy()
+    {
+        m_link->SetUndecodableCamera(2);
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2)});
+        for (int camera : {1, 2, 20})
+            m_windows->ToggleCameraWindow(camera, m_window.get());
+        m_monitor->Tick();
+        QCOMPARE(Window(1)->Video()->NoPictureText(), QString("Ожидание видео…"));
+        QCOMPARE(Window(2)->Video()->NoPictureText(), QString("Нет декодера сжатого видео"));
+        QCOMPARE(Window(20)->Video()->NoPictureText(), QString("Камера не найдена на серверах"));
+
+        // Without a map, the windows are still told.
+        m_mapShown = false;
+        m_link->SetStates({});
+        m_monitor->Tick();
+        QCOMPARE(Window(1)->Video()->NoPictureText(), QString("Камера не найдена на серверах"));
+    }
+
+    // A motion alarm pops up the window of a camera chosen for it, also on
+    // a map that does not show detector alarms on its icons; a camera's
+    // choice changed in its dialog counts from then on.
+    void AlarmPopsUpTheChosenCamerasOnAMapThatDoesNotShowDetectorAlarms()
+    {
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1, true), Working(2, true)});
+        m_monitor->Tick();
+        QVERIFY(Window(2));
+        QVERIFY(!Window(1)); // not chosen to pop up
+        QCOMPARE(Window(2)->Video()->BottomText(), QString("Тревога детектора движения"));
+        // The icon shows the camera working, not in alarm.
+        QCOMPARE(Icon(2), 1);
+
+        m_monitor->CameraParamsChanged(1, true, false);
+        m_monitor->CameraParamsChanged(2, false, false);
+        m_windows->CloseAll();
+        m_monitor->Tick();
+        QVERIFY(Window(1));
+        QVERIFY(!Window(2));
+
+        // Chosen twice, the camera is listed once: unchosen once, it no
+        // longer pops up.
+        m_monitor->CameraParamsChanged(2, true, false);
+        m_monitor->CameraParamsChanged(2, true, false);
+        m_monitor->CameraParamsChanged(2, false, false);
+        m_windows->CloseAll();
+        m_monitor->Tick();
+        QVERIFY(!Window(2));
+    }
+
+    // Nothing is shown while the link is being reconfigured.
+    void TickWaitsForTheServersToSettle()
+    {
+        m_link->SetConnectThrows(false);
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1)});
+        std::shared_ptr<std::atomic<bool>> release = std::make_shared<std::atomic<bool>>(false);
+        m_link->SetConnectHold(release);
+        m_servers->Configure(m_map.Servers, {});
+        m_monitor->Tick();
+        QCOMPARE(Icon(1), 0);
+        release->store(true);
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        m_monitor->Tick();
+        QCOMPARE(Icon(1), 1);
+    }
+
+private:
+    int Icon(int camera) const { return m_window->View()->FindCamera(camera)->State(); }
+    std::shared_ptr<DialogCameraView> Window(int camera) const { return m_windows->Window(camera); }
+
+    MapRecord m_map;
+    bool m_mapShown = false;
+    std::shared_ptr<test_support::FakeServerLink> m_link;
+    std::unique_ptr<Loktara> m_window;
+    std::unique_ptr<scene_provider::GIProviderSVG> m_provider;
+    std::unique_ptr<DialogCameraViewManager> m_windows;
+    std::unique_ptr<controller::ServerCoordinator> m_servers;
+    std::unique_ptr<controller::StatusMonitor> m_monitor;
+};
+
+QTEST_MAIN(StatusMonitorTest)
+#include "StatusMonitorTest.moc"
