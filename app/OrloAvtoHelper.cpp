@@ -1,6 +1,7 @@
 #include "OrloAvtoHelper.h"
 
 #include "serverlink/IOrloServerManager.h"
+#include "utils/OleTime.h"
 
 #include <QString>
 #include <QTextCodec>
@@ -39,28 +40,6 @@ long long Atoi(const std::string& text)
     return negative ? -value : value;
 }
 
-bool IsLeapYear(long long year)
-{
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int DaysInMonth(long long year, int month)
-{
-    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && IsLeapYear(year) ? 29 : kDays[month - 1];
-}
-
-// Days from 1970-01-01 to the date (proleptic Gregorian calendar).
-long long DaysFromEpoch(long long year, int month, int day)
-{
-    year -= month <= 2 ? 1 : 0;
-    const long long era = (year >= 0 ? year : year - 399) / 400;
-    const long long yearOfEra = year - era * 400;
-    const long long dayOfYear = (153 * (month + (month > 2 ? -3 : 9)) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    return era * 146097 + dayOfEra - 719468;
-}
-
 } // namespace
 
 std::string ExtractTag(const std::string& text, const std::string& name)
@@ -87,7 +66,7 @@ double ParseEventTime(const std::string& text)
     const long long day = Atoi(match[1]), month = Atoi(match[2]), year = Atoi(match[3]);
     // A time that names no date of the calendar has no defined result: 0.
     if (year < 1400 || year > 10000 || month < 1 || month > 12 || day < 1 ||
-        day > DaysInMonth(year, static_cast<int>(month)))
+        day > utils::DaysInMonth(year, static_cast<int>(month)))
         return 0;
     // Hours, minutes and seconds are added as durations (beyond 23, 59, 59
     // they carry over); the fraction counts milliseconds (".5" adds 5 ms).
@@ -96,21 +75,22 @@ double ParseEventTime(const std::string& text)
     const long long hours = std::min(Atoi(match[4]), kBound), minutes = std::min(Atoi(match[5]), kBound),
                     seconds = std::min(Atoi(match[6]), kBound), fraction = std::min(Atoi(match[8]), kBound);
     const double milliseconds =
-        static_cast<double>(DaysFromEpoch(year, static_cast<int>(month), static_cast<int>(day))) * 86400000.0 +
+        static_cast<double>(utils::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
+            utils::kMsPerDay +
         static_cast<double>(hours) * 3600000.0 + static_cast<double>(minutes) * 60000.0 +
         static_cast<double>(seconds) * 1000.0 + static_cast<double>(fraction);
-    return milliseconds / 86400000.0 + 25569.0;
+    return milliseconds / utils::kMsPerDay + utils::kOleUnixEpoch;
 }
 
 int CameraStateCode(const CameraStatusInfo& status, bool showDetectorAlarms)
 {
     if (status.marked)
-        return kCameraMarked;
+        return camera_state::kMarked;
     if (!status.working)
-        return kCameraNotWorking;
+        return camera_state::kNotWorking;
     if (showDetectorAlarms && status.status.motion)
-        return kCameraInAlarm;
-    return kCameraWorking;
+        return camera_state::kInAlarm;
+    return camera_state::kWorking;
 }
 
 std::string CutToWholeCharacters(const std::string& local, int bytes)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "config/CameraStates.h"
+
 #include <atomic>
 #include <deque>
 #include <memory>
@@ -21,15 +23,6 @@ std::string ExtractTag(const std::string& text, const std::string& name);
 // an OLE date, without time-zone conversion; 0 when the text holds no such
 // time or it names no date of the calendar (year 1400..10000).
 double ParseEventTime(const std::string& text);
-
-// Camera state codes as the map view draws them.
-enum CameraStateCode
-{
-    kCameraNotWorking = 0,
-    kCameraWorking = 1,
-    kCameraInAlarm = 2,
-    kCameraMarked = 3,
-};
 
 // The state code of a camera's icon: marked, else not working, else motion
 // alarm (on maps that show detector alarms), else working.

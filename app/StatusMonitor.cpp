@@ -90,7 +90,7 @@ void StatusMonitor::Tick()
         // A working camera in motion alarm (whether or not the map shows
         // detector alarms) pops up when chosen; an open window shows the
         // alarm in any case, every second while it lasts.
-        if ((code == avto::kCameraWorking || code == avto::kCameraInAlarm) && status.status.motion) {
+        if ((code == camera_state::kWorking || code == camera_state::kInAlarm) && status.status.motion) {
             if (Contains(m_alarmPopups, camera))
                 m_windows->ShowCameraWindow(camera, m_popupParent);
             m_windows->ShowBottomText(camera, QString::fromUtf8("Тревога детектора движения"), kAlarmTextMs);
@@ -161,7 +161,7 @@ void StatusMonitor::MarkCamerasOfDisconnectedServers(const std::vector<ServerSta
             return Connected(s) && Carries(s.firstCamera, s.lastCamera, camera);
         });
         if (isLost && !carried)
-            emit m_view->SignalCameraItemState(camera, avto::kCameraNotWorking);
+            emit m_view->SignalCameraItemState(camera, camera_state::kNotWorking);
     }
 }
 

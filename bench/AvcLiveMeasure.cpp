@@ -8,11 +8,12 @@
 // The stream is the simulator's: 704x576 at 25 frames a second, blocks of
 // 10 frames. The program prints the CPU time of both and their ratio.
 
+#include "decoding/ColorConversion.h"
+#include "decoding/MPEG4SequenceProcessor.h"
 #include "sim/TestPicture.h"
 #include "sim/VideoEncoder.h"
 #include "standins/OrloAvcDecStandIn.h"
-#include "decoding/ColorConversion.h"
-#include "decoding/MPEG4SequenceProcessor.h"
+#include "utils/OleTime.h"
 
 #include <chrono>
 #include <cstdio>
@@ -83,7 +84,7 @@ int main(int argc, char** argv)
         for (int i = 0; i < kPerBlock; ++i, ++frame) {
             pictures.push_back(sim::DrawTestPicture(kWidth, kHeight, 1, frame % 50));
             AddNoise(pictures.back(), seed);
-            times.push_back(46000.0 + frame / double(kFps) / 86400.0);
+            times.push_back(46000.0 + frame / double(kFps) / utils::kSecondsPerDay);
         }
         const std::vector<std::uint8_t> payload = sim::EncodeBlockPayload(codec, pictures, false, kFps);
         if (payload.empty()) {

@@ -5,6 +5,7 @@
 
 #include "clientlib/Library.h"
 #include "clientlib/OrloApi.h"
+#include "utils/OleTime.h"
 
 #include <algorithm>
 #include <cmath>
@@ -18,7 +19,6 @@ using orlo_protocol::Header;
 namespace {
 
 constexpr double kLatest = 99999.0; // later than any archive time
-constexpr double kMillisecond = 1.0 / 86400000.0;
 
 // The command of an operation on a channel; 0 for a channel outside 0..3.
 std::uint16_t ChannelCommand(int channel, std::uint16_t operation)
@@ -211,9 +211,9 @@ int ReadArchive(int channel, bool forward, int step, int* camera, bool* cameraMa
         *time = reply.time;
         const double current = lib.archiveCurrent[channel].load();
         if (forward && current <= 0)
-            lib.archiveCurrent[channel].store(reply.time - kMillisecond);
+            lib.archiveCurrent[channel].store(reply.time - utils::kOleMillisecond);
         if (!forward && current >= kLatest)
-            lib.archiveCurrent[channel].store(reply.time + kMillisecond);
+            lib.archiveCurrent[channel].store(reply.time + utils::kOleMillisecond);
     } else {
         // Nothing further in this direction from this server.
         *dataLength = 0;

@@ -3,10 +3,10 @@
 // Shared state and steps of the built-in client library (internal).
 
 #include "clientlib/TServerDM.h"
+#include "platform/CriticalSection.h"
 #include "wire/OrloLimits.h"
 #include "wire/OrloRecords.h"
 #include "wire/Protocol.h"
-#include "platform/CriticalSection.h"
 
 #include <atomic>
 #include <cstdint>
@@ -21,8 +21,7 @@ constexpr int kMaxConnections = 63;
 constexpr int kAlarmEntries = orlo_limits::kCameraIndices;
 constexpr int kArchiveChannels = 4;
 constexpr int kExtraStatusSize = 8192;
-// Callers of the second form of the status call pass a buffer of this size.
-constexpr int kStatusScratchSize = 524288;
+constexpr int kStatusScratchSize = orlo_limits::kStatusScratchSize;
 // A server has at most this many cameras (its presence bytes).
 constexpr int kMaxServerCameras = orlo_limits::kCamerasPerServer;
 // Live requests carry at most this many records, and the caller's data buffer

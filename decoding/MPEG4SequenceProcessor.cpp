@@ -1,5 +1,7 @@
 #include "MPEG4SequenceProcessor.h"
 
+#include "utils/OleTime.h"
+
 #include <cmath>
 #include <utility>
 
@@ -267,7 +269,7 @@ bool MPEG4TimedSequenceProcessor::GetFrame(TOrloFrame& out)
             PostDecodeStep();
             return false;
         }
-        const double d = (next - m_timeLine.Position()) * 86400000.0;
+        const double d = (next - m_timeLine.Position()) * utils::kMsPerDay;
         if (d < 0 || d > 1000)
             m_timeLine.SetNeedsSync();
         late = d < 0;

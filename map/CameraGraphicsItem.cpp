@@ -1,5 +1,7 @@
 #include "CameraGraphicsItem.h"
 
+#include "config/CameraStates.h"
+
 #include <QCursor>
 #include <QDebug>
 #include <QFontMetrics>
@@ -11,10 +13,10 @@
 QColor StateColor(int state)
 {
     switch (state) {
-    case 0: return QColor(120, 120, 120);
-    case 1: return QColor(40, 160, 0);
-    case 2: return QColor(220, 25, 0);
-    case 3: return QColor(20, 20, 220);
+    case camera_state::kNotWorking: return QColor(120, 120, 120);
+    case camera_state::kWorking: return QColor(40, 160, 0);
+    case camera_state::kInAlarm: return QColor(220, 25, 0);
+    case camera_state::kMarked: return QColor(20, 20, 220);
     default: return QColor(Qt::gray);
     }
 }

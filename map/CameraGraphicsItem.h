@@ -1,5 +1,6 @@
 #pragma once
 
+#include "config/CameraStates.h"
 #include "config/MapRecord.h"
 
 #include <QColor>
@@ -7,8 +8,8 @@
 #include <QPixmap>
 #include <QString>
 
-// The colour of a camera state code: 0 not working, 1 working, 2 motion
-// alarm, 3 marked; any other code is grey.
+// The colour of a camera state code (camera_state::Code); any other code is
+// grey.
 QColor StateColor(int state);
 
 // One camera icon on the map: the icon for the camera's type, scaled, tinted
@@ -54,6 +55,6 @@ private:
     bool m_editMode = false;
     QColor m_highlightColor;
     bool m_dirty = false;
-    int m_state = 0;
+    int m_state = camera_state::kNotWorking;
     int m_indicationMode = 0;
 };

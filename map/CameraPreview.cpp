@@ -1,15 +1,13 @@
 #include "CameraPreview.h"
 
+#include "decoding/TOrloFrame.h"
+
 #include <QPainter>
 #include <QTimer>
 
 #include <cstdint>
 
 namespace {
-
-// The frame types a preview shows (the formats of the server link's frames).
-constexpr int kFrameTypeJpeg = 1;
-constexpr int kFrameTypeBgr = 3;
 
 constexpr QRectF kCardRect(0, 0, 300, 100);
 
@@ -71,7 +69,7 @@ void CameraPreview::SetThumbnailFrame(int camera, double, int width, int height,
     std::lock_guard<std::mutex> lock(m_thumbnailLock);
     if (size <= 0 || !data || width <= 0 || height <= 0)
         return;
-    if (type == kFrameTypeBgr) {
+    if (type == TOrloFrame::kBgr24) {
         // Rows of width x 3 bytes: a frame shorter than its announced picture
         // is not read past its end.
         const std::int64_t line = static_cast<std::int64_t>(width) * 3;
@@ -80,7 +78,7 @@ void CameraPreview::SetThumbnailFrame(int camera, double, int width, int height,
         // Read as red-green-blue rows, reduced, then red and blue swapped back.
         const QImage frame(data, width, height, static_cast<int>(line), QImage::Format_RGB888);
         m_thumbnail = Reduced(frame).rgbSwapped();
-    } else if (type == kFrameTypeJpeg) {
+    } else if (type == TOrloFrame::kJpegSized) {
         QImage frame;
         if (frame.loadFromData(data, size, "JPEG"))
             m_thumbnail = Reduced(frame);

@@ -4,6 +4,7 @@
 #include "clientlib/OrloApi.h"
 #include "clientlib/TServerDM.h"
 #include "platform/FaultGuard.h"
+#include "wire/OrloLimits.h"
 
 #include <cstdio>
 #include <mutex>
@@ -37,7 +38,7 @@ const char* const kLibraryNames[] = {"OrloDll9.dll", "OrloDll8.dll", "OrloDll7.d
 
 // The scratch buffer for the second form of the status call, shared by all
 // modules; its content is not used.
-unsigned char g_statusScratch[524288];
+unsigned char g_statusScratch[orlo_limits::kStatusScratchSize];
 
 } // namespace
 

@@ -42,7 +42,7 @@ int ServerTable::Add(const std::string& host, int bandwidth, int port, int optio
     LinkedServer server;
     server.host = host;
     server.password = password;
-    server.bandwidth = bandwidth <= 0 ? 524288 : bandwidth;
+    server.bandwidth = bandwidth <= 0 ? orlo_limits::kDefaultBandwidth : bandwidth;
     server.port = port <= 0 ? orlo_limits::kDefaultPort : port;
     server.options = options;
     m_servers.push_back(std::move(server));

@@ -1,8 +1,8 @@
 #pragma once
 
+#include "serverlink/IOrloServerManager.h"
 #include "wire/OrloLimits.h"
 #include "wire/OrloRecords.h"
-#include "serverlink/IOrloServerManager.h"
 
 #include <string>
 #include <vector>
@@ -17,7 +17,7 @@ struct LinkedServer
     std::string login; // the password as the server expects it (8 bytes)
     std::string password;
     std::string host;
-    int bandwidth = 524288;
+    int bandwidth = orlo_limits::kDefaultBandwidth;
     int port = orlo_limits::kDefaultPort;
     int options = 0;
     bool dataValid = false; // data, names, statuses and alarms belong to the current connection
@@ -55,7 +55,7 @@ public:
     // The span of the cameras a server's data describes.
     static CameraSpan SpanOf(const TServerData& data);
 
-    // Appends a server (bandwidth <= 0 means 524288, port <= 0 the default
+    // Appends a server (bandwidth <= 0 means the default bandwidth, port <= 0 the default
     // port): 0 with the new count in *serverCount; -7 when the host (letter
     // case aside) and port are listed already, unless duplicates are
     // allowed; -1 when the list is full.

@@ -96,7 +96,7 @@ LiveStreams::Current LiveStreams::Now(int cameraIndex) const
     Current current;
     const long long frames = static_cast<long long>(std::floor(elapsed * fps));
     current.frameNumber = static_cast<int>(frames % 2000000000LL) + 1;
-    current.time = m_startOle + static_cast<double>(frames) / fps / 86400.0;
+    current.time = m_startOle + static_cast<double>(frames) / fps / utils::kSecondsPerDay;
     return current;
 }
 
@@ -194,7 +194,7 @@ Bytes LiveStreams::LiveBlock(int cameraIndex, int cameraNumber, int frameNumber,
     }
     std::vector<double> times;
     for (int i = 0; i < per; ++i)
-        times.push_back(m_startOle + static_cast<double>(first - 1 + i) / c.fps / 86400.0);
+        times.push_back(m_startOle + static_cast<double>(first - 1 + i) / c.fps / utils::kSecondsPerDay);
     *lastFrameNumber = first + per - 1;
     *lastTime = times.back();
     return std::make_shared<std::vector<std::uint8_t>>(BuildVideoBlock(c.codec, c.width, c.height, times, *payload));

@@ -9,8 +9,6 @@ namespace sim {
 
 namespace {
 
-constexpr double kMsPerDay = 86400000.0;
-
 // The smallest multiple of step at or above value (steps from 0).
 std::int64_t CeilTo(std::int64_t value, double step)
 {
@@ -20,19 +18,19 @@ std::int64_t CeilTo(std::int64_t value, double step)
 } // namespace
 
 Recording::Recording(double startOle, std::function<int(int)> fps)
-    : m_originOle(startOle - kLengthBeforeStartMs / kMsPerDay), m_fps(std::move(fps))
+    : m_originOle(startOle - kLengthBeforeStartMs / utils::kMsPerDay), m_fps(std::move(fps))
 {
     m_gaps = {{20 * 60 * 1000, 20 * 60 * 1000 + 10 * 1000}, {40 * 60 * 1000, 40 * 60 * 1000 + 30 * 1000}};
 }
 
 double Recording::ToOle(std::int64_t ms) const
 {
-    return m_originOle + static_cast<double>(ms) / kMsPerDay;
+    return m_originOle + static_cast<double>(ms) / utils::kMsPerDay;
 }
 
 std::int64_t Recording::ToMs(double ole) const
 {
-    return std::llround((ole - m_originOle) * kMsPerDay);
+    return std::llround((ole - m_originOle) * utils::kMsPerDay);
 }
 
 std::int64_t Recording::NowMs() const

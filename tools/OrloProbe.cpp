@@ -284,7 +284,7 @@ struct Snapshot
     static int Take(int, double, int width, int height, int size, int format, const unsigned char* data, void* context)
     {
         auto* self = static_cast<Snapshot*>(context);
-        if (format != 3 || width <= 0 || height <= 0 || size != width * height * 3)
+        if (format != TOrloFrame::kBgr24 || width <= 0 || height <= 0 || size != width * height * 3)
             return 0;
         std::lock_guard<std::mutex> lock(self->mutex);
         if (!self->image.isNull())

@@ -9,9 +9,13 @@ namespace utils {
 
 namespace {
 
-constexpr std::int64_t kMsPerDayInt = 86400000;
+constexpr std::int64_t kMsPerDayInt = static_cast<std::int64_t>(kMsPerDay);
 
-// Days since 1970-01-01 of a proleptic Gregorian date (H. Hinnant's algorithm).
+void CivilFromDays(std::int64_t z, int& year, int& month, int& day);
+
+} // namespace
+
+// H. Hinnant's algorithm.
 std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
 {
     y -= m <= 2;
@@ -21,6 +25,15 @@ std::int64_t DaysFromCivil(std::int64_t y, unsigned m, unsigned d)
     const unsigned doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
     return era * 146097 + static_cast<std::int64_t>(doe) - 719468;
 }
+
+int DaysInMonth(std::int64_t year, int month)
+{
+    static const int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    const bool leap = (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+    return month == 2 && leap ? 29 : kDays[month - 1];
+}
+
+namespace {
 
 void CivilFromDays(std::int64_t z, int& year, int& month, int& day)
 {

@@ -7,6 +7,7 @@ namespace utils {
 
 // OLE dates: days since 1899-12-30 00:00 as a 64-bit real.
 constexpr double kOleUnixEpoch = 25569.0; // 1970-01-01 00:00
+constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMsPerDay = 86400000.0;
 constexpr double kOleMillisecond = 1.0 / kMsPerDay; // 1.1574074074074074e-8 day
 
@@ -23,6 +24,11 @@ struct OleDateParts
 
 // Current UTC time, millisecond resolution.
 double OleNow();
+
+// Days since 1970-01-01 of a date of the proleptic Gregorian calendar.
+std::int64_t DaysFromCivil(std::int64_t year, unsigned month, unsigned day);
+// The number of days of a month (1..12) of a year.
+int DaysInMonth(std::int64_t year, int month);
 
 double MsSince1970ToOle(std::int64_t ms);
 // Rounded to the nearest millisecond.

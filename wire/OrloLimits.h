@@ -17,5 +17,9 @@ constexpr std::int64_t kBytesPerCamera = 8000000;
 constexpr int kDefaultPort = 5001;
 // The bandwidth the program gives every server it connects to.
 constexpr int kLinkBandwidth = 500000;
+// The bandwidth a server is listed with when none is given.
+constexpr int kDefaultBandwidth = 524288;
+// The room callers of the second form of the camera status call give it.
+constexpr int kStatusScratchSize = 524288;
 
 } // namespace orlo_limits

@@ -88,15 +88,16 @@ private slots:
         refused.loginRefused = true;
         m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8), refused, State("c-host", 5001, 7)});
         QSignalSpy texts(m_servers.get(), &controller::ServerCoordinator::SignalStatusText);
+        // (Emitted on the task thread, perhaps before a wait could begin.)
         m_servers->RequestStatusText();
-        QVERIFY(texts.wait(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 15000);
         QCOMPARE(texts.takeFirst().at(0).toString(),
                  QString("a-host:5001 - Подключен | b-host:6000 - Неверный пароль | c-host:5001 - "));
 
         m_link->SetStates({});
         m_link->SetUndecodableCamera(1);
         m_servers->RequestStatusText();
-        QVERIFY(texts.wait(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 15000);
         QCOMPARE(texts.takeFirst().at(0).toString(),
                  QString(" | Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2"));
     }
@@ -153,7 +154,7 @@ private slots:
         m_servers->ApplyPassword(Server("z-host", 5001, "zed"));
         QSignalSpy texts(m_servers.get(), &controller::ServerCoordinator::SignalStatusText);
         m_servers->RequestStatusText();
-        QVERIFY(texts.wait(15000));
+        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 15000);
         QCOMPARE(int(m_link->PasswordsSet().size()), 1);
     }
 

@@ -109,10 +109,12 @@ TEST(CameraStateCodes, MarkedThenNotWorkingThenAlarmOnMapsThatShowIt)
         bool marked, working, motion, showAlarms;
         int code;
     };
+    using namespace camera_state;
     const Case cases[] = {
-        {true, false, true, true, 3},    {true, true, false, false, 3}, {false, false, true, true, 0},
-        {false, false, false, false, 0}, {false, true, true, true, 2},  {false, true, true, false, 1},
-        {false, true, false, true, 1},
+        {true, false, true, true, kMarked},      {true, true, false, false, kMarked},
+        {false, false, true, true, kNotWorking}, {false, false, false, false, kNotWorking},
+        {false, true, true, true, kInAlarm},     {false, true, true, false, kWorking},
+        {false, true, false, true, kWorking},
     };
     for (const Case& c : cases) {
         CameraStatusInfo status;

@@ -9,6 +9,7 @@
 #include "sim/LiveStreams.h"
 #include "support/ScriptedServer.h"
 #include "support/SimFixture.h"
+#include "wire/OrloLimits.h"
 
 #include <boost/asio/io_context.hpp>
 #include <boost/asio/ip/tcp.hpp>
@@ -123,7 +124,7 @@ TEST_F(WireFixtures, LibraryWritesTheRequestsAndReadsTheReplies)
 
     // Statuses.
     TCamStatusData statuses[4] = {};
-    std::vector<unsigned char> extra(524288);
+    std::vector<unsigned char> extra(orlo_limits::kStatusScratchSize);
     EXPECT_EQ(OrloClient_GetCamsStatus(handle, statuses, extra.data()), 1);
     EXPECT_EQ(server.Received(2), script[2].request);
     EXPECT_EQ(statuses[0].motion, 0);

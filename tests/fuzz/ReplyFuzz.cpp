@@ -7,6 +7,7 @@
 #include "clientlib/OrloApi.h"
 #include "clientlib/TServerDM.h"
 #include "platform/DebugOutput.h"
+#include "wire/OrloLimits.h"
 
 #include <sys/socket.h>
 #include <unistd.h>
@@ -34,7 +35,7 @@ void Exchanges(int handle)
     // As the server link passes them: room for every camera of a server and
     // the module's scratch buffer.
     static TCamStatusData statuses[140];
-    static std::vector<unsigned char> extra(524288);
+    static std::vector<unsigned char> extra(orlo_limits::kStatusScratchSize);
     clientlib::OrloClient_GetCamsStatus(handle, statuses, extra.data());
 
     char name[128];
