@@ -1,10 +1,11 @@
 // The server's answers to logging in, the watchdog and the operator's answer.
 
-#include "OrloSimServer.h"
+#include "sim/Commands.h"
 
+#include "sim/OrloSimServer.h"
+#include "sim/TextCodec.h"
 #include "wire/OrloRecords.h"
 #include "wire/PasswordKeys.h"
-#include "sim/TextCodec.h"
 
 #include <cstring>
 
@@ -21,32 +22,32 @@ bool PasswordMatches(const std::string& password, const std::uint8_t* text)
 
 } // namespace
 
-void OrloSimServer::InstallBaseHandlers()
+void InstallBaseCommands(OrloSimServer& server)
 {
     // Login: the server's camera range, or a refusal (no data, B = -2).
-    SetHandler(orlo_protocol::kCmdData, [this](const ReceivedRequest& request, Reply& reply) {
-        if (!PasswordMatches(m_config.password, request.header.text)) {
+    server.SetHandler(orlo_protocol::kCmdData, [&server](const ReceivedRequest& request, Reply& reply) {
+        if (!PasswordMatches(server.Config().password, request.header.text)) {
             reply.header.a = 0;
             reply.header.b = -2;
             return;
         }
         TServerData data{};
-        data.firstCamera = m_config.firstCamera;
-        data.lastCamera = m_config.firstCamera + m_config.cameraCount - 1;
-        data.cameraCount = m_config.cameraCount;
-        for (int i = 0; i < m_config.cameraCount; ++i)
-            data.present[i] = Camera(i).present ? 1 : 0;
+        data.firstCamera = server.Config().firstCamera;
+        data.lastCamera = server.Config().firstCamera + server.Config().cameraCount - 1;
+        data.cameraCount = server.Config().cameraCount;
+        for (int i = 0; i < server.Config().cameraCount; ++i)
+            data.present[i] = server.Camera(i).present ? 1 : 0;
         reply.Append(&data, sizeof data);
         reply.header.a = sizeof data;
         reply.header.b = 1;
     });
 
     // Watchdog: the alarm records of every camera.
-    SetHandler(orlo_protocol::kCmdWatchdog, [this](const ReceivedRequest&, Reply& reply) {
-        reply.header.target = m_config.firstCamera;
-        reply.header.g = m_config.cameraCount;
-        for (int i = 0; i < m_config.cameraCount; ++i) {
-            const CameraState camera = Camera(i);
+    server.SetHandler(orlo_protocol::kCmdWatchdog, [&server](const ReceivedRequest&, Reply& reply) {
+        reply.header.target = server.Config().firstCamera;
+        reply.header.g = server.Config().cameraCount;
+        for (int i = 0; i < server.Config().cameraCount; ++i) {
+            const CameraState camera = server.Camera(i);
             TCamAlarmData record{};
             record.detectorOn = camera.detectorOn ? 1 : 0;
             record.word32 = camera.marked ? 1 : 0;
@@ -55,7 +56,7 @@ void OrloSimServer::InstallBaseHandlers()
         }
     });
 
-    SetHandler(orlo_protocol::kCmdOperatorAns, [](const ReceivedRequest&, Reply&) {});
+    server.SetHandler(orlo_protocol::kCmdOperatorAns, [](const ReceivedRequest&, Reply&) {});
 }
 
 } // namespace sim

@@ -2,9 +2,10 @@
 // store: named configurations and masks, camera programs, cruise tours,
 // current camera parameters and the schedule.
 
-#include "OrloSimServer.h"
+#include "sim/Commands.h"
 
 #include "sim/ConfigStore.h"
+#include "sim/OrloSimServer.h"
 
 #include <algorithm>
 
@@ -38,20 +39,21 @@ void Answer(Reply& reply, const Bytes& bytes)
 
 } // namespace
 
-void OrloSimServer::InstallConfigHandlers()
+void InstallConfigCommands(OrloSimServer& server)
 {
-    SetHandler(orlo_protocol::kCmdBeginCamSet, [this](const ReceivedRequest&, Reply& reply) {
-        WithConfig([&](ConfigStore& store) { store.inCamSet = true; });
+    server.SetHandler(orlo_protocol::kCmdBeginCamSet, [&server](const ReceivedRequest&, Reply& reply) {
+        server.WithConfig([&](ConfigStore& store) { store.inCamSet = true; });
         reply.header.a = 1;
     });
-    SetHandler(orlo_protocol::kCmdEndCamSet, [this](const ReceivedRequest&, Reply& reply) {
-        WithConfig([&](ConfigStore& store) {
+    server.SetHandler(orlo_protocol::kCmdEndCamSet, [&server](const ReceivedRequest&, Reply& reply) {
+        server.WithConfig([&](ConfigStore& store) {
             reply.header.a = store.inCamSet ? 1 : 0;
             store.inCamSet = false;
         });
     });
-    SetHandler(orlo_protocol::kCmdGetRunConfig, [this](const ReceivedRequest&, Reply& reply) {
-        WithConfig([&](ConfigStore& store) { Answer(reply, Bytes(store.runConfig.begin(), store.runConfig.end())); });
+    server.SetHandler(orlo_protocol::kCmdGetRunConfig, [&server](const ReceivedRequest&, Reply& reply) {
+        server.WithConfig(
+            [&](ConfigStore& store) { Answer(reply, Bytes(store.runConfig.begin(), store.runConfig.end())); });
     });
 
     // Named configurations, masks and programs: read, write, delete.
@@ -64,46 +66,48 @@ void OrloSimServer::InstallConfigHandlers()
          {Named{orlo_protocol::kCmdReadConfig, orlo_protocol::kCmdWriteConfig, &ConfigStore::configs},
           Named{orlo_protocol::kCmdReadMask, orlo_protocol::kCmdWriteMask, &ConfigStore::masks},
           Named{orlo_protocol::kCmdReadCamProgram, orlo_protocol::kCmdWriteCamProgram, &ConfigStore::programs}}) {
-        SetHandler(named.read, [this, named](const ReceivedRequest& request, Reply& reply) {
-            WithConfig([&](ConfigStore& store) {
+        server.SetHandler(named.read, [&server, named](const ReceivedRequest& request, Reply& reply) {
+            server.WithConfig([&](ConfigStore& store) {
                 const auto& items = store.*named.items;
                 const auto it = items.find(Name(request));
                 if (it != items.end())
                     Answer(reply, it->second);
             });
         });
-        SetHandler(named.write, [this, named](const ReceivedRequest& request, Reply&) {
+        server.SetHandler(named.write, [&server, named](const ReceivedRequest& request, Reply&) {
             const std::string name = Name(request);
             const Bytes data = Payload(request, request.header.a, request.header.b);
-            WithConfig([&](ConfigStore& store) {
+            server.WithConfig([&](ConfigStore& store) {
                 (store.*named.items)[name] = data;
                 if (named.items == &ConfigStore::configs)
                     store.runConfig = name;
             });
         });
     }
-    SetHandler(orlo_protocol::kCmdDeleteConfig, [this](const ReceivedRequest& request, Reply&) {
-        WithConfig([&](ConfigStore& store) { store.configs.erase(Name(request)); });
+    server.SetHandler(orlo_protocol::kCmdDeleteConfig, [&server](const ReceivedRequest& request, Reply&) {
+        server.WithConfig([&](ConfigStore& store) { store.configs.erase(Name(request)); });
     });
 
     // Per camera (target, the global index): cruise tours and parameters.
-    SetHandler(orlo_protocol::kCmdReadCamCruise, [this](const ReceivedRequest& request, Reply& reply) {
-        WithConfig([&](ConfigStore& store) { Answer(reply, store.cruises[request.header.target]); });
+    server.SetHandler(orlo_protocol::kCmdReadCamCruise, [&server](const ReceivedRequest& request, Reply& reply) {
+        server.WithConfig([&](ConfigStore& store) { Answer(reply, store.cruises[request.header.target]); });
     });
-    SetHandler(orlo_protocol::kCmdWriteCamCruiseCurrent, [this](const ReceivedRequest& request, Reply&) {
-        WithConfig([&](ConfigStore& store) { store.currentCruise[request.header.target] = request.header.a - 1; });
+    server.SetHandler(orlo_protocol::kCmdWriteCamCruiseCurrent, [&server](const ReceivedRequest& request, Reply&) {
+        server.WithConfig(
+            [&](ConfigStore& store) { store.currentCruise[request.header.target] = request.header.a - 1; });
     });
-    SetHandler(orlo_protocol::kCmdReadCamCurrentParam, [this](const ReceivedRequest& request, Reply& reply) {
-        WithConfig([&](ConfigStore& store) { Answer(reply, store.parameters[request.header.target]); });
+    server.SetHandler(orlo_protocol::kCmdReadCamCurrentParam, [&server](const ReceivedRequest& request, Reply& reply) {
+        server.WithConfig([&](ConfigStore& store) { Answer(reply, store.parameters[request.header.target]); });
     });
-    SetHandler(orlo_protocol::kCmdWriteCamParamToCurrentConfig, [this](const ReceivedRequest& request, Reply&) {
-        const Bytes data = Payload(request, 0, request.header.a);
-        WithConfig([&](ConfigStore& store) { store.parameters[request.header.target] = data; });
-    });
+    server.SetHandler(
+        orlo_protocol::kCmdWriteCamParamToCurrentConfig, [&server](const ReceivedRequest& request, Reply&) {
+            const Bytes data = Payload(request, 0, request.header.a);
+            server.WithConfig([&](ConfigStore& store) { store.parameters[request.header.target] = data; });
+        });
 
     // The schedule: six blocks, their lengths in A..F.
-    SetHandler(orlo_protocol::kCmdReadShedule, [this](const ReceivedRequest&, Reply& reply) {
-        WithConfig([&](ConfigStore& store) {
+    server.SetHandler(orlo_protocol::kCmdReadShedule, [&server](const ReceivedRequest&, Reply& reply) {
+        server.WithConfig([&](ConfigStore& store) {
             std::int32_t* lengths[6] = {&reply.header.a, &reply.header.b, &reply.header.c,
                                         &reply.header.d, &reply.header.e, &reply.header.f};
             for (int i = 0; i < 6; ++i) {
@@ -112,7 +116,7 @@ void OrloSimServer::InstallConfigHandlers()
             }
         });
     });
-    SetHandler(orlo_protocol::kCmdWriteShedule, [this](const ReceivedRequest& request, Reply&) {
+    server.SetHandler(orlo_protocol::kCmdWriteShedule, [&server](const ReceivedRequest& request, Reply&) {
         const std::int32_t lengths[6] = {request.header.a, request.header.b, request.header.c,
                                          request.header.d, request.header.e, request.header.f};
         Bytes blocks[6];
@@ -121,7 +125,7 @@ void OrloSimServer::InstallConfigHandlers()
             blocks[i] = Payload(request, offset, lengths[i]);
             offset += std::max(lengths[i], 0);
         }
-        WithConfig([&](ConfigStore& store) {
+        server.WithConfig([&](ConfigStore& store) {
             for (int i = 0; i < 6; ++i)
                 store.schedule[i] = blocks[i];
         });

@@ -1,11 +1,12 @@
 // The server's answers to the event protocol, external events, the motion
 // detector switch, PTZ and the console commands.
 
-#include "OrloSimServer.h"
+#include "sim/Commands.h"
 
-#include "wire/OrloRecords.h"
 #include "sim/LiveStreams.h"
+#include "sim/OrloSimServer.h"
 #include "sim/TextCodec.h"
+#include "wire/OrloRecords.h"
 
 #include <chrono>
 #include <cstdio>
@@ -36,18 +37,18 @@ std::string EventTimeNow()
 
 } // namespace
 
-void OrloSimServer::QueuePlate(int cameraIndex, const std::string& plateUtf8, const std::string& time)
+std::string PlateEventText(int cameraIndex, const std::string& plateUtf8, const std::string& time)
 {
-    QueueEvent("<W>4097</W><C>" + std::to_string(cameraIndex) + "</C><T>" + (time.empty() ? EventTimeNow() : time) +
-               "</T><S>" + Utf8ToCp1251(plateUtf8) + "</S>");
+    return "<W>4097</W><C>" + std::to_string(cameraIndex) + "</C><T>" + (time.empty() ? EventTimeNow() : time) +
+           "</T><S>" + Utf8ToCp1251(plateUtf8) + "</S>";
 }
 
-void OrloSimServer::InstallEventHandlers()
+void InstallEventCommands(OrloSimServer& server)
 {
     // The oldest event not handed out yet (A = its length, B = 1), or none.
-    SetHandler(orlo_protocol::kCmdGetProtocolEvent, [this](const ReceivedRequest&, Reply& reply) {
+    server.SetHandler(orlo_protocol::kCmdGetProtocolEvent, [&server](const ReceivedRequest&, Reply& reply) {
         std::string text;
-        if (!NextEvent(text) || text.empty()) {
+        if (!server.TakeEvent(text) || text.empty()) {
             reply.header.a = 0;
             reply.header.b = 0;
             return;
@@ -56,16 +57,16 @@ void OrloSimServer::InstallEventHandlers()
         reply.header.a = static_cast<std::int32_t>(text.size());
         reply.header.b = 1;
     });
-    SetHandler(orlo_protocol::kCmdProtocolItemCount,
-               [this](const ReceivedRequest&, Reply& reply) { reply.header.a = PendingEvents(); });
-    SetHandler(orlo_protocol::kCmdProtocolGetStartItem,
-               [](const ReceivedRequest&, Reply& reply) { reply.header.a = 0; });
+    server.SetHandler(orlo_protocol::kCmdProtocolItemCount,
+                      [&server](const ReceivedRequest&, Reply& reply) { reply.header.a = server.PendingEvents(); });
+    server.SetHandler(orlo_protocol::kCmdProtocolGetStartItem,
+                      [](const ReceivedRequest&, Reply& reply) { reply.header.a = 0; });
     // Reading an event by its number: the pending ones, oldest first.
-    SetHandler(orlo_protocol::kCmdProtocolRead, [this](const ReceivedRequest& request, Reply& reply) {
-        if (request.header.a != 0 || PendingEvents() == 0)
+    server.SetHandler(orlo_protocol::kCmdProtocolRead, [&server](const ReceivedRequest& request, Reply& reply) {
+        if (request.header.a != 0 || server.PendingEvents() == 0)
             return;
         std::string text;
-        if (NextEvent(text)) {
+        if (server.TakeEvent(text)) {
             reply.Append(text.data(), text.size());
             reply.header.a = static_cast<std::int32_t>(text.size());
             reply.header.b = 1;
@@ -74,28 +75,30 @@ void OrloSimServer::InstallEventHandlers()
 
     // An external event on a camera: a lasting one (C, its duration, above 0)
     // marks it, a zero one clears the mark.
-    SetHandler(orlo_protocol::kCmdSetExternalEvent, [this](const ReceivedRequest& request, Reply& reply) {
-        const int index = request.header.target - m_config.firstCamera;
-        UpdateCamera(index, [&](CameraState& c) { c.marked = request.header.c > 0; });
+    server.SetHandler(orlo_protocol::kCmdSetExternalEvent, [&server](const ReceivedRequest& request, Reply& reply) {
+        const int index = request.header.target - server.Config().firstCamera;
+        server.UpdateCamera(index, [&](CameraState& c) { c.marked = request.header.c > 0; });
         reply.header.a = 1;
     });
-    SetHandler(orlo_protocol::kCmdSetExternalEventX, [](const ReceivedRequest&, Reply&) {});
-    SetHandler(orlo_protocol::kCmdSetDMCamStatus, [this](const ReceivedRequest& request, Reply&) {
-        const int index = request.header.target - m_config.firstCamera;
-        UpdateCamera(index, [&](CameraState& c) { c.detectorOn = request.header.a != 0; });
+    server.SetHandler(orlo_protocol::kCmdSetExternalEventX, [](const ReceivedRequest&, Reply&) {});
+    server.SetHandler(orlo_protocol::kCmdSetDMCamStatus, [&server](const ReceivedRequest& request, Reply&) {
+        const int index = request.header.target - server.Config().firstCamera;
+        server.UpdateCamera(index, [&](CameraState& c) { c.detectorOn = request.header.a != 0; });
     });
     for (std::uint16_t command : {orlo_protocol::kCmdSetFastDigitCam, orlo_protocol::kCmdSetOperator,
                                   orlo_protocol::kCmdAction, orlo_protocol::kCmdAvtoDetect})
-        SetHandler(command, [](const ReceivedRequest&, Reply&) {});
-    SetHandler(orlo_protocol::kCmdSetPointOfInterest, [](const ReceivedRequest&, Reply& reply) { reply.header.a = 1; });
-    SetHandler(orlo_protocol::kCmdExtPultSwitchCam, [](const ReceivedRequest&, Reply& reply) { reply.header.b = 1; });
+        server.SetHandler(command, [](const ReceivedRequest&, Reply&) {});
+    server.SetHandler(orlo_protocol::kCmdSetPointOfInterest,
+                      [](const ReceivedRequest&, Reply& reply) { reply.header.a = 1; });
+    server.SetHandler(orlo_protocol::kCmdExtPultSwitchCam,
+                      [](const ReceivedRequest&, Reply& reply) { reply.header.b = 1; });
 
     // PTZ: B = 1 when the camera takes the command. A move turns the camera
     // at the block's speeds (byte 4 across, byte 5 up and down) until a stop:
     // the scene slides the other way through the picture.
-    SetHandler(orlo_protocol::kCmdOrloCamTele, [this](const ReceivedRequest& request, Reply& reply) {
-        const int index = request.header.target - m_config.firstCamera;
-        if (index < 0 || index >= m_config.cameraCount) {
+    server.SetHandler(orlo_protocol::kCmdOrloCamTele, [&server](const ReceivedRequest& request, Reply& reply) {
+        const int index = request.header.target - server.Config().firstCamera;
+        if (index < 0 || index >= server.Config().cameraCount) {
             reply.header.b = 0;
             return;
         }
@@ -103,19 +106,19 @@ void OrloSimServer::InstallEventHandlers()
         const std::size_t payload = request.bytes.size() - orlo_protocol::kHeaderSize;
         std::memcpy(block, request.bytes.data() + orlo_protocol::kHeaderSize, std::min(payload, sizeof block));
         const int function = request.header.b;
-        RecordPtz(index, function, block[4], block[5]);
-        const CameraState camera = Camera(index);
+        server.RecordPtz(index, function, block[4], block[5]);
+        const CameraState camera = server.Camera(index);
         if (!camera.present || !camera.ptz) {
             reply.header.b = 0;
             return;
         }
         const double h = block[4] * kPanPixelsPerStep, v = block[5] * kPanPixelsPerStep;
         switch (function) {
-        case kTeleUp: m_streams->SetPanVelocity(index, 0, v); break;
-        case kTeleDown: m_streams->SetPanVelocity(index, 0, -v); break;
-        case kTeleLeft: m_streams->SetPanVelocity(index, h, 0); break;
-        case kTeleRight: m_streams->SetPanVelocity(index, -h, 0); break;
-        case kTeleStop: m_streams->SetPanVelocity(index, 0, 0); break;
+        case kTeleUp: server.Streams().SetPanVelocity(index, 0, v); break;
+        case kTeleDown: server.Streams().SetPanVelocity(index, 0, -v); break;
+        case kTeleLeft: server.Streams().SetPanVelocity(index, h, 0); break;
+        case kTeleRight: server.Streams().SetPanVelocity(index, -h, 0); break;
+        case kTeleStop: server.Streams().SetPanVelocity(index, 0, 0); break;
         default: break; // the availability probe and other functions
         }
         reply.header.b = 1;

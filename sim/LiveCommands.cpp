@@ -1,22 +1,23 @@
 // The server's answers to the status, camera name and live picture requests.
 
-#include "OrloSimServer.h"
+#include "sim/Commands.h"
 
-#include "wire/OrloRecords.h"
 #include "sim/LiveStreams.h"
+#include "sim/OrloSimServer.h"
+#include "wire/OrloRecords.h"
 
 #include <algorithm>
 #include <cstring>
 
 namespace sim {
 
-void OrloSimServer::InstallLiveHandlers()
+void InstallLiveCommands(OrloSimServer& server)
 {
     // Statuses: one record per camera, the motion byte first.
-    SetHandler(orlo_protocol::kCmdCamsStatus, [this](const ReceivedRequest&, Reply& reply) {
-        for (int i = 0; i < m_config.cameraCount; ++i) {
+    server.SetHandler(orlo_protocol::kCmdCamsStatus, [&server](const ReceivedRequest&, Reply& reply) {
+        for (int i = 0; i < server.Config().cameraCount; ++i) {
             TCamStatusData status{};
-            status.motion = Camera(i).motion ? 1 : 0;
+            status.motion = server.Camera(i).motion ? 1 : 0;
             reply.Append(&status, sizeof status);
         }
         reply.header.a = static_cast<std::int32_t>(reply.payload.size());
@@ -24,11 +25,11 @@ void OrloSimServer::InstallLiveHandlers()
     });
 
     // A camera's name (target: its global index), in the servers' code page.
-    SetHandler(orlo_protocol::kCmdReadCamName, [this](const ReceivedRequest& request, Reply& reply) {
-        const int index = request.header.target - m_config.firstCamera;
-        if (index < 0 || index >= m_config.cameraCount)
+    server.SetHandler(orlo_protocol::kCmdReadCamName, [&server](const ReceivedRequest& request, Reply& reply) {
+        const int index = request.header.target - server.Config().firstCamera;
+        if (index < 0 || index >= server.Config().cameraCount)
             return;
-        const std::string name = Camera(index).name;
+        const std::string name = server.Camera(index).name;
         reply.Append(name.data(), name.size());
         reply.header.a = static_cast<std::int32_t>(name.size());
     });
@@ -36,8 +37,8 @@ void OrloSimServer::InstallLiveHandlers()
     // Live pictures: for every requested camera that has a newer frame than
     // the client holds, its record and its blocks (picture, then overlay).
     // While the pictures are stalled no camera has a newer frame.
-    SetHandler(orlo_protocol::kCmdGetRealSerialAJPG, [this](const ReceivedRequest& request, Reply& reply) {
-        if (LivePicturesStalled()) {
+    server.SetHandler(orlo_protocol::kCmdGetRealSerialAJPG, [&server](const ReceivedRequest& request, Reply& reply) {
+        if (server.LivePicturesStalled()) {
             reply.header.a = 0;
             reply.header.b = -1;
             reply.header.target = 0;
@@ -51,17 +52,18 @@ void OrloSimServer::InstallLiveHandlers()
         for (int i = 0; i < asked; ++i) {
             TRealCamReqFromServer r;
             std::memcpy(&r, request.bytes.data() + orlo_protocol::kHeaderSize + i * sizeof r, sizeof r);
-            const int index = r.camera - m_config.firstCamera;
-            if (index < 0 || index >= m_config.cameraCount || !Camera(index).present)
+            const int index = r.camera - server.Config().firstCamera;
+            if (index < 0 || index >= server.Config().cameraCount || !server.Camera(index).present)
                 continue;
-            const LiveStreams::Current now = m_streams->Now(index);
+            const LiveStreams::Current now = server.Streams().Now(index);
             if (r.frameNumber == now.frameNumber)
                 continue; // the client holds the newest frame
-            const StreamConfig config = m_streams->Config(index);
+            const StreamConfig config = server.Streams().Config(index);
             if (config.codec != VideoCodec::Jpeg) {
                 // Compressed: the newest complete block, once.
                 TRealCamReqFromServer a{};
-                const Bytes block = m_streams->LiveBlock(index, r.camera + 1, now.frameNumber, &a.frameNumber, &a.time);
+                const Bytes block =
+                    server.Streams().LiveBlock(index, r.camera + 1, now.frameNumber, &a.frameNumber, &a.time);
                 if (!block || r.frameNumber == a.frameNumber)
                     continue;
                 a.camera = r.camera;
@@ -72,8 +74,8 @@ void OrloSimServer::InstallLiveHandlers()
                 blocks.insert(blocks.end(), block->begin(), block->end());
                 continue;
             }
-            const Bytes picture = m_streams->FullPicture(index, r.camera + 1, now.frameNumber);
-            const Bytes overlay = m_streams->ClockOverlay(index, now.time);
+            const Bytes picture = server.Streams().FullPicture(index, r.camera + 1, now.frameNumber);
+            const Bytes overlay = server.Streams().ClockOverlay(index, now.time);
             TRealCamReqFromServer a{};
             a.camera = r.camera;
             a.widthLimit = config.width;

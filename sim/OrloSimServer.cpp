@@ -1,10 +1,11 @@
 #include "OrloSimServer.h"
 
-#include "wire/OrloRecords.h"
+#include "sim/Commands.h"
 #include "sim/ConfigStore.h"
 #include "sim/LiveStreams.h"
 #include "sim/Recording.h"
 #include "utils/OleTime.h"
+#include "wire/OrloRecords.h"
 
 #include <boost/asio/bind_executor.hpp>
 #include <boost/asio/io_context.hpp>
@@ -232,11 +233,11 @@ OrloSimServer::OrloSimServer(ServerConfig config)
     for (int i = 0; i < m_config.cameraCount; ++i)
         m_impl->cameras[static_cast<std::size_t>(i)].name = "Camera " + std::to_string(m_config.firstCamera + i + 1);
     m_impl->port = m_config.port;
-    InstallBaseHandlers();
-    InstallLiveHandlers();
-    InstallEventHandlers();
-    InstallConfigHandlers();
-    InstallArchiveHandlers();
+    InstallBaseCommands(*this);
+    InstallLiveCommands(*this);
+    InstallEventCommands(*this);
+    InstallConfigCommands(*this);
+    InstallArchiveCommands(*this);
 }
 
 void OrloSimServer::SetStream(int index, const StreamConfig& config)
@@ -543,7 +544,12 @@ int OrloSimServer::PendingEvents() const
     return static_cast<int>(m_impl->events.size());
 }
 
-bool OrloSimServer::NextEvent(std::string& text)
+void OrloSimServer::QueuePlate(int cameraIndex, const std::string& plateUtf8, const std::string& time)
+{
+    QueueEvent(PlateEventText(cameraIndex, plateUtf8, time));
+}
+
+bool OrloSimServer::TakeEvent(std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     if (m_impl->events.empty())

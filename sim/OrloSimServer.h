@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wire/Protocol.h"
 #include "sim/Recording.h"
+#include "wire/Protocol.h"
 
 #include <chrono>
 #include <cstdint>
@@ -153,23 +153,18 @@ public:
     std::string LastLoginText() const;
     int OpenConnections() const;
 
+    // For the command handlers: the oldest pending event, handed out; a PTZ
+    // command a camera was given; the configuration store, under the
+    // server's lock; the archive with what was sent to its readers.
+    bool TakeEvent(std::string& text);
+    void RecordPtz(int index, int function, int horizontal, int vertical);
+    void WithConfig(const std::function<void(ConfigStore&)>& use);
+    Recording& Archive() { return *m_recording; }
+
 private:
     class Session;
     struct Impl;
-    void InstallBaseHandlers();
-    void InstallLiveHandlers();
-    void InstallEventHandlers();
-    void InstallConfigHandlers();
-    void InstallArchiveHandlers();
-    bool NextEvent(std::string& text);
-    void RecordPtz(int index, int function, int horizontal, int vertical);
-    void WithConfig(const std::function<void(ConfigStore&)>& use);
     void OnRequest(const ReceivedRequest& request, Reply& reply);
-    // The picture of a recorded frame for a reader: a JPEG, or for a
-    // compressed camera a block starting at the frame or the marker of a
-    // frame whose picture came in the block sent before.
-    std::shared_ptr<const std::vector<std::uint8_t>> RecordedPicture(std::uint64_t connection, int channel,
-                                                                     const Recording::Frame& frame, bool forward);
 
     ServerConfig m_config;
     std::unique_ptr<LiveStreams> m_streams;

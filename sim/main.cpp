@@ -18,10 +18,10 @@
 // on one (it lasts 5 seconds), a camera is marked (for 5 seconds), or an
 // event of another type is reported.
 
-#include "wire/OrloLimits.h"
 #include "sim/LiveStreams.h"
 #include "sim/OrloSimServer.h"
 #include "sim/TextCodec.h"
+#include "wire/OrloLimits.h"
 
 #include <atomic>
 #include <chrono>
