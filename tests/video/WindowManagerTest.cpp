@@ -210,7 +210,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
         QTRY_VERIFY(window->Video()->ImageAspect() > 1.0);
         manager.CloseAll();
-        QVERIFY(link->Worker().LiveCameras().empty());
+    }
+
+    // A window's camera is subscribed live while it is open, moves to the
+    // archive with it, and is unsubscribed when the window closes; closing
+    // all windows, or the manager's end, leaves no subscription at the link.
+    void SubscriptionsFollowTheWindows()
+    {
+        using Subscription = test_support::FakeServerLink::Subscription;
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        {
+            DialogCameraViewManager manager(nullptr, link);
+            const auto subscribed = [&](int camera, bool archive) {
+                return Subscription{camera, archive, &DialogCameraViewManager::FrameConsumer, &manager};
+            };
+            manager.ToggleCameraWindow(1, nullptr);
+            manager.ToggleCameraWindow(2, nullptr);
+            QCOMPARE(link->Subscriptions(), (std::vector<Subscription>{subscribed(1, false), subscribed(2, false)}));
+            manager.Window(2)->Form().buttonArchiveSwitch->click();
+            QCOMPARE(link->Subscriptions(), (std::vector<Subscription>{subscribed(1, false), subscribed(2, true)}));
+            manager.ToggleCameraWindow(1, nullptr); // closes it
+            QCOMPARE(link->Subscriptions(), std::vector<Subscription>{subscribed(2, true)});
+            manager.CloseAll();
+            QVERIFY(link->Subscriptions().empty());
+
+            manager.ToggleCameraWindow(3, nullptr);
+            manager.ToggleCameraWindow(4, nullptr);
+            manager.Window(4)->Form().buttonArchiveSwitch->click();
+            QCOMPARE(link->Subscriptions().size(), std::size_t(2));
+        }
+        QVERIFY(link->Subscriptions().empty());
     }
 
     // A server that stops sending pictures but stays connected: the live
