@@ -105,30 +105,27 @@ void CameraPreview::SlotOnTimerUpdateThumbnail()
 
 // The texts come from the controller's worker thread through the map view;
 // queued, they are applied on the next pass of the event loop.
-void CameraPreview::ShowNameLine(int camera, const QString& name)
+void CameraPreview::ShowLine(QString CameraPreview::*line, int camera, const QString& text)
 {
     if (camera != m_camera)
         return;
     QMetaObject::invokeMethod(
         this,
-        [this, name] {
-            m_nameLine = name;
+        [this, line, text] {
+            this->*line = text;
             update();
         },
         Qt::QueuedConnection);
 }
 
+void CameraPreview::ShowNameLine(int camera, const QString& name)
+{
+    ShowLine(&CameraPreview::m_nameLine, camera, name);
+}
+
 void CameraPreview::ShowServerLine(int camera, const QString& serverInfo)
 {
-    if (camera != m_camera)
-        return;
-    QMetaObject::invokeMethod(
-        this,
-        [this, serverInfo] {
-            m_serverLine = serverInfo;
-            update();
-        },
-        Qt::QueuedConnection);
+    ShowLine(&CameraPreview::m_serverLine, camera, serverInfo);
 }
 
 QRectF CameraPreview::boundingRect() const

@@ -57,6 +57,9 @@ private slots:
     void SlotOnTimerUpdateThumbnail();
 
 private:
+    // Sets one of the lines, queued.
+    void ShowLine(QString CameraPreview::*line, int camera, const QString& text);
+
     const int m_camera;
     const QString m_title;
     QString m_nameLine;
