@@ -28,8 +28,6 @@ const QChar kMirrorV(0x21C5);
 // How often the window looks at its picture's age and its time labels.
 constexpr int kTimerMs = 450;
 
-constexpr double kMsPerDay = 86400000.0;
-
 } // namespace
 
 DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int camera, int defaultWidth,
@@ -131,8 +129,9 @@ void DialogCameraView::ShowServerInfo(const QString& info)
 
 void DialogCameraView::ShowBottomText(const QString& text, uint durationMs)
 {
-    InGuiThread(
-        [this, text, durationMs] { m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / kMsPerDay); });
+    InGuiThread([this, text, durationMs] {
+        m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / utils::kMsPerDay);
+    });
 }
 
 void DialogCameraView::ShowNoPictureText(const QString& text, bool fault)

@@ -57,6 +57,7 @@ public:
     // (something wrong, not a picture on its way) is also said on a stale
     // picture.
     void ShowNoPictureText(const QString& text, bool fault = false);
+    // The play state (an ArchiveState).
     int State() const;
 
     CameraWindowSettings CurrentSettings();
