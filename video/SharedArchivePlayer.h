@@ -10,8 +10,8 @@ class ThreadPool;
 }
 
 // What the archive player asks of the set of camera windows (the window
-// manager). Each call takes the manager's lock; the player never holds its
-// own lock while it calls.
+// manager). The calls to the windows take the manager's lock; the player
+// never holds its own lock while it calls.
 class ArchiveWindows
 {
 public:
