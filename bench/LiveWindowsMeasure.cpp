@@ -13,6 +13,7 @@
 #include "sim/LiveStreams.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
+#include "video/WidgetCamWindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -98,8 +99,9 @@ int MeasureWindows(QApplication& app, int windows, int seconds)
         cameras.push_back(i < windows / 2 ? i + 1 : kCamerasPerServer + (i - windows / 2) + 1);
     for (int camera : cameras) {
         manager.ShowCameraWindow(camera, nullptr);
-        // Emitted on the link's thread; counted in the GUI thread.
-        QObject::connect(manager.Window(camera).get(), &DialogCameraView::SignalNewLiveCurrent, &app,
+        // Emitted on the link's thread for every picture the window takes;
+        // counted in the GUI thread.
+        QObject::connect(manager.Window(camera)->Video(), &WidgetCamWindow::SignalNewImage, &app,
                          [&delivered, camera] { ++delivered[camera]; });
     }
 
@@ -130,12 +132,11 @@ int MeasureWindows(QApplication& app, int windows, int seconds)
         auto first = std::make_shared<QMetaObject::Connection>();
         // The frame arrives on the link's thread: timed where the window
         // gets it, in the GUI thread.
-        *first =
-            QObject::connect(manager.Window(camera).get(), &DialogCameraView::SignalNewLiveCurrent, &app, [&, first] {
-                firstPictureMs.push_back(opened.nsecsElapsed() / 1e6);
-                QObject::disconnect(*first);
-                QTimer::singleShot(300, reopenNext);
-            });
+        *first = QObject::connect(manager.Window(camera)->Video(), &WidgetCamWindow::SignalNewImage, &app, [&, first] {
+            firstPictureMs.push_back(opened.nsecsElapsed() / 1e6);
+            QObject::disconnect(*first);
+            QTimer::singleShot(300, reopenNext);
+        });
     };
     QTimer::singleShot(kWarmUpMs + seconds * 1000, [&] {
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();

@@ -26,18 +26,12 @@ CameraPreview::CameraPreview(int camera, const QString& nameLine, const QString&
       m_serverFont("Verdana", 10), m_infoFont("Verdana", 8), m_timer(new QTimer(this))
 {
     connect(m_timer, &QTimer::timeout, this, &CameraPreview::SlotOnTimerUpdateThumbnail);
-    // The texts come from the controller's worker thread through the map
-    // view; queued, they are applied on the next pass of the event loop.
-    connect(this, &CameraPreview::SignalNewCameraName, this, &CameraPreview::SlotOnNewCameraName, Qt::QueuedConnection);
-    connect(this, &CameraPreview::SignalNewServerInfo, this, &CameraPreview::SlotOnNewServerInfo, Qt::QueuedConnection);
     m_timer->start(kRepaintIntervalMs);
 }
 
 CameraPreview::~CameraPreview()
 {
     disconnect(m_timer, &QTimer::timeout, this, &CameraPreview::SlotOnTimerUpdateThumbnail);
-    disconnect(this, &CameraPreview::SignalNewCameraName, this, &CameraPreview::SlotOnNewCameraName);
-    disconnect(this, &CameraPreview::SignalNewServerInfo, this, &CameraPreview::SlotOnNewServerInfo);
     ClearThumbnail();
 }
 
@@ -107,20 +101,29 @@ void CameraPreview::SlotOnTimerUpdateThumbnail()
         update();
 }
 
-void CameraPreview::SlotOnNewCameraName(int camera, QString name)
+// The texts come from the controller's worker thread through the map view;
+// queued, they are applied on the next pass of the event loop.
+void CameraPreview::ShowLine(QString CameraPreview::*line, int camera, const QString& text)
 {
     if (camera != m_camera)
         return;
-    m_nameLine = name;
-    update();
+    QMetaObject::invokeMethod(
+        this,
+        [this, line, text] {
+            this->*line = text;
+            update();
+        },
+        Qt::QueuedConnection);
 }
 
-void CameraPreview::SlotOnNewServerInfo(int camera, QString serverInfo)
+void CameraPreview::ShowNameLine(int camera, const QString& name)
 {
-    if (camera != m_camera)
-        return;
-    m_serverLine = serverInfo;
-    update();
+    ShowLine(&CameraPreview::m_nameLine, camera, name);
+}
+
+void CameraPreview::ShowServerLine(int camera, const QString& serverInfo)
+{
+    ShowLine(&CameraPreview::m_serverLine, camera, serverInfo);
 }
 
 QRectF CameraPreview::boundingRect() const

@@ -43,19 +43,23 @@ public:
                            const unsigned char* data);
     void ClearThumbnail();
 
+    // Safe from any thread: the name line (the camera's server) and the
+    // server line (the camera's name on its server), for this camera only
+    // (others are ignored). Applied in the GUI thread on the next pass of
+    // its event loop.
+    void ShowNameLine(int camera, const QString& name);
+    void ShowServerLine(int camera, const QString& serverInfo);
+
     QRectF boundingRect() const override;
     void paint(QPainter* painter, const QStyleOptionGraphicsItem* option, QWidget* widget) override;
 
-signals:
-    void SignalNewCameraName(int camera, QString name);
-    void SignalNewServerInfo(int camera, QString serverInfo);
-
 private slots:
     void SlotOnTimerUpdateThumbnail();
-    void SlotOnNewCameraName(int camera, QString name);
-    void SlotOnNewServerInfo(int camera, QString serverInfo);
 
 private:
+    // Sets one of the lines, queued.
+    void ShowLine(QString CameraPreview::*line, int camera, const QString& text);
+
     const int m_camera;
     const QString m_title;
     QString m_nameLine;

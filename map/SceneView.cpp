@@ -1,20 +1,19 @@
 #include "SceneView.h"
 
-#include "config/LocalText.h"
+#include "map/CameraEditing.h"
 #include "map/CameraGraphicsItem.h"
 #include "map/CameraPreview.h"
-#include "map/DialogCameraEdit.h"
 #include "map/GraphicsItemProvider.h"
+#include "map/HoverPreview.h"
 
 #include <QDebug>
 #include <QGraphicsScene>
 #include <QKeyEvent>
+#include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
-#include <QScrollBar>
 #include <QWheelEvent>
 
-#include <algorithm>
 #include <cmath>
 #include <utility>
 
@@ -32,44 +31,57 @@ QPixmap CheckerboardTile()
     return tile;
 }
 
+// What a new camera's dialog starts from.
+MapCamera NewCamera()
+{
+    MapCamera camera;
+    camera.OrloNumber = 0;
+    camera.x = 0;
+    camera.y = 0;
+    camera.type = 0;
+    camera.angle = 0;
+    camera.color = 0x10CC10;
+    camera.alpha = 1.0f;
+    camera.scale = 0.3f;
+    return camera;
+}
+
+// One wheel notch (120) of zoom multiplies the scale by the square root of
+// this.
+constexpr double kZoomPerTwoNotches = 1.6;
+constexpr double kTwoNotches = 240.0;
+
 } // namespace
 
-SceneView::SceneView(QWidget* parent) : QGraphicsView(parent), m_scene(new QGraphicsScene(this))
+SceneView::SceneView(QWidget* parent)
+    : QGraphicsView(parent), m_scene(new QGraphicsScene(this)),
+      m_editing(std::make_unique<CameraEditing>(m_items, this)),
+      m_preview(std::make_unique<HoverPreview>([this](int camera) { emit SignalCameraPreview(camera); },
+                                               [this](int camera) { emit SignalCameraPreviewClosed(camera); }))
 {
     setScene(m_scene);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setDragMode(QGraphicsView::ScrollHandDrag);
     setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
     setBackgroundBrush(QBrush(CheckerboardTile()));
-    m_iconType1 = QPixmap(":/Loktara/icons/cam_p.png");
-    m_iconType2 = QPixmap(":/Loktara/icons/cam_pc.png");
     setRenderHint(QPainter::Antialiasing);
     setRenderHint(QPainter::SmoothPixmapTransform);
 
-    // The camera dialog runs without a parent, as a window of its own.
-    m_cameraEditor = [](MapCamera* camera, QWidget*) {
-        DialogCameraEdit dialog(camera);
-        return dialog.exec() == 1;
-    };
-
-    connect(this, &SceneView::SignalAllCamerasItemState, this, &SceneView::SlotAllCamerasItemState);
-    connect(this, &SceneView::SignalCameraItemState, this, &SceneView::SlotCameraItemState);
-    connect(this, &SceneView::SignalCameraPreviewServerInfo, this, &SceneView::SlotCameraPreviewServerInfo);
-    connect(this, &SceneView::SignalCameraPreviewCameraName, this, &SceneView::SlotCameraPreviewCameraName);
+    connect(this, &SceneView::SignalAllCamerasItemState, this, &SceneView::ShowAllCamerasState);
+    connect(this, &SceneView::SignalCameraItemState, this, &SceneView::ShowCameraState);
+    connect(this, &SceneView::SignalCameraPreviewServerInfo, this, &SceneView::ShowPreviewServerInfo);
+    connect(this, &SceneView::SignalCameraPreviewCameraName, this, &SceneView::ShowPreviewCameraName);
 }
 
 SceneView::~SceneView()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_previewLock);
-        ClosePreview();
-    }
-    m_cameras.clear();
+    m_preview->Close();
+    m_items.Clear();
 }
 
-const QPixmap& SceneView::IconPixmap(unsigned type) const
+void SceneView::SetCameraEditor(CameraEditor editor)
 {
-    return type == 1 ? m_iconType2 : m_iconType1;
+    m_editing->SetEditor(std::move(editor));
 }
 
 double SceneView::Zoom() const
@@ -77,21 +89,15 @@ double SceneView::Zoom() const
     return transform().m11();
 }
 
-CameraGraphicsItem* SceneView::FindCamera(int number) const
+CameraPreview* SceneView::Preview() const
 {
-    for (const auto& [camera, item] : m_cameras)
-        if (camera == number)
-            return item;
-    return nullptr;
+    return m_preview->Card();
 }
 
 void SceneView::ClearScene()
 {
-    {
-        std::lock_guard<std::mutex> lock(m_previewLock);
-        ClosePreview();
-    }
-    m_cameras.clear();
+    m_preview->Close();
+    m_items.Clear();
     m_dragged = nullptr;
     m_scene->clear();
     resetTransform();
@@ -111,21 +117,10 @@ void SceneView::LoadScene(const MapRecord& map, scene_provider::IGraphicsItemPro
     m_scene->addItem(m_mapItem);
     m_scene->setSceneRect(m_mapItem->boundingRect());
 
-    for (const MapCamera& camera : map.Cameras) {
-        CameraGraphicsItem* cameraItem = AddCameraItem(camera);
-        cameraItem->setPos(camera.x, camera.y);
-    }
+    for (const MapCamera& camera : map.Cameras)
+        m_items.Add(camera, m_mapItem)->setPos(camera.x, camera.y);
     SetEditMode(false);
     FitMap();
-}
-
-CameraGraphicsItem* SceneView::AddCameraItem(const MapCamera& camera)
-{
-    auto* item = new CameraGraphicsItem(IconPixmap(camera.type), camera, m_indicationMode);
-    m_cameras.emplace_back(camera.OrloNumber, item);
-    item->setParentItem(m_mapItem);
-    item->setTransformOriginPoint(item->boundingRect().center());
-    return item;
 }
 
 void SceneView::FitMap()
@@ -134,7 +129,7 @@ void SceneView::FitMap()
         return;
     fitInView(m_mapItem, Qt::KeepAspectRatio);
     m_fitted = true;
-    UpdateItemsScale();
+    m_items.ScaleFor(Zoom());
     viewport()->update();
 }
 
@@ -143,50 +138,51 @@ void SceneView::ResetZoom()
     FitMap();
 }
 
-void SceneView::UpdateItemsScale()
-{
-    const double zoom = Zoom();
-    if (zoom <= 0)
-        return;
-    for (const auto& entry : m_cameras)
-        if (entry.second)
-            entry.second->setScale(1.0 / zoom);
-}
-
 void SceneView::SetIndicationMode(int mode)
 {
-    m_indicationMode = mode;
-    for (const auto& entry : m_cameras)
-        if (entry.second)
-            entry.second->SetIndicationMode(mode);
+    m_items.SetIndicationMode(mode);
 }
 
 void SceneView::SetEditMode(bool on)
 {
-    for (const auto& entry : m_cameras) {
-        CameraGraphicsItem* item = entry.second;
-        if (!item)
-            continue;
-        item->setFlag(QGraphicsItem::ItemIsMovable, on);
-        item->SetEditMode(on);
-        item->setCursor(on ? Qt::OpenHandCursor : Qt::PointingHandCursor);
-        item->update();
-    }
+    m_items.SetEditMode(on);
     m_editMode = on;
 }
 
 int SceneView::CollectCameras(std::vector<MapCamera>& cameras) const
 {
-    cameras.clear();
-    for (const auto& entry : m_cameras) {
-        if (!entry.second)
-            continue;
-        MapCamera camera = entry.second->CameraRecord();
-        camera.x = entry.second->pos().x();
-        camera.y = entry.second->pos().y();
-        cameras.push_back(camera);
-    }
-    return static_cast<int>(cameras.size());
+    return m_items.Collect(cameras);
+}
+
+template <typename Call> void SceneView::InGuiThread(Call call)
+{
+    QMetaObject::invokeMethod(this, std::move(call), Qt::AutoConnection);
+}
+
+void SceneView::ShowCameraState(int camera, int state)
+{
+    InGuiThread([this, camera, state] { m_items.SetState(camera, state); });
+}
+
+void SceneView::ShowAllCamerasState(int state)
+{
+    InGuiThread([this, state] { m_items.SetAllStates(state); });
+}
+
+void SceneView::ShowPreviewServerInfo(int camera, const QString& info)
+{
+    InGuiThread([this, camera, info] { m_preview->ShowServerLine(camera, info); });
+}
+
+void SceneView::ShowPreviewCameraName(int camera, const QString& name)
+{
+    InGuiThread([this, camera, name] { m_preview->ShowNameLine(camera, name); });
+}
+
+void SceneView::DeliverPreviewFrame(int camera, double time, int width, int height, int size, int type,
+                                    const unsigned char* data)
+{
+    m_preview->DeliverFrame(camera, time, width, height, size, type, data);
 }
 
 void SceneView::wheelEvent(QWheelEvent* event)
@@ -201,14 +197,14 @@ void SceneView::wheelEvent(QWheelEvent* event)
     const double rw = viewport()->width() / mapRect.width();
     const double rh = viewport()->height() / mapRect.height();
     const double zoom = Zoom();
-    const double f = std::pow(1.6, delta / 240.0);
+    const double f = std::pow(kZoomPerTwoNotches, delta / kTwoNotches);
     const double step = (zoom * f > kMaxZoom && delta > 0) ? kMaxZoom / zoom : f;
     if (zoom * f < rw && zoom * f < rh && delta < 0) {
         ResetZoom();
     } else {
         scale(step, step);
         m_fitted = false;
-        UpdateItemsScale();
+        m_items.ScaleFor(Zoom());
     }
     event->accept();
 }
@@ -251,16 +247,13 @@ void SceneView::mouseReleaseEvent(QMouseEvent* event)
     CameraGraphicsItem* dragged = std::exchange(m_dragged, nullptr);
     if (!dragged || event->button() != Qt::LeftButton)
         return;
-    const bool listed = std::any_of(m_cameras.begin(), m_cameras.end(),
-                                    [dragged](const auto& entry) { return entry.second == dragged; });
-    if (listed && dragged->pos() != m_dragStart)
+    if (m_items.Contains(dragged) && dragged->pos() != m_dragStart)
         emit SignalCamerasChanged();
 }
 
 void SceneView::mouseMoveEvent(QMouseEvent* event)
 {
     m_lastMousePos = event->pos();
-    m_lastMousePosF = QPointF(m_lastMousePos);
     if (QGraphicsItem* item = itemAt(m_lastMousePos))
         UpdatePreview(item);
     QGraphicsView::mouseMoveEvent(event);
@@ -272,94 +265,115 @@ void SceneView::keyPressEvent(QKeyEvent* event)
         InsertCamera();
 }
 
-void SceneView::SlotAllCamerasItemState(int state)
-{
-    for (const auto& entry : m_cameras)
-        if (entry.second)
-            entry.second->SetState(state);
-}
-
-void SceneView::SlotCameraItemState(int camera, int state)
-{
-    for (const auto& entry : m_cameras) {
-        if (entry.first == camera && entry.second) {
-            entry.second->SetState(state);
-            return;
-        }
-    }
-}
-
-void SceneView::ClosePreview()
-{
-    if (!m_preview)
-        return;
-    CameraPreview* preview = m_preview;
-    m_preview = nullptr;
-    emit SignalCameraPreviewClosed(preview->CameraNumber());
-    preview->ClearThumbnail();
-    if (preview->scene())
-        preview->scene()->removeItem(preview);
-    delete preview;
-}
-
 void SceneView::UpdatePreview(QGraphicsItem* item)
 {
     auto* camera = dynamic_cast<CameraGraphicsItem*>(item);
     if (!camera) {
         // The map, or the preview card itself.
-        {
-            std::lock_guard<std::mutex> lock(m_previewLock);
-            ClosePreview();
-        }
-        for (const auto& entry : m_cameras)
-            if (entry.second)
-                entry.second->setZValue(0);
+        m_preview->Close();
+        m_items.Lower();
         return;
     }
+    m_preview->ShowFor(camera, mapFromScene(camera->scenePos()), size());
+}
 
-    const int number = camera->CameraNumber();
-    std::lock_guard<std::mutex> lock(m_previewLock);
-    if (m_preview && (m_preview->CameraNumber() != number || !m_preview->isVisible()))
-        ClosePreview();
-    if (m_preview)
+// Camera editing: the context menus, adding, editing and deleting cameras.
+
+void SceneView::ShowMenuRightClickMap(const QPoint& position)
+{
+    QMenu menu(this);
+    QAction* addCamera = nullptr;
+    if (m_editMode) {
+        addCamera = menu.addAction("Добавить камеру");
+        menu.addSeparator();
+    }
+    QAction* resetZoom = menu.addAction("Сбросить зум");
+    QAction* showHide = menu.addAction("Показать/скрыть окна");
+    QAction* closeWindows = menu.addAction("Закрыть окна");
+    QAction* chosen = menu.exec(mapToGlobal(position));
+    if (!chosen || !m_mapItem)
         return;
-
-    camera->setZValue(1);
-    const QRectF bounds = camera->boundingRect();
-    const double w = bounds.width();
-    const double h = bounds.height();
-    // Where the icon's inscribed circle meets its diagonal: the card touches
-    // the round icon instead of its square corner.
-    const double d = w / 2 - std::sin(0.7853981625) * w / 2;
-    m_preview = new CameraPreview(number, QString(), FromLocal8Bit(camera->CameraRecord().Info), QString());
-    m_preview->setParentItem(camera);
-    const QPoint p = mapFromScene(camera->scenePos());
-    const QRectF card = m_preview->boundingRect();
-    // Opens to the left of or above the icon when it would run off the view.
-    const double x = (p.x() + card.width() + w + 80 > width()) ? d - card.width() : w - d;
-    const double y = (p.y() + card.height() + h + 80 > height()) ? d - card.height() : h - d;
-    m_preview->setPos(static_cast<int>(x), static_cast<int>(y));
-    emit SignalCameraPreview(number);
+    if (addCamera && chosen == addCamera) {
+        qDebug() << "SceneView::ShowMenuRightClickMap actionAddCamera";
+        const QPointF scenePos = mapToScene(position);
+        AddCamera(scenePos.x(), scenePos.y());
+    } else if (chosen == resetZoom) {
+        FitMap();
+    } else if (chosen == showHide) {
+        emit SignalShowHideCameraWindows();
+    } else if (chosen == closeWindows) {
+        emit SignalCloseCameraWindows();
+    }
 }
 
-void SceneView::DeliverPreviewFrame(int camera, double time, int width, int height, int size, int type,
-                                    const unsigned char* data)
+void SceneView::ShowMenuRightClickCamera(int number, const QPoint& position)
 {
-    std::lock_guard<std::mutex> lock(m_previewLock);
-    if (m_preview)
-        m_preview->SetThumbnailFrame(camera, time, width, height, size, type, data);
+    QMenu menu(this);
+    QAction* edit = menu.addAction("Редактировать");
+    QAction* remove = menu.addAction("Удалить");
+    QAction* chosen = menu.exec(mapToGlobal(position));
+    if (chosen == edit)
+        EditCamera(number);
+    else if (chosen == remove)
+        DeleteCamera(number);
 }
 
-void SceneView::SlotCameraPreviewServerInfo(int camera, QString info)
+void SceneView::InsertCamera()
 {
-    std::lock_guard<std::mutex> lock(m_previewLock);
-    if (m_preview)
-        emit m_preview->SignalNewServerInfo(camera, info);
+    qDebug() << "void SceneView::InsertCamera()";
+    if (!m_editMode || !m_mapItem)
+        return;
+    const QPointF scenePos = mapToScene(m_lastMousePos);
+    AddCamera(scenePos.x(), scenePos.y());
 }
 
-void SceneView::SlotCameraPreviewCameraName(int camera, QString name)
+void SceneView::CameraChanged(const MapCamera& camera)
 {
-    std::lock_guard<std::mutex> lock(m_previewLock);
-    if (m_preview)
-        emit m_preview->SignalNewCameraName(camera, name);
+    emit SignalCameraParamsChanged(camera.OrloNumber, camera.ShowOnNewAlarm != 0, camera.ShowOnNewAutoPlate != 0);
+    emit SignalCamerasChanged();
+}
+
+void SceneView::AddCamera(double sceneX, double sceneY)
+{
+    qDebug() << "SceneView::ShowDialogAddCamera()";
+    MapCamera camera = NewCamera();
+    if (!m_editing->AskNew(&camera))
+        return;
+    CameraGraphicsItem* item = m_items.Add(camera, m_mapItem);
+    const QRectF bounds = item->boundingRect();
+    // The clicked point is in scene coordinates; the map item sits at the
+    // scene origin, so they are the map's coordinates too.
+    item->setPos(sceneX - bounds.width() / 2, sceneY - bounds.height() / 2);
+    item->setFlag(QGraphicsItem::ItemIsMovable, true);
+    item->SetEditMode(m_editMode);
+    item->setCursor(m_editMode ? Qt::OpenHandCursor : Qt::PointingHandCursor);
+    m_items.ScaleFor(Zoom());
+    CameraChanged(camera);
+}
+
+void SceneView::EditCamera(int number)
+{
+    CameraGraphicsItem* item = m_items.Find(number);
+    if (!item)
+        return;
+    MapCamera camera;
+    if (!m_editing->AskChanged(item, &camera))
+        return;
+    m_items.Change(item, camera);
+    CameraChanged(camera);
+}
+
+void SceneView::DeleteCamera(int number)
+{
+    if (!m_editing->ConfirmDelete(number) || !m_items.Find(number))
+        return;
+    m_preview->Close();
+    CameraGraphicsItem* item = m_items.Take(number);
+    if (!item)
+        return;
+    if (m_dragged == item)
+        m_dragged = nullptr;
+    m_scene->removeItem(item);
+    delete item;
+    emit SignalCamerasChanged();
 }

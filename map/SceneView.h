@@ -1,20 +1,22 @@
 #pragma once
 
 #include "config/MapRecord.h"
+#include "map/CameraItems.h"
 
 #include <QGraphicsView>
-#include <QPixmap>
 #include <QPoint>
 #include <QPointF>
 #include <QString>
 
 #include <functional>
-#include <mutex>
+#include <memory>
 #include <utility>
 #include <vector>
 
+class CameraEditing;
 class CameraGraphicsItem;
 class CameraPreview;
+class HoverPreview;
 class QGraphicsItem;
 class QGraphicsScene;
 
@@ -22,9 +24,11 @@ namespace scene_provider {
 class IGraphicsItemProvider;
 }
 
-// The map view: one map's background with its camera icons. Zooms with the
-// wheel between the fitting zoom and 16 while the icons keep their size on
-// screen; in camera edit mode cameras are added, moved, edited and deleted.
+// The map view: one map's background with its camera icons (CameraItems).
+// Zooms with the wheel between the fitting zoom and 16 while the icons keep
+// their size on screen; a click on an icon asks for the camera's window; the
+// mouse resting on an icon opens its card (HoverPreview); in camera edit
+// mode cameras are added, moved, edited and deleted (CameraEditing).
 class SceneView : public QGraphicsView
 {
     Q_OBJECT
@@ -46,21 +50,29 @@ public:
     void SetIndicationMode(int mode);
     // Empties the list, then appends every camera with its position on screen.
     int CollectCameras(std::vector<MapCamera>& cameras) const;
+
     // Safe from any thread: hands a live frame to the open preview, if any.
     void DeliverPreviewFrame(int camera, double time, int width, int height, int size, int type,
                              const unsigned char* data);
+    // Safe from any thread: a camera's state (or every camera's) on its
+    // icon, and the texts of the open preview's lines (for its camera only),
+    // applied in the GUI thread.
+    void ShowCameraState(int camera, int state);
+    void ShowAllCamerasState(int state);
+    void ShowPreviewServerInfo(int camera, const QString& info);
+    void ShowPreviewCameraName(int camera, const QString& name);
 
-    void SetCameraEditor(CameraEditor editor) { m_cameraEditor = std::move(editor); }
+    void SetCameraEditor(CameraEditor editor);
 
     bool EditMode() const { return m_editMode; }
-    int IndicationMode() const { return m_indicationMode; }
+    int IndicationMode() const { return m_items.IndicationMode(); }
     double Zoom() const;
     QGraphicsItem* MapItem() const { return m_mapItem; }
-    const std::vector<std::pair<int, CameraGraphicsItem*>>& Cameras() const { return m_cameras; }
+    const std::vector<std::pair<int, CameraGraphicsItem*>>& Cameras() const { return m_items.List(); }
     // The first item of a camera, or null.
-    CameraGraphicsItem* FindCamera(int number) const;
+    CameraGraphicsItem* FindCamera(int number) const { return m_items.Find(number); }
     // The open hover preview, or null (GUI thread only).
-    CameraPreview* Preview() const { return m_preview; }
+    CameraPreview* Preview() const;
 
 signals:
     void SignalCameraLeftClick(int camera);
@@ -72,6 +84,9 @@ signals:
     // A camera was added, edited or deleted, or dropped where it was dragged
     // to: the map's cameras changed.
     void SignalCamerasChanged();
+    // The same as ShowAllCamerasState, ShowCameraState,
+    // ShowPreviewServerInfo and ShowPreviewCameraName, emitted from any
+    // thread.
     void SignalAllCamerasItemState(int state);
     void SignalCameraItemState(int camera, int state);
     void SignalCameraPreviewServerInfo(int camera, QString info);
@@ -85,49 +100,33 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
-private slots:
-    void SlotAllCamerasItemState(int state);
-    void SlotCameraItemState(int camera, int state);
-    void SlotCameraPreviewServerInfo(int camera, QString info);
-    void SlotCameraPreviewCameraName(int camera, QString name);
-
 private:
-    const QPixmap& IconPixmap(unsigned type) const;
-    CameraGraphicsItem* AddCameraItem(const MapCamera& camera);
+    // Runs the call in the GUI thread: at once when called there, else
+    // queued.
+    template <typename Call> void InGuiThread(Call call);
     void FitMap();
     // Opens, keeps or closes the hover preview for the item under the mouse.
     void UpdatePreview(QGraphicsItem* item);
-    // Called with the preview lock held.
-    void ClosePreview();
-    void UpdateItemsScale();
 
     void ShowMenuRightClickMap(const QPoint& position);
     void ShowMenuRightClickCamera(int number, const QPoint& position);
     void InsertCamera();
-    void ShowDialogAddCamera(double sceneX, double sceneY);
-    void ShowDialogEditCamera(int number);
-    void ShowDialogDelCamera(int number);
-    // Shows the duplicate message with the other item highlighted, then runs
-    // the dialog again; false when the user cancelled it.
-    bool RetryAfterDuplicate(CameraGraphicsItem* other, MapCamera* camera);
-    bool RunCameraEditor(MapCamera* camera);
+    void AddCamera(double sceneX, double sceneY);
+    void EditCamera(int number);
+    void DeleteCamera(int number);
+    // The camera's options changed, and with them the map's cameras.
+    void CameraChanged(const MapCamera& camera);
 
     QGraphicsScene* m_scene;
     bool m_editMode = false;
     QGraphicsItem* m_mapItem = nullptr;
-    QPixmap m_iconType1;
-    QPixmap m_iconType2;
-    std::vector<std::pair<int, CameraGraphicsItem*>> m_cameras;
+    CameraItems m_items;
+    std::unique_ptr<CameraEditing> m_editing;
+    std::unique_ptr<HoverPreview> m_preview;
     QPoint m_lastMousePos;
     // The camera being dragged in edit mode, and where it was picked up.
     CameraGraphicsItem* m_dragged = nullptr;
     QPointF m_dragStart;
-    QPointF m_lastMousePosF;
-    int m_indicationMode = 0;
-    CameraEditor m_cameraEditor;
-    // Guards m_preview against the thread that delivers thumbnail frames.
-    std::mutex m_previewLock;
-    CameraPreview* m_preview = nullptr;
     // The map is shown at its fitting zoom (not zoomed by the user), so it is
     // fitted again when the view changes size.
     bool m_fitted = false;

@@ -9,8 +9,6 @@
 #include "serverlink/ServerTable.h"
 #include "utils/OleTime.h"
 
-#include <QtGlobal>
-
 #include <algorithm>
 
 using namespace frame_decoding;
@@ -31,7 +29,10 @@ bool DecodesPictures(int mode)
 
 } // namespace
 
-FramePath::FramePath(ServerTable& servers, OrloDllModule* module) : m_servers(servers), m_module(module) {}
+FramePath::FramePath(ServerTable& servers, IOrloModule& module)
+    : m_servers(servers), m_module(module), m_archive(servers, module, m_storage, m_undecodable)
+{
+}
 
 FramePath::~FramePath() = default;
 
@@ -136,7 +137,7 @@ void FramePath::FetchReplies(LiveCall& call)
             const int asked = std::min(kCamerasPerCall, total - first);
             int count = asked;
             TRealCamReqFromServer* batch = &m_requests[handle][first];
-            if (m_module->GetRealSerialAJPG(handle, &count, batch, m_liveBuffer.get()) <= 0 || count <= 0)
+            if (m_module.GetRealSerialAJPG(handle, &count, batch, m_liveBuffer.get()) <= 0 || count <= 0)
                 continue;
             count = std::min(count, asked);
             WalkLiveReply(batch, count, m_liveBuffer.get(), std::int64_t(asked) * kLiveBytesPerCamera,
@@ -176,7 +177,7 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
         entry.time = r.time;
         if (!m_storage.AddData(LiveKey(handle, r.camera), view.picture, view.pictureLength) &&
             !m_storage.IsDecoderAvailable())
-            NoteUndecodable(r.camera);
+            m_undecodable.Note(r.camera, m_storage.LoadError());
         return true;
     }
     FrameCacheEntry& entry = CacheEntry(r.camera);
@@ -240,16 +241,18 @@ bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entr
 
 bool FramePath::CompressedVideoUndecodable(int index) const
 {
-    return index >= 0 && index < orlo_limits::kCameraIndices && m_undecodableCameras[index].load();
+    return m_undecodable.Camera(index);
 }
 
-void FramePath::NoteUndecodable(int index)
+int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                                TOrloFrame* frame, int mode)
 {
-    if (index >= 0 && index < orlo_limits::kCameraIndices)
-        m_undecodableCameras[index].store(true);
-    if (!m_undecodable.exchange(true))
-        qWarning("Compressed video cannot be shown: the decoder library did not load (%s)",
-                 m_storage.LoadError().c_str());
+    return m_archive.Read(channel, gotFrame, cameras, forward, step, frame, mode);
+}
+
+void FramePath::ArchiveSought(double time)
+{
+    m_archive.Sought(time);
 }
 
 void FramePath::ResetCameraFrameCache(int camera, bool keepData)

@@ -1,18 +1,20 @@
 #pragma once
 
-#include "wire/OrloLimits.h"
-#include "wire/OrloRecords.h"
-#include "serverlink/DecodePool.h"
-#include "serverlink/FrameDecoding.h"
 #include "decoding/MPEG4FrameStorage.h"
 #include "decoding/TOrloFrame.h"
+#include "serverlink/ArchiveFrameReader.h"
+#include "serverlink/DecodePool.h"
+#include "serverlink/FrameDecoding.h"
+#include "serverlink/UndecodableCameras.h"
+#include "wire/OrloLimits.h"
+#include "wire/OrloRecords.h"
 
 #include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
 
-class OrloDllModule;
+class IOrloModule;
 class ServerTable;
 
 // The last live reply of a camera: what the next request tells the server
@@ -25,20 +27,19 @@ struct FrameCacheEntry
     frame_decoding::CachedPicture picture;
 };
 
-// The link's pictures: live requests and replies, archive reads, the frame
-// cache, the receive buffers, the JPEG decoders and the AVC storage. Every
-// call except the idle-decoder check is made with the link lock held.
+// The link's pictures: live requests and replies with their frame cache,
+// receive buffer and JPEG decoders, and the AVC storage, which the archive
+// reader beside them shares. Every call except the idle-decoder check and
+// the undecodable-video queries is made with the link lock held.
 class FramePath
 {
 public:
     static constexpr std::int64_t kLiveBytesPerCamera = orlo_limits::kBytesPerCamera;
-    static constexpr int kArchiveBufferSize = 8000000;
-    static constexpr int kArchiveExtraOffset = 6000000; // picture before, extra data from here
     static constexpr int kCamerasPerCall = 32;
     static constexpr int kHandles = 64;
     static constexpr int kRequestsPerHandle = 128;
 
-    FramePath(ServerTable& servers, OrloDllModule* module);
+    FramePath(ServerTable& servers, IOrloModule& module);
     ~FramePath();
     FramePath(const FramePath&) = delete;
     FramePath& operator=(const FramePath&) = delete;
@@ -63,7 +64,7 @@ public:
 
     // True once compressed video arrived while the decoder library is
     // missing (said once in a warning line too).
-    bool CompressedVideoUndecodable() const { return m_undecodable.load(); }
+    bool CompressedVideoUndecodable() const { return m_undecodable.Any(); }
     // The same for one camera index (0-based); any thread.
     bool CompressedVideoUndecodable(int index) const;
 
@@ -101,7 +102,7 @@ private:
     FrameCacheEntry& CacheEntry(int camera);
 
     ServerTable& m_servers;
-    OrloDllModule* m_module;
+    IOrloModule& m_module;
 
     std::vector<std::unique_ptr<FrameCacheEntry>> m_cache;
     TRealCamReqFromServer m_requests[kHandles + 1][kRequestsPerHandle] = {};
@@ -109,24 +110,15 @@ private:
     // Not zero-filled: only what a reply wrote is read.
     std::unique_ptr<std::uint8_t[]> m_liveBuffer;
     std::size_t m_liveBufferSize = 0;
-    std::unique_ptr<std::uint8_t[]> m_archiveBuffer;
-    bool m_archiveMask[orlo_limits::kCameraIndices] = {};
     std::uint8_t m_avcFlags[orlo_limits::kCameraIndices] = {};
     std::atomic<double> m_lastLiveRequest{0};
-    double m_lastArchiveTime = 0;
-    bool m_seekDone = false;
     frame_decoding::JpegDecoder m_liveDecoder;
     DecodePool m_decodePool;
     // One decoder per worker of the pool (the caller uses m_liveDecoder).
     std::vector<std::unique_ptr<frame_decoding::JpegDecoder>> m_workerDecoders;
     std::vector<PendingDecode> m_pending;
-    frame_decoding::JpegDecoder m_archiveDecoder;
     frame_decoding::JpegEncoder m_encoder;
     processing::MPEG4FrameStorage m_storage;
-    std::atomic<bool> m_undecodable{false};
-    std::atomic<bool> m_undecodableCameras[orlo_limits::kCameraIndices] = {};
-
-    // Notes compressed video of a camera index that the missing decoder
-    // library cannot show.
-    void NoteUndecodable(int index);
+    UndecodableCameras m_undecodable;
+    ArchiveFrameReader m_archive;
 };

@@ -34,3 +34,15 @@ private:
     platform::CriticalSection& m_lock;
     bool m_owned = false;
 };
+
+// The call's result, made with the lock held, or `notTaken` when the lock
+// cannot be taken in that many tries.
+//
+//     return CallLocked(m_lock, link_lock::kGuiTries, link_result::kFailed, [&] { return Query(); });
+template <typename Call> int CallLocked(platform::CriticalSection& lock, int tries, int notTaken, Call call)
+{
+    TriedLock held(lock, tries);
+    if (!held)
+        return notTaken;
+    return call();
+}

@@ -1,7 +1,8 @@
 #include "OrloDllFrameSync.h"
 
-#include "wire/OrloLimits.h"
 #include "decoding/OrloTimeLine.h"
+#include "serverlink/IFrameSource.h"
+#include "wire/OrloLimits.h"
 
 #include <algorithm>
 #include <chrono>
@@ -19,7 +20,7 @@ void SleepMs(int ms)
 
 } // namespace
 
-OrloDllFrameSync::OrloDllFrameSync()
+OrloDllFrameSync::OrloDllFrameSync(IFrameSource* source) : m_source(source)
 {
     for (auto& rate : m_frameRates)
         rate.store(25);
@@ -34,12 +35,6 @@ OrloDllFrameSync::~OrloDllFrameSync()
         m_archiveThread.join();
 }
 
-void OrloDllFrameSync::SetSource(OrloDllModule* module, IOrloServerManager* link)
-{
-    m_module.store(module);
-    m_link.store(link);
-}
-
 int OrloDllFrameSync::SetCameraFrameRate(int camera, int fps)
 {
     fps = std::clamp(fps, 1, 50);
@@ -48,20 +43,25 @@ int OrloDllFrameSync::SetCameraFrameRate(int camera, int fps)
     return fps;
 }
 
+void OrloDllFrameSync::Subscribe(Subscriptions& subscriptions, std::set<int>& cameras, std::thread& thread,
+                                 void (OrloDllFrameSync::*loop)(), const Subscription& subscription)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!thread.joinable())
+        thread = std::thread(loop, this);
+    subscriptions.emplace(subscription.camera, subscription);
+    if (subscription.camera >= 0 && subscription.camera < kIndexLimit)
+        cameras.insert(subscription.camera);
+}
+
 int OrloDllFrameSync::SubscribeLive(int camera, unsigned char* buffer, int capacity, int, FrameCallback callback,
                                     void* context)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (!m_liveThread.joinable())
-            m_liveThread = std::thread([this] { LiveLoop(); });
-        m_live.emplace(camera, Subscription{camera, callback, buffer, capacity, context});
-        if (camera >= 0 && camera < kIndexLimit)
-            m_liveCameras.insert(camera);
-    }
+    Subscribe(m_live, m_liveCameras, m_liveThread, &OrloDllFrameSync::LiveLoop,
+              Subscription{camera, callback, buffer, capacity, context});
     // The next request for the camera asks for a full picture.
-    if (IOrloServerManager* link = m_link.load())
-        link->ResetCameraFrameCache(camera, true);
+    if (m_source)
+        m_source->ResetCameraFrameCache(camera, true);
     return 0;
 }
 
@@ -113,12 +113,8 @@ int OrloDllFrameSync::GetArchiveDirection(int* forward)
 int OrloDllFrameSync::SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback,
                                        void* context)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    if (!m_archiveThread.joinable())
-        m_archiveThread = std::thread([this] { ArchiveLoop(); });
-    m_archive.emplace(camera, Subscription{camera, callback, buffer, capacity, context});
-    if (camera >= 0 && camera < kIndexLimit)
-        m_archiveCameras.insert(camera);
+    Subscribe(m_archive, m_archiveCameras, m_archiveThread, &OrloDllFrameSync::ArchiveLoop,
+              Subscription{camera, callback, buffer, capacity, context});
     return 0;
 }
 
@@ -139,7 +135,7 @@ int OrloDllFrameSync::PauseArchive(bool pause)
 int OrloDllFrameSync::SetArchiveMode(int mode)
 {
     if (mode < kPlayForward || mode > kStopped)
-        return -5;
+        return link_result::kBadArgument;
     m_archiveMode.store(mode);
     return 0;
 }
@@ -149,18 +145,6 @@ int OrloDllFrameSync::GetArchiveMode(int* mode)
     if (mode)
         *mode = m_archiveMode.load();
     return 0;
-}
-
-std::set<int> OrloDllFrameSync::LiveCameras()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_liveCameras;
-}
-
-std::set<int> OrloDllFrameSync::ArchiveCameras()
-{
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_archiveCameras;
 }
 
 void OrloDllFrameSync::Deliver(Subscriptions& subscriptions, int camera, int width, int height,
@@ -184,8 +168,7 @@ void OrloDllFrameSync::LiveLoop()
 {
     while (!m_stop.load()) {
         SleepMs(1);
-        IOrloServerManager* link = m_link.load();
-        if (!m_module.load() || !link || m_livePaused.load())
+        if (!m_source || m_livePaused.load())
             continue;
         {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -194,7 +177,7 @@ void OrloDllFrameSync::LiveLoop()
         if (m_liveList.empty())
             continue;
         int count = 0;
-        if (link->GetLiveFrames(&count, m_liveList, m_liveFrames, kFrameModeBgr) != 0)
+        if (m_source->GetLiveFrames(&count, m_liveList, m_liveFrames, kFrameModeBgr) != 0)
             continue;
         for (int i = 0; i < count && i < static_cast<int>(m_liveFrames.size()); ++i) {
             const TOrloFrame& frame = m_liveFrames[static_cast<std::size_t>(i)];
@@ -215,8 +198,7 @@ void OrloDllFrameSync::ArchiveLoop()
     std::vector<int> cameras;
     while (!m_stop.load()) {
         SleepMs(delay);
-        IOrloServerManager* link = m_link.load();
-        if (!m_module.load() || !link)
+        if (!m_source)
             continue;
         if (havePending) {
             std::lock_guard<std::mutex> lock(m_mutex);
@@ -224,7 +206,6 @@ void OrloDllFrameSync::ArchiveLoop()
                 Deliver(m_archive, pending.camera, pending.width, pending.height, pending.data.data(),
                         static_cast<int>(pending.data.size()), pending.time);
             havePending = false;
-            m_lastArchiveTime.store(pending.time);
         }
         if (m_archiveMode.load() == kStopped) {
             m_needsSync.store(true);
@@ -243,7 +224,7 @@ void OrloDllFrameSync::ArchiveLoop()
         const bool forward = m_forward.load();
         int got = 0;
         TOrloFrame frame;
-        const int result = link->ReadArchiveFrame(0, &got, cameras, forward, 0, &frame, kFrameModeBgr);
+        const int result = m_source->ReadArchiveFrame(0, &got, cameras, forward, 0, &frame, kFrameModeBgr);
         if (result == link_result::kBusy)
             continue;
         if (result != 0) {

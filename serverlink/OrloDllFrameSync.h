@@ -1,8 +1,8 @@
 #pragma once
 
-#include "wire/OrloLimits.h"
-#include "serverlink/IOrloServerManager.h"
 #include "decoding/TOrloFrame.h"
+#include "serverlink/IOrloServerManager.h"
+#include "wire/OrloLimits.h"
 
 #include <atomic>
 #include <map>
@@ -11,25 +11,26 @@
 #include <thread>
 #include <vector>
 
-class OrloDllModule;
+class IFrameSource;
 
 // The frame fetching worker: consumers subscribe per camera; a live thread
-// pulls the newest frame of every live-subscribed camera as fast as the link
-// answers, an archive thread plays the archive back at recorded speed. Every
-// frame reaches its camera's consumers as 24-bit pixels (format 3).
+// pulls the newest frame of every live-subscribed camera as fast as the
+// source answers, an archive thread plays the archive back at recorded
+// speed. Every frame reaches its camera's consumers as 24-bit pixels
+// (format 3).
 //
 // Callbacks run on the worker's threads under the worker lock: they must not
-// subscribe or unsubscribe.
+// subscribe or unsubscribe. Once an unsubscribe call has returned, its
+// consumer is not called again.
 class OrloDllFrameSync
 {
 public:
-    OrloDllFrameSync();
+    // The source is where the pictures come from; null while the link has no
+    // client library, and then nothing is fetched.
+    explicit OrloDllFrameSync(IFrameSource* source = nullptr);
     ~OrloDllFrameSync();
     OrloDllFrameSync(const OrloDllFrameSync&) = delete;
     OrloDllFrameSync& operator=(const OrloDllFrameSync&) = delete;
-
-    // Set by the link once its library loaded.
-    void SetSource(OrloDllModule* module, IOrloServerManager* link);
 
     int SetCameraFrameRate(int camera, int fps);
     int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback, void* context);
@@ -43,11 +44,6 @@ public:
     int SetArchiveMode(int mode);
     int GetArchiveMode(int* mode);
 
-    // The cameras the threads fetch, for diagnostics and tests.
-    std::set<int> LiveCameras();
-    std::set<int> ArchiveCameras();
-    double LastArchiveFrameTime() const { return m_lastArchiveTime.load(); }
-
 private:
     struct Subscription
     {
@@ -59,6 +55,9 @@ private:
     };
     using Subscriptions = std::multimap<int, Subscription>;
 
+    // Adds the subscription, starting the thread of its kind on the first.
+    void Subscribe(Subscriptions& subscriptions, std::set<int>& cameras, std::thread& thread,
+                   void (OrloDllFrameSync::*loop)(), const Subscription& subscription);
     void LiveLoop();
     void ArchiveLoop();
     void Deliver(Subscriptions& subscriptions, int camera, int width, int height, const unsigned char* data, int size,
@@ -71,7 +70,6 @@ private:
     std::atomic<bool> m_livePaused{false};
     std::atomic<bool> m_needsSync{true};
     std::atomic<bool> m_stop{false};
-    std::atomic<double> m_lastArchiveTime{0};
     Subscriptions m_live;
     Subscriptions m_archive;
     std::set<int> m_liveCameras;
@@ -79,8 +77,7 @@ private:
     // One frame-rate wish per camera number the link can fetch.
     static constexpr int kFrameRateCameras = orlo_limits::kCameraIndices;
     std::atomic<int> m_frameRates[kFrameRateCameras];
-    std::atomic<OrloDllModule*> m_module{nullptr};
-    std::atomic<IOrloServerManager*> m_link{nullptr};
+    IFrameSource* const m_source;
     std::thread m_liveThread;
     std::thread m_archiveThread;
     std::mutex m_mutex;

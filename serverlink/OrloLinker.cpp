@@ -1,22 +1,27 @@
 #include "OrloLinker.h"
 
+#include "serverlink/ArchiveControl.h"
+#include "serverlink/CameraCommands.h"
 #include "serverlink/FramePath.h"
-#include "serverlink/LinkLock.h"
+#include "serverlink/LinkFrames.h"
+#include "serverlink/LinkQueries.h"
 #include "serverlink/LinkThread.h"
 #include "serverlink/OrloDllFrameSync.h"
 #include "serverlink/OrloModule.h"
 #include "serverlink/PtzSpeeds.h"
 #include "serverlink/ServerConnections.h"
-#include "serverlink/WireText.h"
 
 #include <mutex>
 
 namespace {
 
-std::unique_ptr<OrloDllModule> MakeModule(int kind, const std::string& libraryDirectory)
+// The module kinds of the constructor.
+constexpr int kBuiltinModule = 2;
+
+std::unique_ptr<IOrloModule> MakeModule(int kind, const std::string& libraryDirectory)
 {
-    std::unique_ptr<OrloDllModule> module;
-    if (kind == 2)
+    std::unique_ptr<IOrloModule> module;
+    if (kind == kBuiltinModule)
         module = std::make_unique<OrloDllCustomLibModule>();
     else
         module = std::make_unique<OrloDllModule>(libraryDirectory);
@@ -28,13 +33,15 @@ std::unique_ptr<OrloDllModule> MakeModule(int kind, const std::string& libraryDi
 
 OrloLinker::OrloLinker(int moduleKind, const std::string& libraryDirectory, int threadEndWaitMs)
     : m_module(MakeModule(moduleKind, libraryDirectory)), m_libraryLoaded(m_module->IsLoaded()),
-      m_frames(std::make_unique<FramePath>(m_servers, m_module.get())), m_speeds(std::make_unique<PtzSpeeds>()),
-      m_connections(std::make_unique<ServerConnections>(m_servers, *m_frames, m_module.get(), m_stop)),
-      m_worker(std::make_unique<OrloDllFrameSync>())
+      m_speeds(std::make_unique<PtzSpeeds>()), m_frames(std::make_unique<FramePath>(m_servers, *m_module)),
+      m_lockedFrames(std::make_unique<LinkFrames>(*m_frames, m_lock, m_libraryLoaded)),
+      m_queries(std::make_unique<LinkQueries>(m_servers, m_lock)),
+      m_archive(std::make_unique<ArchiveControl>(*m_module, m_libraryLoaded, *m_frames, m_lock)),
+      m_commands(std::make_unique<CameraCommands>(*m_module, m_libraryLoaded, m_servers, *m_speeds, m_lock)),
+      m_connections(std::make_unique<ServerConnections>(m_servers, *m_frames, *m_module, m_stop)),
+      m_worker(std::make_unique<OrloDllFrameSync>(m_libraryLoaded ? m_lockedFrames.get() : nullptr)),
+      m_thread(std::make_unique<LinkThread>(*m_connections, *m_frames, m_lock, m_stop, threadEndWaitMs))
 {
-    if (m_libraryLoaded)
-        m_worker->SetSource(m_module.get(), this);
-    m_thread = std::make_unique<LinkThread>(*m_connections, *m_frames, m_lock, m_stop, threadEndWaitMs);
 }
 
 OrloLinker::~OrloLinker()
@@ -51,6 +58,8 @@ bool OrloLinker::IsLibraryLoaded()
     return m_libraryLoaded;
 }
 
+// The server list and the connections.
+
 int OrloLinker::AddServer(const std::string& host, int bandwidth, int port, int options, const std::string& password,
                           int* serverCount, bool allowDuplicate)
 {
@@ -61,19 +70,7 @@ int OrloLinker::AddServer(const std::string& host, int bandwidth, int port, int 
 int OrloLinker::SetServerPassword(const std::string& host, int port, const std::string& password)
 {
     std::lock_guard<platform::CriticalSection> lock(m_lock);
-    LinkedServer* s = m_servers.Find(host, port);
-    if (!s)
-        return link_result::kFailed;
-    if (s->password == password)
-        return link_result::kOk;
-    s->password = password;
-    if (s->handle > 0)
-        s->login = NormalizePassword(password);
-    // The next status round logs in again with it; a server that took the
-    // old password keeps its session.
-    if (s->loginRefused)
-        s->dataValid = false;
-    return link_result::kOk;
+    return m_servers.SetPassword(host, port, password) ? link_result::kOk : link_result::kFailed;
 }
 
 int OrloLinker::RemoveAllServers()
@@ -105,20 +102,255 @@ void OrloLinker::BeginShutdown()
     m_stop.Set();
 }
 
-bool OrloLinker::GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data)
+// Queries.
+
+int OrloLinker::GetServerStates(std::vector<ServerStateInfo>& out)
 {
-    std::lock_guard<platform::CriticalSection> lock(m_lock);
-    const std::vector<LinkedServer>& servers = m_servers.Servers();
-    if (serverIndex < 0 || serverIndex >= static_cast<int>(servers.size()) || !servers[serverIndex].dataValid)
-        return false;
-    if (loginResult)
-        *loginResult = servers[serverIndex].loginResult;
-    if (data)
-        *data = servers[serverIndex].serverData;
-    return true;
+    return m_queries->GetServerStates(out);
 }
 
-std::size_t OrloLinker::LiveBufferSize() const
+int OrloLinker::GetServerCameraRanges(std::vector<ServerCameraRange>& out)
 {
-    return m_frames->LiveBufferSize();
+    return m_queries->GetServerCameraRanges(out);
+}
+
+int OrloLinker::IsCameraAvailable(int camera, bool* available)
+{
+    return m_queries->IsCameraAvailable(camera, available);
+}
+
+int OrloLinker::GetCameraStatus(int camera, CameraStatusInfo* out)
+{
+    return m_queries->GetCameraStatus(camera, out);
+}
+
+int OrloLinker::GetCameraStatuses(std::vector<CameraStatusInfo>& out)
+{
+    return m_queries->GetCameraStatuses(out);
+}
+
+int OrloLinker::GetCameraName(int camera, std::string& name)
+{
+    return m_queries->GetCameraName(camera, name);
+}
+
+int OrloLinker::GetCameraNames(std::vector<CameraNameInfo>& out)
+{
+    return m_queries->GetCameraNames(out);
+}
+
+int OrloLinker::GetCameraServer(int camera, std::string& host, std::string& password, int* port, int* bandwidth)
+{
+    return m_queries->GetCameraServer(camera, host, password, port, bandwidth);
+}
+
+int OrloLinker::GetCameraServerHandle(int camera, int* handle)
+{
+    return m_queries->GetCameraServerHandle(camera, handle);
+}
+
+bool OrloLinker::GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data)
+{
+    return m_queries->GetLoginOutcome(serverIndex, loginResult, data);
+}
+
+bool OrloLinker::CompressedVideoUndecodable()
+{
+    return m_frames->CompressedVideoUndecodable();
+}
+
+bool OrloLinker::CompressedVideoUndecodable(int camera)
+{
+    return m_frames->CompressedVideoUndecodable(camera - 1);
+}
+
+// The archive channels.
+
+int OrloLinker::OpenArchive(int channel, bool open)
+{
+    return m_archive->Open(channel, open);
+}
+
+int OrloLinker::SeekArchive(int channel, double time, bool forward)
+{
+    return m_archive->Seek(channel, time, forward);
+}
+
+int OrloLinker::GetArchiveRange(int channel, double* begin, double* end)
+{
+    return m_archive->Range(channel, begin, end);
+}
+
+int OrloLinker::GetArchivePosition(int channel, double* time)
+{
+    return m_archive->Position(channel, time);
+}
+
+// Pictures.
+
+int OrloLinker::GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
+                              int mode)
+{
+    return m_lockedFrames->GetLiveFrames(frameCount, cameras, frames, mode);
+}
+
+int OrloLinker::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                                 TOrloFrame* frame, int mode)
+{
+    return m_lockedFrames->ReadArchiveFrame(channel, gotFrame, cameras, forward, step, frame, mode);
+}
+
+void OrloLinker::ResetCameraFrameCache(int camera, bool keepData)
+{
+    m_lockedFrames->ResetCameraFrameCache(camera, keepData);
+}
+
+void OrloLinker::ClearFrameCache(bool keepEntries)
+{
+    m_lockedFrames->ClearFrameCache(keepEntries);
+}
+
+// Commands.
+
+int OrloLinker::GetProtocolEvent(int handle, std::string& text)
+{
+    return m_commands->GetProtocolEvent(handle, text);
+}
+
+int OrloLinker::SetCameraAlarm(int camera, bool on)
+{
+    return m_commands->SetCameraAlarm(camera, on);
+}
+
+int OrloLinker::SetDetectorEnabled(int camera, bool enabled)
+{
+    return m_commands->SetDetectorEnabled(camera, enabled);
+}
+
+int OrloLinker::SetExternalEvent(int camera, bool a, bool b, int c, int d)
+{
+    return m_commands->SetExternalEvent(camera, a, b, c, d);
+}
+
+int OrloLinker::SetExternalEventX(int handle, int value)
+{
+    return m_commands->SetExternalEventX(handle, value);
+}
+
+int OrloLinker::SwitchMonitorCamera(int handle, int camera)
+{
+    return m_commands->SwitchMonitorCamera(handle, camera);
+}
+
+int OrloLinker::CameraTele(int camera, TOrloTeleFunction function, int horizontalSpeed, int verticalSpeed, int value)
+{
+    return m_commands->CameraTele(camera, function, horizontalSpeed, verticalSpeed, value);
+}
+
+int OrloLinker::CameraTeleRaw(int camera, TOrloTeleFunction function, const unsigned char* block)
+{
+    return m_commands->CameraTeleRaw(camera, function, block);
+}
+
+int OrloLinker::CameraTeleDefault(int camera, TOrloTeleFunction function)
+{
+    return m_commands->CameraTeleDefault(camera, function);
+}
+
+int OrloLinker::UnsupportedOperationA(int)
+{
+    return link_result::kNotSupported;
+}
+
+int OrloLinker::UnsupportedOperationB(int, int)
+{
+    return link_result::kNotSupported;
+}
+
+// PTZ speeds.
+
+int OrloLinker::SetHorizontalSpeed(int camera, int speed)
+{
+    m_speeds->SetHorizontal(camera, speed);
+    return link_result::kOk;
+}
+
+int OrloLinker::SetVerticalSpeed(int camera, int speed)
+{
+    m_speeds->SetVertical(camera, speed);
+    return link_result::kOk;
+}
+
+int OrloLinker::GetHorizontalSpeed(int camera, int* speed)
+{
+    const int stored = m_speeds->Horizontal(camera);
+    if (speed)
+        *speed = stored;
+    return link_result::kOk;
+}
+
+int OrloLinker::GetVerticalSpeed(int camera, int* speed)
+{
+    const int stored = m_speeds->Vertical(camera);
+    if (speed)
+        *speed = stored;
+    return link_result::kOk;
+}
+
+// Subscriptions, served by the frame worker.
+
+int OrloLinker::SetCameraFrameRate(int camera, int fps)
+{
+    return m_worker->SetCameraFrameRate(camera, fps);
+}
+
+int OrloLinker::SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
+                              void* context)
+{
+    return m_worker->SubscribeLive(camera, buffer, capacity, fps, callback, context);
+}
+
+int OrloLinker::UnsubscribeLive(int camera, FrameCallback callback, void* context)
+{
+    return m_worker->UnsubscribeLive(camera, callback, context);
+}
+
+int OrloLinker::SetLivePaused(bool paused)
+{
+    return m_worker->SetLivePaused(paused);
+}
+
+int OrloLinker::SetArchiveDirection(bool forward)
+{
+    return m_worker->SetArchiveDirection(forward);
+}
+
+int OrloLinker::GetArchiveDirection(int* forward)
+{
+    return m_worker->GetArchiveDirection(forward);
+}
+
+int OrloLinker::SubscribeArchive(int camera, unsigned char* buffer, int capacity, FrameCallback callback, void* context)
+{
+    return m_worker->SubscribeArchive(camera, buffer, capacity, callback, context);
+}
+
+int OrloLinker::UnsubscribeArchive(int camera, FrameCallback callback, void* context)
+{
+    return m_worker->UnsubscribeArchive(camera, callback, context);
+}
+
+int OrloLinker::PauseArchive(bool pause)
+{
+    return m_worker->PauseArchive(pause);
+}
+
+int OrloLinker::SetArchiveMode(int mode)
+{
+    return m_worker->SetArchiveMode(mode);
+}
+
+int OrloLinker::GetArchiveMode(int* mode)
+{
+    return m_worker->GetArchiveMode(mode);
 }

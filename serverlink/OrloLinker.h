@@ -9,20 +9,29 @@
 #include <string>
 #include <vector>
 
+class ArchiveControl;
+class CameraCommands;
 class FramePath;
+class IOrloModule;
+class LinkFrames;
+class LinkQueries;
 class LinkThread;
 class OrloDllFrameSync;
-class OrloDllModule;
 class PtzSpeeds;
 class ServerConnections;
 
 // The program's single link to its video servers: up to 31 servers, their
 // connections kept alive and their camera states refreshed by a thread of
-// its own. The link lock serialises the work of its parts:
+// its own. It builds its parts around the client library and forwards each
+// operation to the part that does it; the link lock serialises their work:
 //  - ServerTable: the servers and what they told about their cameras;
 //  - ServerConnections: connecting, logging in, status refresh and repair;
 //  - LinkThread: the periodic status rounds;
-//  - FramePath: live and archive pictures and the frame cache;
+//  - LinkQueries: the states, statuses and names the table holds;
+//  - ArchiveControl: the archive channels;
+//  - CameraCommands: alarms, events and PTZ;
+//  - FramePath (behind LinkFrames): live and archive pictures and the frame
+//    cache;
 //  - PtzSpeeds: the PTZ speeds (a lock of its own);
 //  - OrloDllFrameSync: the frame fetching worker that feeds subscribers.
 class OrloLinker : public IOrloServerManager
@@ -104,21 +113,18 @@ public:
     // when the server is not listed or has not been logged in to.
     bool GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data);
 
-    OrloDllFrameSync& Worker() const { return *m_worker; }
-    // The size of the live receive buffer now, for diagnostics and tests.
-    std::size_t LiveBufferSize() const;
-
 private:
-    int ChannelCheck(int channel) const;
-    int SendTele(int camera, TOrloTeleFunction function, unsigned char* block, bool useStoredSpeeds);
-
-    std::unique_ptr<OrloDllModule> m_module;
-    bool m_libraryLoaded = false;
+    std::unique_ptr<IOrloModule> m_module;
+    const bool m_libraryLoaded;
     platform::CriticalSection m_lock;
     platform::ManualResetEvent m_stop;
     ServerTable m_servers;
-    std::unique_ptr<FramePath> m_frames;
     std::unique_ptr<PtzSpeeds> m_speeds;
+    std::unique_ptr<FramePath> m_frames;
+    std::unique_ptr<LinkFrames> m_lockedFrames;
+    std::unique_ptr<LinkQueries> m_queries;
+    std::unique_ptr<ArchiveControl> m_archive;
+    std::unique_ptr<CameraCommands> m_commands;
     std::unique_ptr<ServerConnections> m_connections;
     std::unique_ptr<OrloDllFrameSync> m_worker;
     std::unique_ptr<LinkThread> m_thread;

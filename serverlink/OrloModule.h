@@ -1,7 +1,7 @@
 #pragma once
 
-#include "wire/OrloRecords.h"
 #include "platform/DynamicLibrary.h"
+#include "wire/OrloRecords.h"
 
 #include <string>
 
@@ -42,6 +42,13 @@ public:
     virtual int Arch_ReadPrevAJPG(int channel, int step, int* camera, bool* cameraMask, int* value, double* time,
                                   void* extra, int* extraLength, void* data, int* dataLength) = 0;
     virtual int OrloCamTele(int handle, int camera, TOrloTeleFunction function, unsigned char* block) = 0;
+    virtual int ExtPultSwitchCam(int handle, int value) = 0;
+
+    // Ends the library's exchanges in progress from another thread, when the
+    // library offers that (not one of the 50 functions: our stand-in and
+    // built-in libraries have it, the maker's does not): false when it does
+    // not.
+    virtual bool InterruptExchanges() = 0;
 };
 
 // The text of the last fault caught inside a library call, shared by all
@@ -91,12 +98,9 @@ public:
     int Arch_ReadPrevAJPG(int channel, int step, int* camera, bool* cameraMask, int* value, double* time, void* extra,
                           int* extraLength, void* data, int* dataLength) override;
     int OrloCamTele(int handle, int camera, TOrloTeleFunction function, unsigned char* block) override;
-    virtual int ExtPultSwitchCam(int handle, int value);
-
-    // Ends the library's exchanges in progress from another thread, when the
-    // library offers that ("LoktaraInterruptExchanges", which our stand-in
-    // library exports; the maker's does not): false when it does not.
-    bool InterruptExchanges();
+    int ExtPultSwitchCam(int handle, int value) override;
+    // Calls "LoktaraInterruptExchanges", which our stand-in library exports.
+    bool InterruptExchanges() override;
 
     // The version record of "OrloDll.dll": false with all four 0 when the
     // file has none.

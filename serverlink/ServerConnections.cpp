@@ -39,7 +39,7 @@ void NoteState(LinkedServer& s, int state)
 
 } // namespace
 
-ServerConnections::ServerConnections(ServerTable& servers, FramePath& frames, OrloDllModule* module,
+ServerConnections::ServerConnections(ServerTable& servers, FramePath& frames, IOrloModule& module,
                                      platform::ManualResetEvent& stop)
     : m_servers(servers), m_frames(frames), m_module(module), m_stop(stop)
 {
@@ -47,7 +47,7 @@ ServerConnections::ServerConnections(ServerTable& servers, FramePath& frames, Or
 
 bool ServerConnections::Connected() const
 {
-    return m_connected.load() != 0 && !m_stopped.load() && m_module->IsLoaded();
+    return m_connected.load() != 0 && !m_stopped.load() && m_module.IsLoaded();
 }
 
 void ServerConnections::ConnectServers()
@@ -57,15 +57,15 @@ void ServerConnections::ConnectServers()
     for (LinkedServer& s : m_servers.Servers())
         if (s.handle < 1 && s.state == kStateNotConnected)
             s.state = kStateConnecting;
-    if (m_module->IsLoaded()) {
+    if (m_module.IsLoaded()) {
         for (LinkedServer& s : m_servers.Servers()) {
             if (s.handle >= 1)
                 continue;
             std::string host = s.host;
             std::string empty;
             const int handle = IsDottedIPv4(host)
-                                   ? m_module->OpenServer(empty.data(), host.data(), s.port, s.bandwidth, s.options)
-                                   : m_module->OpenServer(host.data(), empty.data(), s.port, s.bandwidth, s.options);
+                                   ? m_module.OpenServer(empty.data(), host.data(), s.port, s.bandwidth, s.options)
+                                   : m_module.OpenServer(host.data(), empty.data(), s.port, s.bandwidth, s.options);
             if (handle > 0) {
                 s.login = NormalizePassword(s.password);
                 s.handle = handle;
@@ -79,7 +79,7 @@ void ServerConnections::ConnectServers()
             for (;;) {
                 std::this_thread::sleep_for(std::chrono::milliseconds(kConnectPollMs));
                 TSocketState state = kStateConnecting;
-                m_module->State(&state, s.handle);
+                m_module.State(&state, s.handle);
                 if (state != kStateConnected)
                     NoteState(s, state);
                 if (state == kStateNotConnected || state == kStateConnecting) {
@@ -101,8 +101,8 @@ void ServerConnections::ConnectServers()
 
 void ServerConnections::CloseAll()
 {
-    if (m_module->IsLoaded() && !m_servers.Empty())
-        m_module->CloseAll();
+    if (m_module.IsLoaded() && !m_servers.Empty())
+        m_module.CloseAll();
 }
 
 void ServerConnections::DisconnectServers()
@@ -120,12 +120,12 @@ void ServerConnections::RemoveAllServers()
 
 void ServerConnections::OnServerConnected(LinkedServer& s)
 {
-    if (!m_module->IsLoaded())
+    if (!m_module.IsLoaded())
         return;
     TServerData data{};
     std::string login = s.login;
     login.resize(8, ' ');
-    s.loginResult = m_module->Data(&data, login.data(), s.handle);
+    s.loginResult = m_module.Data(&data, login.data(), s.handle);
     s.serverData = data;
     s.dataValid = true;
     switch (ClassifyLogin(s.loginResult, data)) {
@@ -140,7 +140,7 @@ void ServerConnections::OnServerConnected(LinkedServer& s)
     for (int i = 0; i < span.count; ++i) {
         char buffer[kNameBufferSize] = {};
         int length = sizeof buffer;
-        const int result = m_module->ReadCamName(s.handle, span.first + i, buffer, &length);
+        const int result = m_module.ReadCamName(s.handle, span.first + i, buffer, &length);
         if (result < 1 || length < 1) {
             s.cameraNames.emplace_back(" ");
             continue;
@@ -155,19 +155,19 @@ void ServerConnections::OnServerConnected(LinkedServer& s)
 void ServerConnections::Watchdog()
 {
     int counter = 0;
-    m_module->WD(&counter);
+    m_module.WD(&counter);
 }
 
 void ServerConnections::RefreshStatuses()
 {
-    if (!m_module->IsLoaded())
+    if (!m_module.IsLoaded())
         return;
     for (LinkedServer& s : m_servers.Servers()) {
         if (!s.dataValid)
             continue;
         // Room for every camera a server can have; the first 128 are kept.
         TCamStatusData statuses[orlo_limits::kCamerasPerServer] = {};
-        if (m_module->GetCamsStatus(s.handle, statuses) > 0)
+        if (m_module.GetCamsStatus(s.handle, statuses) > 0)
             std::copy(statuses, statuses + LinkedServer::kStatusRecords, s.statuses);
         int n = s.serverData.cameraCount;
         const int f = s.serverData.firstCamera;
@@ -175,7 +175,7 @@ void ServerConnections::RefreshStatuses()
             n = 0;
         for (int i = 0; i < n; ++i) {
             TCamAlarmData alarm{};
-            if (m_module->GetAlarmInfo(f + i, &alarm) > 0)
+            if (m_module.GetAlarmInfo(f + i, &alarm) > 0)
                 s.alarms[i] = alarm;
             if (m_stop.IsSet())
                 return;
@@ -191,7 +191,7 @@ void ServerConnections::PollStates(int* failures)
         if (s.handle == 0)
             continue;
         TSocketState state = kStateNotConnected;
-        m_module->State(&state, s.handle);
+        m_module.State(&state, s.handle);
         NoteState(s, state);
         if (state == kStateConnected && !s.dataValid) {
             failures[i] = 0;
@@ -213,7 +213,7 @@ void ServerConnections::PollStates(int* failures)
             // counts as a bad poll like any failure, so the repair reaches it.
             const int before = failures[i]++;
             if (before >= kBadPollsBeforeRepair - 1) {
-                m_module->RepairConnection(s.handle);
+                m_module.RepairConnection(s.handle);
                 failures[i] = -kBadPollsBeforeRepair;
             }
         }
@@ -226,6 +226,6 @@ void ServerConnections::Stop()
 {
     m_stopped.store(true);
     m_connected.store(0);
-    if (m_module->IsLoaded())
-        m_module->InterruptExchanges();
+    if (m_module.IsLoaded())
+        m_module.InterruptExchanges();
 }

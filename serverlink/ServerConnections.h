@@ -3,7 +3,7 @@
 #include <atomic>
 
 class FramePath;
-class OrloDllModule;
+class IOrloModule;
 class ServerTable;
 struct LinkedServer;
 
@@ -21,7 +21,7 @@ public:
     // twice as many.
     static constexpr int kBadPollsBeforeRepair = 15;
 
-    ServerConnections(ServerTable& servers, FramePath& frames, OrloDllModule* module, platform::ManualResetEvent& stop);
+    ServerConnections(ServerTable& servers, FramePath& frames, IOrloModule& module, platform::ManualResetEvent& stop);
 
     // Opens every server not opened yet and gives them together 15 polls,
     // 10 ms apart, to come up; the ones that do are logged in at once, the
@@ -54,7 +54,7 @@ private:
 
     ServerTable& m_servers;
     FramePath& m_frames;
-    OrloDllModule* m_module;
+    IOrloModule& m_module;
     platform::ManualResetEvent& m_stop;
     std::atomic<int> m_connected{0};
     std::atomic<bool> m_stopped{false};

@@ -1,6 +1,7 @@
 #include "ServerTable.h"
 
 #include "platform/AsciiCase.h"
+#include "serverlink/WireText.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -66,6 +67,21 @@ LinkedServer* ServerTable::Find(const std::string& host, int port)
         if (s.port == port && SameHost(s.host, host))
             return &s;
     return nullptr;
+}
+
+bool ServerTable::SetPassword(const std::string& host, int port, const std::string& password)
+{
+    LinkedServer* s = Find(host, port);
+    if (!s)
+        return false;
+    if (s->password == password)
+        return true;
+    s->password = password;
+    if (s->handle > 0)
+        s->login = NormalizePassword(password);
+    if (s->loginRefused)
+        s->dataValid = false;
+    return true;
 }
 
 int ServerTable::FindCameraServer(int index, bool* present) const

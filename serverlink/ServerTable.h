@@ -66,6 +66,10 @@ public:
     void ForgetConnections();
     // The listed server of that host (letter case aside) and port, or null.
     LinkedServer* Find(const std::string& host, int port);
+    // Gives a listed server a new password: the next status round logs in
+    // with it when the server refused the old one (a server that took the
+    // old one keeps its session). false when no such server is listed.
+    bool SetPassword(const std::string& host, int port, const std::string& password);
 
     std::vector<LinkedServer>& Servers() { return m_servers; }
     const std::vector<LinkedServer>& Servers() const { return m_servers; }

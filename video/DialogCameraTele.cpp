@@ -7,22 +7,6 @@
 
 namespace {
 
-// Commands of the window manager's Telemetry.
-enum TeleCommand
-{
-    kMoveUp = 1,
-    kMoveDown = 2,
-    kMoveLeft = 3,
-    kMoveRight = 4,
-    kStop = 5,
-};
-
-enum SpeedAxis
-{
-    kHorizontal = 1,
-    kVertical = 2,
-};
-
 QPushButton* Button(QWidget* parent, const char* name, const QRect& geometry, const char* text)
 {
     auto* button = new QPushButton(parent);
@@ -48,20 +32,25 @@ DialogCameraTele::DialogCameraTele(IDialogCameraViewManager* manager, int camera
     : QDialog(parent), m_manager(manager), m_camera(camera)
 {
     SetupForm();
-    connect(m_buttonUp, &QPushButton::pressed, this, &DialogCameraTele::ClickedUp);
-    connect(m_buttonDown, &QPushButton::pressed, this, &DialogCameraTele::ClickedDown);
-    connect(m_buttonLeft, &QPushButton::pressed, this, &DialogCameraTele::ClickedLeft);
-    connect(m_buttonRight, &QPushButton::pressed, this, &DialogCameraTele::ClickedRight);
-    for (QPushButton* button : {m_buttonUp, m_buttonDown, m_buttonLeft, m_buttonRight})
-        connect(button, &QPushButton::released, this, &DialogCameraTele::ClickReleased);
-    connect(m_sliderH, &QSlider::valueChanged, this, &DialogCameraTele::ChangedSliderH);
-    connect(m_sliderV, &QSlider::valueChanged, this, &DialogCameraTele::ChangedSliderV);
+    // A direction button moves the camera while it is held down.
+    struct Direction
+    {
+        QPushButton* button;
+        int command;
+    };
+    for (const Direction d : {Direction{m_buttonUp, kPtzUp}, Direction{m_buttonDown, kPtzDown},
+                              Direction{m_buttonLeft, kPtzLeft}, Direction{m_buttonRight, kPtzRight}}) {
+        connect(d.button, &QPushButton::pressed, this, [this, command = d.command] { Send(command); });
+        connect(d.button, &QPushButton::released, this, [this] { Send(kPtzStop); });
+    }
+    connect(m_sliderH, &QSlider::valueChanged, this, [this](int value) { SetSpeed(kPtzHorizontal, value); });
+    connect(m_sliderV, &QSlider::valueChanged, this, [this](int value) { SetSpeed(kPtzVertical, value); });
 
     // The speeds kept at the server link; setting the sliders sends them
     // back (through the connections just made) when they are not 0.
     if (m_manager) {
-        m_manager->GetTelemetrySpeed(m_camera, kHorizontal, &m_horizontalSpeed);
-        m_manager->GetTelemetrySpeed(m_camera, kVertical, &m_verticalSpeed);
+        m_manager->GetTelemetrySpeed(m_camera, kPtzHorizontal, &m_horizontalSpeed);
+        m_manager->GetTelemetrySpeed(m_camera, kPtzVertical, &m_verticalSpeed);
     }
     m_sliderH->setValue(m_horizontalSpeed);
     m_sliderV->setValue(m_verticalSpeed);
@@ -81,44 +70,14 @@ void DialogCameraTele::SetupForm()
     m_sliderV = Slider(this, "sliderVSpeed", QRect(90, 4, 16, 64), Qt::Vertical);
 }
 
-void DialogCameraTele::ClickedUp()
+void DialogCameraTele::Send(int command)
 {
     if (m_manager)
-        m_manager->Telemetry(m_camera, kMoveUp);
+        m_manager->Telemetry(m_camera, command);
 }
 
-void DialogCameraTele::ClickedDown()
+void DialogCameraTele::SetSpeed(int axis, int value)
 {
     if (m_manager)
-        m_manager->Telemetry(m_camera, kMoveDown);
-}
-
-void DialogCameraTele::ClickedLeft()
-{
-    if (m_manager)
-        m_manager->Telemetry(m_camera, kMoveLeft);
-}
-
-void DialogCameraTele::ClickedRight()
-{
-    if (m_manager)
-        m_manager->Telemetry(m_camera, kMoveRight);
-}
-
-void DialogCameraTele::ClickReleased()
-{
-    if (m_manager)
-        m_manager->Telemetry(m_camera, kStop);
-}
-
-void DialogCameraTele::ChangedSliderH(int val)
-{
-    if (m_manager)
-        m_manager->SetTelemetrySpeed(m_camera, kHorizontal, val);
-}
-
-void DialogCameraTele::ChangedSliderV(int val)
-{
-    if (m_manager)
-        m_manager->SetTelemetrySpeed(m_camera, kVertical, val);
+        m_manager->SetTelemetrySpeed(m_camera, axis, value);
 }

@@ -25,17 +25,11 @@ public:
     QSlider* SliderHorizontal() const { return m_sliderH; }
     QSlider* SliderVertical() const { return m_sliderV; }
 
-private slots:
-    void ClickedUp();
-    void ClickedDown();
-    void ClickedLeft();
-    void ClickedRight();
-    void ClickReleased();
-    void ChangedSliderH(int val);
-    void ChangedSliderV(int val);
-
 private:
     void SetupForm();
+    // A PTZ command of the window manager for this camera.
+    void Send(int command);
+    void SetSpeed(int axis, int value);
 
     IDialogCameraViewManager* m_manager;
     int m_camera;

@@ -1,6 +1,7 @@
 #include "DialogCameraView.h"
 
 #include "utils/OleTime.h"
+#include "video/CameraArchivePanel.h"
 #include "video/DesktopWindows.h"
 #include "video/DialogCameraTele.h"
 #include "video/DialogCameraViewForm.h"
@@ -8,6 +9,7 @@
 #include "video/WindowGeometry.h"
 
 #include <QCloseEvent>
+#include <QCursor>
 #include <QDebug>
 #include <QKeyEvent>
 #include <QLayout>
@@ -22,6 +24,9 @@ const QChar kHideControls(0x25B2);
 const QChar kRotate(0x21B7);
 const QChar kMirrorH(0x21C6);
 const QChar kMirrorV(0x21C5);
+
+// How often the window looks at its picture's age and its time labels.
+constexpr int kTimerMs = 450;
 
 } // namespace
 
@@ -39,33 +44,16 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask & ~Qt::WindowContextHelpButtonHint) | Qt::Window |
                    Qt::WindowMinimizeButtonHint);
     m_ui->setupUi(this);
+    m_archive = new CameraArchivePanel(*m_ui, camera, manager, this);
 
-    connect(m_ui->buttonArchiveSwitch, &QPushButton::clicked, this, &DialogCameraView::SlotArchiveToggle);
-    connect(m_ui->buttonArchiveBackward, &QPushButton::clicked, this, &DialogCameraView::SlotArchivePlayBackwards);
-    connect(m_ui->buttonArchivePause, &QPushButton::clicked, this, &DialogCameraView::SlotArchivePlayPause);
-    connect(m_ui->buttonArchiveForward, &QPushButton::clicked, this, &DialogCameraView::SlotArchivePlayForward);
     connect(m_ui->pushButtonToggleControls, &QPushButton::toggled, this, &DialogCameraView::SlotShowControlsToggled);
     connect(m_ui->pushButton_Rotate, &QPushButton::clicked, this, &DialogCameraView::SlotRotateClicked);
     connect(m_ui->pushButton_MirrorH, &QPushButton::toggled, this, &DialogCameraView::SlotMirrorHToggled);
     connect(m_ui->pushButton_MirrorV, &QPushButton::toggled, this, &DialogCameraView::SlotMirrorVToggled);
     connect(m_ui->buttonTelemetry, &QPushButton::clicked, this, &DialogCameraView::SlotTelemetryClicked);
-    connect(m_ui->sliderArchivePos, &QSlider::sliderMoved, this, &DialogCameraView::SlotArchiveSliderMove);
-    connect(m_ui->sliderArchivePos, &QSlider::valueChanged, this, &DialogCameraView::SlotArchiveSliderValueChanged);
-    connect(m_ui->sliderArchivePos, &QSlider::sliderPressed, this, &DialogCameraView::SlotArchiveSliderPressed);
-    connect(m_ui->sliderArchivePos, &QSlider::sliderReleased, this, &DialogCameraView::SlotArchiveSliderReleased);
     m_timer = new QTimer(this);
-    connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimerUpdateDates);
-    m_timer->start(450);
-
-    connect(this, &DialogCameraView::SignalMouseClick, this, &DialogCameraView::SlotOnMouseClick);
-    connect(this, &DialogCameraView::SignalEnableTelemetry, this, &DialogCameraView::SlotOnEnableTelemetry);
-    connect(this, &DialogCameraView::SignalNewArchiveState, this, &DialogCameraView::SlotOnNewArchiveState);
-    connect(this, &DialogCameraView::SignalNewArchiveDates, this, &DialogCameraView::SlotOnNewArchiveDates);
-    connect(this, &DialogCameraView::SignalNewArchiveCurrent, this, &DialogCameraView::SlotOnNewArchiveCurrent);
-    connect(this, &DialogCameraView::SignalNewLiveCurrent, this, &DialogCameraView::SlotOnNewLiveCurrent);
-    connect(this, &DialogCameraView::SignalNewInfo, this, &DialogCameraView::SlotOnNewInfo);
-    connect(this, &DialogCameraView::SignalNewBottomText, this, &DialogCameraView::SlotOnNewBottomText);
-    connect(this, &DialogCameraView::SignalNewNoPictureText, this, &DialogCameraView::SlotOnNewNoPictureText);
+    connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimer);
+    m_timer->start(kTimerMs);
 
     m_ui->pushButtonToggleControls->setText(kShowControls);
     m_ui->pushButton_Rotate->setText(kRotate);
@@ -80,12 +68,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     layout()->activate(); // the form's minimum size counts
     KeepOnScreen();
 
-    m_state = ArchiveLive;
-    for (QWidget* w :
-         {static_cast<QWidget*>(m_ui->buttonArchiveBackward), static_cast<QWidget*>(m_ui->buttonArchiveForward),
-          static_cast<QWidget*>(m_ui->buttonArchivePause), static_cast<QWidget*>(m_ui->sliderArchivePos)})
-        w->setEnabled(false);
-    SlotOnNewInfo(QString());
+    SetTitle(QString());
     ApplyTransform();
 }
 
@@ -100,10 +83,85 @@ WidgetCamWindow* DialogCameraView::Video() const
     return m_ui->widgetVideo;
 }
 
+template <typename Call> void DialogCameraView::InGuiThread(Call call)
+{
+    QMetaObject::invokeMethod(this, std::move(call), Qt::AutoConnection);
+}
+
 void DialogCameraView::SetFrame(QImage& image, int camera, int state, double time, bool copy)
 {
     qDebug().nospace() << "Camera " << camera << ", " << image.width() << " " << image.height() << ", " << time;
     m_ui->widgetVideo->SetFrame(image, camera, state, time, copy);
+}
+
+void DialogCameraView::EnableTelemetry(bool on)
+{
+    InGuiThread([this, on] { m_ui->buttonTelemetry->setEnabled(on); });
+}
+
+void DialogCameraView::ShowArchiveState(int state)
+{
+    InGuiThread([this, state] { m_archive->ShowState(state); });
+}
+
+void DialogCameraView::ShowArchiveDates(double from, double to)
+{
+    InGuiThread([this, from, to] { m_archive->ShowDates(from, to); });
+}
+
+void DialogCameraView::ShowArchiveCurrent(double current)
+{
+    InGuiThread([this, current] { m_archive->ShowArchiveCurrent(current); });
+}
+
+void DialogCameraView::ShowLiveCurrent(double current)
+{
+    InGuiThread([this, current] { m_archive->ShowLiveCurrent(current); });
+}
+
+void DialogCameraView::ShowServerInfo(const QString& info)
+{
+    InGuiThread([this, info] {
+        m_hasInfo = true;
+        SetTitle(info);
+    });
+}
+
+void DialogCameraView::ShowBottomText(const QString& text, uint durationMs)
+{
+    InGuiThread([this, text, durationMs] {
+        m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / utils::kMsPerDay);
+    });
+}
+
+void DialogCameraView::ShowNoPictureText(const QString& text, bool fault)
+{
+    InGuiThread([this, text, fault] { m_ui->widgetVideo->SetNoPictureText(text, fault); });
+}
+
+int DialogCameraView::State() const
+{
+    return m_archive->State();
+}
+
+double DialogCameraView::ArchiveFrom() const
+{
+    return m_archive->From();
+}
+
+double DialogCameraView::ArchiveTo() const
+{
+    return m_archive->To();
+}
+
+double DialogCameraView::ArchiveCurrent() const
+{
+    return m_archive->ArchiveCurrent();
+}
+
+double DialogCameraView::LiveCurrent() const
+{
+    return m_archive->LiveCurrent();
 }
 
 CameraWindowSettings DialogCameraView::CurrentSettings()
@@ -120,167 +178,20 @@ void DialogCameraView::ApplyTransform()
     m_ui->widgetVideo->SetTransform(m_settings.Rotate, m_settings.MirrorH != 0, m_settings.MirrorV != 0);
 }
 
-void DialogCameraView::ApplyState(int state)
+void DialogCameraView::SetTitle(const QString& info)
 {
-    if (state < ArchiveForward || state > ArchiveLive)
-        return;
-    m_ui->buttonArchiveBackward->setChecked(state == ArchiveBackward);
-    m_ui->buttonArchiveForward->setChecked(state == ArchiveForward);
-    m_ui->buttonArchivePause->setChecked(state == ArchivePaused);
-    m_ui->buttonArchiveSwitch->setChecked(state != ArchiveLive);
-    const bool archive = state != ArchiveLive;
-    m_ui->buttonArchiveBackward->setEnabled(archive);
-    m_ui->buttonArchiveForward->setEnabled(archive);
-    m_ui->buttonArchivePause->setEnabled(archive);
-    m_ui->sliderArchivePos->setEnabled(archive);
-    m_state = state;
-    m_ui->widgetVideo->SetLive(!archive);
-    m_ui->widgetVideo->ShowState(state, archive ? m_archiveCurrent : m_liveCurrent);
-}
-
-void DialogCameraView::SlotOnNewArchiveState(int state)
-{
-    if (m_state == ArchiveLive)
-        return;
-    ApplyState(state);
-}
-
-void DialogCameraView::SlotOnNewArchiveDates(double from, double to)
-{
-    if (to < from)
-        return;
-    m_from = from;
-    m_to = to;
-}
-
-void DialogCameraView::SlotOnNewArchiveCurrent(double current)
-{
-    m_archiveCurrent = current;
-}
-
-void DialogCameraView::SlotOnNewLiveCurrent(double current)
-{
-    m_liveCurrent = current;
-}
-
-void DialogCameraView::SlotOnEnableTelemetry(bool on)
-{
-    m_ui->buttonTelemetry->setEnabled(on);
-}
-
-void DialogCameraView::SlotOnNewInfo(QString info)
-{
-    if (sender())
-        m_hasInfo = true;
     QString title = QString::fromUtf8("Камера %1").arg(m_camera, 0, 10, QChar(' '));
     if (!info.isEmpty())
         title += ", " + info;
     setWindowTitle(title);
 }
 
-void DialogCameraView::SlotOnNewBottomText(QString text, uint durationMs)
-{
-    m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / 86400000.0);
-}
-
-void DialogCameraView::SlotOnNewNoPictureText(QString text, bool fault)
-{
-    m_ui->widgetVideo->SetNoPictureText(text, fault);
-}
-
-void DialogCameraView::SlotArchiveToggle(bool on)
-{
-    if (!m_manager)
-        return;
-    if (const int state = m_manager->ArchiveToggle(m_camera, on))
-        ApplyState(state);
-    else
-        ApplyState(m_state); // the button shows the state the window keeps
-}
-
-void DialogCameraView::SlotArchivePlayBackwards(bool)
-{
-    if (!m_manager)
-        return;
-    if (const int state = m_manager->ArchivePlayBackward(m_camera))
-        ApplyState(state);
-}
-
-void DialogCameraView::SlotArchivePlayPause(bool)
-{
-    if (!m_manager)
-        return;
-    if (const int state = m_manager->ArchivePause(m_camera))
-        ApplyState(state);
-}
-
-void DialogCameraView::SlotArchivePlayForward(bool)
-{
-    if (!m_manager)
-        return;
-    if (const int state = m_manager->ArchivePlayForward(m_camera))
-        ApplyState(state);
-}
-
-void DialogCameraView::SlotArchiveSliderMove(int pos)
-{
-    qDebug().nospace() << "Camera " << m_camera << "   ArchiveSliderMove to " << pos;
-}
-
-void DialogCameraView::SlotArchiveSliderPressed()
-{
-    qDebug().nospace() << "Camera " << m_camera << "   ArchiveSliderPressed";
-    m_sliderHeld = true;
-}
-
-void DialogCameraView::SlotArchiveSliderReleased()
-{
-    qDebug().nospace() << "Camera " << m_camera << "   ArchiveSliderReleased";
-    m_sliderHeld = false;
-}
-
-void DialogCameraView::SlotArchiveSliderValueChanged(int pos)
-{
-    qDebug().nospace() << "Camera " << m_camera << "   ArchiveSliderValueChanged to " << pos;
-    QSlider* slider = m_ui->sliderArchivePos;
-    if (!slider->isEnabled() || !m_manager)
-        return;
-    const double time =
-        m_from + (m_to - m_from) / (slider->maximum() - slider->minimum() + 1) * static_cast<double>(pos);
-    bool forward = m_lastSliderValue == pos ? m_lastForward : m_lastSliderValue < pos;
-    if (pos == slider->minimum())
-        forward = true;
-    else if (pos == slider->maximum())
-        forward = false;
-    m_lastSliderValue = pos;
-    m_lastForward = forward;
-    m_manager->ArchiveSeek(time, forward);
-    m_archiveCurrent = time;
-}
-
-void DialogCameraView::SlotOnTimerUpdateDates()
+void DialogCameraView::SlotOnTimer()
 {
     // A live picture that stops being followed by new ones is marked on this
     // timer too.
     m_ui->widgetVideo->CheckStale();
-    const double current = m_state == ArchiveLive ? m_liveCurrent : m_archiveCurrent;
-    if (current > 0)
-        m_ui->labelCurrent->setText(QString::fromStdString(utils::FormatOleTime(current)));
-    if (m_state != ArchiveLive && m_from > 0 && m_from < m_to) {
-        m_ui->labelArchiveFrom->setText(QString::fromStdString(utils::FormatOleTime(m_from)));
-        m_ui->labelArchiveTo->setText(QString::fromStdString(utils::FormatOleTime(m_to)));
-    } else {
-        m_ui->labelArchiveFrom->clear();
-        m_ui->labelArchiveTo->clear();
-    }
-    QSlider* slider = m_ui->sliderArchivePos;
-    if (!m_sliderHeld && m_archiveCurrent > 0 && m_from < m_to) {
-        const int p =
-            static_cast<int>((slider->maximum() - slider->minimum()) * (m_archiveCurrent - m_from) / (m_to - m_from));
-        slider->setTracking(false);
-        slider->setSliderPosition(p);
-        slider->setTracking(true);
-    }
+    m_archive->UpdateLabels();
 }
 
 void DialogCameraView::SlotRotateClicked()
@@ -424,8 +335,6 @@ void DialogCameraView::hideEvent(QHideEvent* event)
     ShowTeleWithWindow();
 }
 
-void DialogCameraView::SlotOnMouseClick(QPoint) {}
-
 void DialogCameraView::mousePressEvent(QMouseEvent* event)
 {
     m_lastGlobal = event->globalPos();
@@ -452,6 +361,56 @@ void DialogCameraView::mouseMoveEvent(QMouseEvent* event)
     QDialog::mouseMoveEvent(event);
 }
 
+// Wheel zoom: the window grows or shrinks in steps of 200 pixels of picture
+// width, anchored at the cursor, between the default box fitted to the
+// picture's aspect and the screen.
+void DialogCameraView::wheelEvent(QWheelEvent* event)
+{
+    raise();
+    activateWindow();
+    const int delta = event->angleDelta().y();
+    if (!isMaximized() && !isFullScreen() && delta != 0) {
+        const window_geometry::WheelZoomStep step = window_geometry::WheelZoom(WheelZoomFrom(delta > 0));
+        if (!step.valid)
+            return;
+        ApplyWheelZoom(step);
+    }
+    event->accept();
+}
+
+window_geometry::WheelZoomInput DialogCameraView::WheelZoomFrom(bool zoomIn)
+{
+    const QWidget* video = m_ui->widgetVideo;
+    window_geometry::WheelZoomInput in;
+    in.zoomIn = zoomIn;
+    in.windowPos = pos();
+    in.clientSize = size();
+    in.videoSize = video->size();
+    in.defaultSize = QSize(m_defaultWidth, m_defaultHeight);
+    in.imageAspect = m_ui->widgetVideo->ImageAspect();
+    in.cursor = video->mapFromGlobal(QCursor::pos());
+    in.frame = desktop::FrameMargins(this);
+    in.screenArea = desktop::AvailableArea(QRect(pos(), size()).marginsAdded(in.frame));
+    in.toggleHeight = m_ui->pushButtonToggleControls->height();
+    in.panelsHeight = m_ui->pushButtonToggleControls->isChecked() ? ControlsHeight(m_archiveControls) : 0;
+    in.lastWidth = m_wheelWidth;
+    in.lastHeight = m_wheelHeight;
+    in.lastAspect = m_wheelAspect;
+    return in;
+}
+
+void DialogCameraView::ApplyWheelZoom(const window_geometry::WheelZoomStep& step)
+{
+    if (step.resize) {
+        resize(step.geometry.size());
+        move(step.geometry.topLeft());
+        KeepOnScreen(); // the form's minimum size may have widened it
+    }
+    m_wheelWidth = step.lastWidth;
+    m_wheelHeight = step.lastHeight;
+    m_wheelAspect = step.lastAspect;
+}
+
 void DialogCameraView::mouseDoubleClickEvent(QMouseEvent* event)
 {
     setWindowState(windowState() ^ Qt::WindowFullScreen);
@@ -470,11 +429,7 @@ void DialogCameraView::keyPressEvent(QKeyEvent* event)
 void DialogCameraView::Close()
 {
     SlotShowControlsToggled(false);
-    m_settings.X = pos().x();
-    m_settings.Y = pos().y();
-    m_settings.Width = width();
-    m_settings.Height = height();
-    emit SignalClosing(m_settings);
+    emit SignalClosing(CurrentSettings());
 }
 
 void DialogCameraView::closeEvent(QCloseEvent* event)

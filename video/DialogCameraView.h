@@ -7,21 +7,28 @@
 #include <QPoint>
 #include <QString>
 
-#include <atomic>
 #include <memory>
 
+class CameraArchivePanel;
 class DialogCameraTele;
 class IDialogCameraViewManager;
 class QTimer;
 class Ui_DialogCameraView;
 class WidgetCamWindow;
 
+namespace window_geometry {
+struct WheelZoomInput;
+struct WheelZoomStep;
+} // namespace window_geometry
+
 Q_DECLARE_METATYPE(CameraWindowSettings)
 
 // The video window of one camera: the picture (live or from the archive
 // player), a panel with mirror, rotate and PTZ buttons, and a panel with the
-// archive dates, slider and play buttons. Created and owned only by the
-// window manager, through which it makes every archive and PTZ request.
+// archive dates, slider and play buttons (a CameraArchivePanel). Moved by
+// dragging, zoomed with the wheel, full screen on a double click, always
+// kept on its screen. Created and owned only by the window manager, through
+// which it makes every archive and PTZ request.
 class DialogCameraView : public QDialog
 {
     Q_OBJECT
@@ -31,10 +38,30 @@ public:
                      bool archiveControls, IDialogCameraViewManager* manager, QWidget* parent);
     ~DialogCameraView() override;
 
-    // Any thread.
+    // Any thread: the picture, and what the window manager tells the
+    // window. Off the GUI thread, what is told is applied there soon after.
     void SetFrame(QImage& image, int camera, int state, double time, bool copy);
+    // Whether the camera takes PTZ commands: the telemetry button.
+    void EnableTelemetry(bool on);
+    // The archive player's state, for a window in the archive (a live window
+    // ignores it).
+    void ShowArchiveState(int state);
+    void ShowArchiveDates(double from, double to);
+    void ShowArchiveCurrent(double current);
+    void ShowLiveCurrent(double current);
+    // The camera's server, in the title after the camera's number.
+    void ShowServerInfo(const QString& info);
+    // A text on the bottom line for that long.
+    void ShowBottomText(const QString& text, uint durationMs);
+    // What the video area says until the first picture comes. A fault
+    // (something wrong, not a picture on its way) is also said on a stale
+    // picture.
+    void ShowNoPictureText(const QString& text, bool fault = false);
+    // The play state (an ArchiveState).
+    int State() const;
+
     CameraWindowSettings CurrentSettings();
-    int State() const { return m_state; }
+    // Whether the window was told its server.
     bool HasInfo() const { return m_hasInfo; }
     int Camera() const { return m_camera; }
 
@@ -42,25 +69,15 @@ public:
     // The PTZ dialog while the telemetry button is down, else null.
     DialogCameraTele* Tele() const { return m_tele.get(); }
     WidgetCamWindow* Video() const;
-    double ArchiveFrom() const { return m_from; }
-    double ArchiveTo() const { return m_to; }
-    double ArchiveCurrent() const { return m_archiveCurrent; }
-    double LiveCurrent() const { return m_liveCurrent; }
+    double ArchiveFrom() const;
+    double ArchiveTo() const;
+    double ArchiveCurrent() const;
+    double LiveCurrent() const;
 
 signals:
+    // A press and release on the same point of the window.
     void SignalMouseClick(QPoint p);
     void SignalClosing(CameraWindowSettings settings);
-    void SignalEnableTelemetry(bool on);
-    void SignalNewArchiveState(int state);
-    void SignalNewArchiveDates(double from, double to);
-    void SignalNewArchiveCurrent(double current);
-    void SignalNewLiveCurrent(double current);
-    void SignalNewInfo(QString info);
-    void SignalNewBottomText(QString info, uint durationMs);
-    // What the video area says until the first picture comes.
-    // A fault (something wrong, not a picture on its way) is also said on a
-    // stale picture.
-    void SignalNewNoPictureText(QString text, bool fault = false);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -78,32 +95,21 @@ protected:
     void hideEvent(QHideEvent* event) override;
 
 private slots:
-    void SlotOnEnableTelemetry(bool on);
-    void SlotOnNewArchiveState(int state);
-    void SlotOnNewArchiveDates(double from, double to);
-    void SlotOnNewArchiveCurrent(double current);
-    void SlotOnNewLiveCurrent(double current);
-    void SlotOnNewInfo(QString info);
-    void SlotOnNewBottomText(QString text, uint durationMs);
-    void SlotOnNewNoPictureText(QString text, bool fault);
-    void SlotArchiveToggle(bool on);
-    void SlotArchivePlayBackwards(bool on);
-    void SlotArchivePlayPause(bool on);
-    void SlotArchivePlayForward(bool on);
-    void SlotArchiveSliderMove(int pos);
-    void SlotArchiveSliderValueChanged(int pos);
-    void SlotArchiveSliderPressed();
-    void SlotArchiveSliderReleased();
     void SlotRotateClicked();
     void SlotMirrorHToggled(bool on);
     void SlotMirrorVToggled(bool on);
     void SlotTelemetryClicked(bool on);
-    void SlotOnTimerUpdateDates();
+    void SlotOnTimer();
     void SlotShowControlsToggled(bool on);
-    void SlotOnMouseClick(QPoint p);
 
 private:
-    void ApplyState(int state);
+    // Runs the call in the GUI thread: at once when called there, else
+    // queued.
+    template <typename Call> void InGuiThread(Call call);
+    void SetTitle(const QString& info);
+    // What one wheel step starts from, and what it does.
+    window_geometry::WheelZoomInput WheelZoomFrom(bool zoomIn);
+    void ApplyWheelZoom(const window_geometry::WheelZoomStep& step);
     void ApplyTransform();
     void Close();
     QPoint TelePosition() const;
@@ -120,25 +126,19 @@ private:
     std::unique_ptr<Ui_DialogCameraView> m_ui;
     CameraWindowSettings m_settings;
     IDialogCameraViewManager* m_manager;
+    CameraArchivePanel* m_archive;
     std::shared_ptr<DialogCameraTele> m_tele;
     QPoint m_lastGlobal;
     QPoint m_pressLocal;
     bool m_pressed = false;
-    double m_from = 0;
-    double m_to = 0;
-    double m_archiveCurrent = 0;
-    double m_liveCurrent = 0;
     int m_camera;
-    std::atomic<int> m_state{4};
-    bool m_sliderHeld = false;
+    // What the last wheel step left (see window_geometry::WheelZoomInput).
     int m_wheelWidth = 0;
     int m_wheelHeight = 0;
     double m_wheelAspect = 0;
     int m_defaultWidth;
     int m_defaultHeight;
     bool m_archiveControls;
-    int m_lastSliderValue = 99999999;
-    bool m_lastForward = false;
     bool m_hasInfo = false;
     QTimer* m_timer = nullptr;
     // Until the window manager has framed the window, its frame is only

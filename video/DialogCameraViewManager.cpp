@@ -1,35 +1,30 @@
 #include "DialogCameraViewManager.h"
 
+#include "decoding/TOrloFrame.h"
 #include "serverlink/IOrloServerManager.h"
 #include "utils/ThreadPool.h"
-#include "video/CameraViewRelay.h"
+#include "video/CameraTelemetry.h"
 #include "video/DesktopWindows.h"
 #include "video/DialogCameraView.h"
 
-#include <QCoreApplication>
-#include <QDebug>
 #include <QEvent>
-#include <QTimer>
 
 #include <algorithm>
 
 namespace {
 
-std::unique_ptr<utils::ThreadPool> g_videoPool;
+// The frame rate a live subscription asks for.
+constexpr int kLiveFps = 25;
 
 } // namespace
 
-utils::ThreadPool* VideoTaskPool()
-{
-    return g_videoPool.get();
-}
-
 DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_ptr<IOrloServerManager> link)
-    : QObject(parent), m_link(std::move(link)), m_archive(m_link, *this, &FrameConsumer, this)
+    : QObject(parent), m_link(std::move(link)), m_pool(std::make_unique<utils::ThreadPool>(1)),
+      m_archive(m_link, *this, *m_pool, &FrameConsumer, this),
+      m_telemetry(std::make_unique<CameraTelemetry>(m_link, *m_pool,
+                                                    [this](int camera, bool on) { EnableTelemetry(camera, on); }))
 {
     qRegisterMetaType<CameraWindowSettings>("CameraWindowSettings");
-    g_videoPool = std::make_unique<utils::ThreadPool>(1);
-    CameraViewRelay::Instance().SetManager(this);
     m_archive.PostInfoPoll(true);
     m_archive.PostModePoll();
     connect(this, &DialogCameraViewManager::SignalNewArchiveInfo, this, &DialogCameraViewManager::OnNewArchiveInfo);
@@ -39,14 +34,15 @@ DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_pt
 DialogCameraViewManager::~DialogCameraViewManager()
 {
     disconnect(this, nullptr, this, nullptr);
-    g_videoPool.reset();
-    CameraViewRelay::Instance().SetManager(nullptr);
+    // No task of the pool runs from here on, and once the subscriptions are
+    // ended no frame comes.
+    m_pool.reset();
     UnsubscribeAll();
     std::vector<WindowRecord> records;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         records.swap(m_records);
-        std::fill(std::begin(m_corners), std::end(m_corners), 0);
+        m_placement.FreeCorners();
         m_archive.SetCursor(0);
     }
     m_link.reset();
@@ -64,9 +60,21 @@ int DialogCameraViewManager::Reserved(int)
 
 void DialogCameraViewManager::SetDefaultWindowSize(int width, int height)
 {
-    const QRect screen = desktop::PrimaryScreenGeometry();
-    m_defaultWidth = std::min(std::max(width, 20), screen.width());
-    m_defaultHeight = std::min(std::max(height, 20), screen.height());
+    const QSize screen = desktop::PrimaryScreenGeometry().size();
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_placement.SetDefaultSize(width, height, screen);
+}
+
+int DialogCameraViewManager::DefaultWidth() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_placement.DefaultSize().width();
+}
+
+int DialogCameraViewManager::DefaultHeight() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_placement.DefaultSize().height();
 }
 
 void DialogCameraViewManager::SetArchiveControlsEnabled(bool enabled)
@@ -77,27 +85,18 @@ void DialogCameraViewManager::SetArchiveControlsEnabled(bool enabled)
 void DialogCameraViewManager::SetWindowSettings(const std::vector<CameraWindowSettings>& settings)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_settings = settings;
+    m_placement.SetRemembered(settings);
 }
 
-CameraWindowSettings DialogCameraViewManager::SettingsFor(int camera)
+template <typename Call> bool DialogCameraViewManager::WithWindow(int camera, Call call)
 {
-    for (const CameraWindowSettings& s : m_settings)
-        if (s.Camera == camera)
-            return s;
-    CameraWindowSettings s;
-    s.Camera = camera;
-    m_settings.push_back(s);
-    return s;
-}
-
-void DialogCameraViewManager::RememberSettings(const CameraWindowSettings& settings)
-{
-    for (CameraWindowSettings& s : m_settings)
-        if (s.Camera == settings.Camera) {
-            s = settings;
-            return;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (WindowRecord& r : m_records)
+        if (r.camera == camera) {
+            call(r);
+            return true;
         }
+    return false;
 }
 
 std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(const CameraWindowSettings& settings,
@@ -114,9 +113,10 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
             created = true;
             // A window may be released inside its own close handling: it is
             // destroyed from the event loop.
-            window.reset(new DialogCameraView(settings, camera, m_defaultWidth, m_defaultHeight, m_archiveControls,
-                                              this, parent),
-                         [](DialogCameraView* w) { w->deleteLater(); });
+            const QSize size = m_placement.DefaultSize();
+            window.reset(
+                new DialogCameraView(settings, camera, size.width(), size.height(), m_archiveControls, this, parent),
+                [](DialogCameraView* w) { w->deleteLater(); });
             WindowRecord record;
             record.window = window;
             record.camera = camera;
@@ -126,7 +126,7 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
             window->installEventFilter(this);
         }
     }
-    PostTelemetryCheck(camera);
+    m_telemetry->PostCheck(camera);
     if (created)
         emit SignalWindowsChanged();
     return window;
@@ -134,11 +134,9 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
 
 std::shared_ptr<DialogCameraView> DialogCameraViewManager::Window(int camera)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const WindowRecord& r : m_records)
-        if (r.camera == camera)
-            return r.window;
-    return nullptr;
+    std::shared_ptr<DialogCameraView> window;
+    WithWindow(camera, [&](const WindowRecord& r) { window = r.window; });
+    return window;
 }
 
 void DialogCameraViewManager::OpenOrShow(int camera, QWidget* parent, bool mayClose)
@@ -156,37 +154,21 @@ void DialogCameraViewManager::OpenOrShow(int camera, QWidget* parent, bool mayCl
         const CameraWindowSettings s = window->CurrentSettings();
         {
             std::lock_guard<std::mutex> lock(m_mutex);
-            RememberSettings(s);
+            m_placement.Remember(s);
         }
-        if (m_link) {
-            m_link->UnsubscribeArchive(camera, &FrameConsumer, this);
-            m_link->UnsubscribeLive(camera, &FrameConsumer, this);
-        }
+        Unsubscribe(camera);
         RemoveRecord(camera);
         return;
     }
     CameraWindowSettings s;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        s = SettingsFor(camera);
-        if (s.Width == 0 || s.Height == 0) {
-            const int corner =
-                static_cast<int>(std::min_element(std::begin(m_corners), std::end(m_corners)) - std::begin(m_corners));
-            ++m_corners[corner];
-            const QRect screen = desktop::PrimaryScreenGeometry();
-            const int sw = screen.width(), sh = screen.height();
-            const int dw = m_defaultWidth, dh = m_defaultHeight;
-            const QPoint corners[4] = {{160, 0}, {160, sh - dh - 100}, {sw - dw, 0}, {sw - dw, sh - dh - 100}};
-            s.X = corners[corner].x();
-            s.Y = corners[corner].y();
-            s.Width = dw;
-            s.Height = dh;
-        }
+        s = m_placement.Opening(camera, desktop::PrimaryScreenGeometry());
     }
     std::shared_ptr<DialogCameraView> window = CreateCameraWindow(s, camera, parent);
     if (m_link) {
         m_link->UnsubscribeArchive(camera, &FrameConsumer, this);
-        m_link->SubscribeLive(camera, nullptr, 0, 25, &FrameConsumer, this);
+        m_link->SubscribeLive(camera, nullptr, 0, kLiveFps, &FrameConsumer, this);
     }
     window->show();
 }
@@ -225,24 +207,24 @@ int DialogCameraViewManager::RemoveRecord(int camera)
 
 void DialogCameraViewManager::SlotOnCameraViewClosing(CameraWindowSettings settings)
 {
-    if (m_link) {
-        m_link->UnsubscribeArchive(settings.Camera, &FrameConsumer, this);
-        m_link->UnsubscribeLive(settings.Camera, &FrameConsumer, this);
-    }
+    Unsubscribe(settings.Camera);
     RemoveRecord(settings.Camera);
     std::lock_guard<std::mutex> lock(m_mutex);
-    RememberSettings(settings);
+    m_placement.Remember(settings);
+}
+
+void DialogCameraViewManager::Unsubscribe(int camera)
+{
+    if (!m_link)
+        return;
+    m_link->UnsubscribeArchive(camera, &FrameConsumer, this);
+    m_link->UnsubscribeLive(camera, &FrameConsumer, this);
 }
 
 void DialogCameraViewManager::UnsubscribeAll()
 {
-    const std::vector<int> cameras = OpenCameras();
-    if (!m_link)
-        return;
-    for (int camera : cameras) {
-        m_link->UnsubscribeArchive(camera, &FrameConsumer, this);
-        m_link->UnsubscribeLive(camera, &FrameConsumer, this);
-    }
+    for (int camera : OpenCameras())
+        Unsubscribe(camera);
 }
 
 void DialogCameraViewManager::CloseAll()
@@ -252,7 +234,7 @@ void DialogCameraViewManager::CloseAll()
     std::vector<WindowRecord> records;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        std::fill(std::begin(m_corners), std::end(m_corners), 0);
+        m_placement.FreeCorners();
         records.swap(m_records);
         m_archive.SetCursor(0);
     }
@@ -275,8 +257,8 @@ std::vector<CameraWindowSettings> DialogCameraViewManager::CollectWindowSettings
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     for (const WindowRecord& r : m_records)
-        RememberSettings(r.window->CurrentSettings());
-    return m_settings;
+        m_placement.Remember(r.window->CurrentSettings());
+    return m_placement.Remembered();
 }
 
 std::vector<int> DialogCameraViewManager::OpenCameras()
@@ -309,15 +291,12 @@ std::vector<std::pair<int, ServerEntry>> DialogCameraViewManager::OpenWindowServ
 
 int DialogCameraViewManager::SetCameraServerInfo(int camera, const ServerEntry& entry)
 {
-    {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        const auto r = std::find_if(m_records.begin(), m_records.end(),
-                                    [camera](const WindowRecord& record) { return record.camera == camera; });
-        if (r == m_records.end())
-            return -1;
-        r->entry = entry;
-        emit r->window->SignalNewInfo(QString::fromUtf8(entry.text.c_str()));
-    }
+    const bool found = WithWindow(camera, [&](WindowRecord& r) {
+        r.entry = entry;
+        r.window->ShowServerInfo(QString::fromUtf8(entry.text.c_str()));
+    });
+    if (!found)
+        return -1;
     // The window's server is remembered with it.
     emit SignalWindowsChanged();
     return 0;
@@ -327,22 +306,12 @@ void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, in
 {
     if (text.isEmpty() || durationMs == 0)
         return;
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (WindowRecord& r : m_records)
-        if (r.camera == camera) {
-            emit r.window->SignalNewBottomText(text, static_cast<uint>(durationMs));
-            return;
-        }
+    WithWindow(camera, [&](const WindowRecord& r) { r.window->ShowBottomText(text, static_cast<uint>(durationMs)); });
 }
 
 void DialogCameraViewManager::ShowNoPictureText(int camera, const QString& text, bool fault)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (WindowRecord& r : m_records)
-        if (r.camera == camera) {
-            emit r.window->SignalNewNoPictureText(text, fault);
-            return;
-        }
+    WithWindow(camera, [&](const WindowRecord& r) { r.window->ShowNoPictureText(text, fault); });
 }
 
 void DialogCameraViewManager::HideShowAll()
@@ -363,13 +332,7 @@ void DialogCameraViewManager::HideShowAll()
 
 int DialogCameraViewManager::EnableTelemetry(int camera, bool on)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    for (const WindowRecord& r : m_records)
-        if (r.camera == camera) {
-            emit r.window->SignalEnableTelemetry(on);
-            return 0;
-        }
-    return -1;
+    return WithWindow(camera, [&](const WindowRecord& r) { r.window->EnableTelemetry(on); }) ? 0 : -1;
 }
 
 int DialogCameraViewManager::DeliverFrame(int camera, double time, QImage& image, bool copy)
@@ -380,10 +343,9 @@ int DialogCameraViewManager::DeliverFrame(int camera, double time, QImage& image
             continue;
         const int state = r.window->State();
         if (state == ArchiveLive) {
-            emit r.window->SignalNewLiveCurrent(time);
-            m_lastLiveTime = time;
+            r.window->ShowLiveCurrent(time);
         } else {
-            emit r.window->SignalNewArchiveCurrent(time);
+            r.window->ShowArchiveCurrent(time);
             m_archive.SetCursor(time);
         }
         r.window->SetFrame(image, camera, state, time, copy);
@@ -393,19 +355,127 @@ int DialogCameraViewManager::DeliverFrame(int camera, double time, QImage& image
 }
 
 int DialogCameraViewManager::FrameConsumer(int camera, double time, int width, int height, int byteCount, int format,
-                                           const unsigned char* data, void*)
+                                           const unsigned char* data, void* context)
 {
-    if (byteCount == 0 || !data || width == 0 || height == 0)
+    auto* manager = static_cast<DialogCameraViewManager*>(context);
+    if (!manager || byteCount == 0 || !data || width == 0 || height == 0)
         return 0;
-    if (format == 3) {
+    if (format == TOrloFrame::kBgr24) {
         if (width < 0 || height < 0 || static_cast<long long>(width) * height * 3 > byteCount)
             return 0;
         QImage image(data, width, height, width * 3, QImage::Format_RGB888);
-        CameraViewRelay::Instance().DeliverFrame(camera, time, image, true);
-    } else if (format == 1) {
+        manager->DeliverFrame(camera, time, image, true);
+    } else if (format == TOrloFrame::kJpegSized) {
         QImage image = QImage::fromData(data, byteCount, "JPG");
         if (!image.isNull())
-            CameraViewRelay::Instance().DeliverFrame(camera, time, image, false);
+            manager->DeliverFrame(camera, time, image, false);
     }
     return 0;
+}
+
+// The archive controls and the PTZ commands, done by the parts beside the
+// manager.
+
+int DialogCameraViewManager::ArchiveToggle(int camera, bool on)
+{
+    return m_archive.Toggle(camera, on);
+}
+
+int DialogCameraViewManager::ArchivePlayForward(int camera)
+{
+    return m_archive.Play(camera, true);
+}
+
+int DialogCameraViewManager::ArchivePlayBackward(int camera)
+{
+    return m_archive.Play(camera, false);
+}
+
+int DialogCameraViewManager::ArchivePause(int camera)
+{
+    return m_archive.Pause(camera);
+}
+
+int DialogCameraViewManager::ArchiveSeek(double time, bool forward)
+{
+    return m_archive.Seek(time, forward);
+}
+
+void DialogCameraViewManager::OnNewArchiveInfo(double from, double to)
+{
+    m_archive.OnNewInfo(from, to);
+}
+
+void DialogCameraViewManager::OnNewArchiveState(int state)
+{
+    m_archive.OnNewState(state);
+}
+
+void DialogCameraViewManager::SwitchAllToLive()
+{
+    for (int camera : OpenCameras())
+        ArchiveToggle(camera, false);
+    EmitStateToWindows(ArchiveLive, 0);
+}
+
+int DialogCameraViewManager::Telemetry(int camera, int command)
+{
+    return m_telemetry->Command(camera, command);
+}
+
+int DialogCameraViewManager::SetTelemetrySpeed(int camera, int axis, int value)
+{
+    return m_telemetry->SetSpeed(camera, axis, value);
+}
+
+int DialogCameraViewManager::GetTelemetrySpeed(int camera, int axis, int* value)
+{
+    return m_telemetry->GetSpeed(camera, axis, value);
+}
+
+// What the archive player asks of the windows.
+
+int DialogCameraViewManager::FirstArchiveState()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const WindowRecord& r : m_records) {
+        const int state = r.window->State();
+        if (state == ArchiveForward || state == ArchiveBackward || state == ArchivePaused)
+            return state;
+    }
+    return 0;
+}
+
+void DialogCameraViewManager::EmitStateToWindows(int state, int exceptCamera)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const WindowRecord& r : m_records)
+        if (r.camera != exceptCamera)
+            r.window->ShowArchiveState(state);
+}
+
+void DialogCameraViewManager::EmitDatesToWindows(double begin, double end)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const WindowRecord& r : m_records)
+        r.window->ShowArchiveDates(begin, end);
+}
+
+void DialogCameraViewManager::EmitDatesAndCursorToWindows(double begin, double end, double cursor)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    for (const WindowRecord& r : m_records) {
+        r.window->ShowArchiveDates(begin, end);
+        r.window->ShowArchiveCurrent(cursor);
+    }
+}
+
+void DialogCameraViewManager::ArchiveInfoPolled(double begin, double end)
+{
+    emit SignalNewArchiveInfo(begin, end);
+}
+
+void DialogCameraViewManager::ArchiveModePolled(int mode)
+{
+    emit SignalNewArchiveState(mode);
 }

@@ -4,6 +4,7 @@
 #include "video/IDialogCameraViewManager.h"
 #include "video/ServerEntry.h"
 #include "video/SharedArchivePlayer.h"
+#include "video/WindowPlacement.h"
 
 #include <QImage>
 #include <QObject>
@@ -14,14 +15,27 @@
 #include <utility>
 #include <vector>
 
+class CameraTelemetry;
 class DialogCameraView;
 class IOrloServerManager;
 class QWidget;
 
+namespace utils {
+class ThreadPool;
+}
+
 // The owner of all camera windows: opens, arranges, hides and closes them
 // (at most one per camera), subscribes their cameras at the server link,
-// hands every frame to its window, forwards the archive controls to the
-// shared archive player and remembers each window's geometry.
+// hands every frame to its window and tells the windows what they show.
+// Beside it work the shared archive player (the archive controls), the
+// camera telemetry (the PTZ commands) and the window placement (where
+// windows open, what is remembered of them), with a task pool of its own
+// for the polls and checks they make on the link.
+//
+// Frames come from the link's threads with the manager as the consumer's
+// context. The manager ends every subscription before it goes, and the link
+// calls no consumer once its unsubscribe has returned: no frame reaches a
+// window, or the manager, after that.
 class DialogCameraViewManager : public QObject, public IDialogCameraViewManager, private ArchiveWindows
 {
     Q_OBJECT
@@ -61,18 +75,19 @@ public:
     void CloseAll();
     std::vector<CameraWindowSettings> CollectWindowSettings();
 
-    // Called through the relay from worker threads.
+    // Any thread: a frame for the camera's window (1 when it has one), and
+    // the answer to its PTZ check (-1 without a window).
     int DeliverFrame(int camera, double time, QImage& image, bool copy);
     int EnableTelemetry(int camera, bool on);
 
-    // The link's frame consumer.
+    // The link's frame consumer; the context is the manager.
     static int FrameConsumer(int camera, double time, int width, int height, int byteCount, int format,
                              const unsigned char* data, void* context);
 
     // For the program's own tests: the window of a camera, or null.
     std::shared_ptr<DialogCameraView> Window(int camera);
-    int DefaultWidth() const { return m_defaultWidth; }
-    int DefaultHeight() const { return m_defaultHeight; }
+    int DefaultWidth() const;
+    int DefaultHeight() const;
 
 signals:
     void SignalNewArchiveInfo(double from, double to);
@@ -100,28 +115,32 @@ private:
     };
 
     void OpenOrShow(int camera, QWidget* parent, bool mayClose);
-    CameraWindowSettings SettingsFor(int camera);
     std::shared_ptr<DialogCameraView> CreateCameraWindow(const CameraWindowSettings& settings, int camera,
                                                          QWidget* parent);
     int RemoveRecord(int camera);
-    void RememberSettings(const CameraWindowSettings& settings);
+    // Ends the camera's live and archive subscriptions.
+    void Unsubscribe(int camera);
     void UnsubscribeAll();
-    void PostTelemetryCheck(int camera);
+    // Calls the window of the camera, if any, with the lock held; false
+    // without a window.
+    template <typename Call> bool WithWindow(int camera, Call call);
 
     // ArchiveWindows
     int FirstArchiveState() override;
     void EmitStateToWindows(int state, int exceptCamera) override;
     void EmitDatesToWindows(double begin, double end) override;
     void EmitDatesAndCursorToWindows(double begin, double end, double cursor) override;
+    void ArchiveInfoPolled(double begin, double end) override;
+    void ArchiveModePolled(int mode) override;
 
     mutable std::mutex m_mutex;
-    double m_lastLiveTime = 0;
-    int m_defaultWidth = 400;
-    int m_defaultHeight = 300;
     bool m_archiveControls = true;
     std::vector<WindowRecord> m_records;
     std::shared_ptr<IOrloServerManager> m_link;
-    int m_corners[4] = {};
-    std::vector<CameraWindowSettings> m_settings;
+    WindowPlacement m_placement;
+    // The archive polls and the PTZ checks; ended first when the manager
+    // goes, as its tasks use the parts below.
+    std::unique_ptr<utils::ThreadPool> m_pool;
     SharedArchivePlayer m_archive;
+    std::unique_ptr<CameraTelemetry> m_telemetry;
 };

@@ -18,6 +18,25 @@ public:
     virtual int GetTelemetrySpeed(int camera, int axis, int* value) = 0;
 };
 
+// The commands of Telemetry: move while the button is held, stop, or ask
+// whether the camera takes PTZ commands (0 when it does).
+enum PtzCommand
+{
+    kPtzUp = 1,
+    kPtzDown = 2,
+    kPtzLeft = 3,
+    kPtzRight = 4,
+    kPtzStop = 5,
+    kPtzCheck = 10,
+};
+
+// The axes of SetTelemetrySpeed and GetTelemetrySpeed.
+enum PtzAxis
+{
+    kPtzHorizontal = 1,
+    kPtzVertical = 2,
+};
+
 // The play state of a camera window.
 enum ArchiveState
 {

@@ -1,37 +1,18 @@
 #include "SharedArchivePlayer.h"
 
 #include "utils/ThreadPool.h"
-#include "video/CameraViewRelay.h"
 #include "video/IDialogCameraViewManager.h"
 
 namespace {
 
-void ArchiveInfoPoll(utils::ThreadPool* pool, std::shared_ptr<IOrloServerManager> link, bool repeat)
-{
-    if (link) {
-        double begin = 0, end = 0;
-        if (link->GetArchiveRange(0, &begin, &end) == 0)
-            CameraViewRelay::Instance().EmitArchiveInfo(begin, end);
-    }
-    if (repeat)
-        pool->PostDelayed(SharedArchivePlayer::kInfoPeriodMs, [pool, link] { ArchiveInfoPoll(pool, link, true); });
-}
-
-void ArchiveModePoll(utils::ThreadPool* pool, std::shared_ptr<IOrloServerManager> link)
-{
-    if (link) {
-        int mode = 0;
-        if (link->GetArchiveMode(&mode) == 0)
-            CameraViewRelay::Instance().EmitArchiveState(mode);
-    }
-    pool->PostDelayed(SharedArchivePlayer::kModePeriodMs, [pool, link] { ArchiveModePoll(pool, link); });
-}
+// The frame rate a live subscription asks for.
+constexpr int kLiveFps = 25;
 
 } // namespace
 
 SharedArchivePlayer::SharedArchivePlayer(std::shared_ptr<IOrloServerManager> link, ArchiveWindows& windows,
-                                         FrameCallback consumer, void* context)
-    : m_link(std::move(link)), m_windows(windows), m_consumer(consumer), m_context(context)
+                                         utils::ThreadPool& pool, FrameCallback consumer, void* context)
+    : m_link(std::move(link)), m_windows(windows), m_pool(pool), m_consumer(consumer), m_context(context)
 {
 }
 
@@ -59,25 +40,38 @@ double SharedArchivePlayer::End() const
     return m_end;
 }
 
+void SharedArchivePlayer::InfoPoll(bool repeat)
+{
+    if (m_link) {
+        double begin = 0, end = 0;
+        if (m_link->GetArchiveRange(0, &begin, &end) == link_result::kOk)
+            m_windows.ArchiveInfoPolled(begin, end);
+    }
+    if (repeat)
+        PostInfoPoll(true);
+}
+
+void SharedArchivePlayer::ModePoll()
+{
+    if (m_link) {
+        int mode = 0;
+        if (m_link->GetArchiveMode(&mode) == link_result::kOk)
+            m_windows.ArchiveModePolled(mode);
+    }
+    PostModePoll();
+}
+
 void SharedArchivePlayer::PostInfoPoll(bool repeat)
 {
-    utils::ThreadPool* pool = VideoTaskPool();
-    if (!pool)
-        return;
-    std::shared_ptr<IOrloServerManager> link = m_link;
     if (repeat)
-        pool->PostDelayed(kInfoPeriodMs, [pool, link] { ArchiveInfoPoll(pool, link, true); });
+        m_pool.PostDelayed(kInfoPeriodMs, [this] { InfoPoll(true); });
     else
-        pool->Post([pool, link] { ArchiveInfoPoll(pool, link, false); });
+        m_pool.Post([this] { InfoPoll(false); });
 }
 
 void SharedArchivePlayer::PostModePoll()
 {
-    utils::ThreadPool* pool = VideoTaskPool();
-    if (!pool)
-        return;
-    std::shared_ptr<IOrloServerManager> link = m_link;
-    pool->PostDelayed(kModePeriodMs, [pool, link] { ArchiveModePoll(pool, link); });
+    m_pool.PostDelayed(kModePeriodMs, [this] { ModePoll(); });
 }
 
 int SharedArchivePlayer::Toggle(int camera, bool on)
@@ -87,10 +81,8 @@ int SharedArchivePlayer::Toggle(int camera, bool on)
         m_link->UnsubscribeLive(camera, m_consumer, m_context);
     }
     if (!on) {
-        if (m_link) {
-            m_link->UnsubscribeArchive(camera, m_consumer, m_context);
-            m_link->SubscribeLive(camera, nullptr, 0, 25, m_consumer, m_context);
-        }
+        if (m_link)
+            m_link->SubscribeLive(camera, nullptr, 0, kLiveFps, m_consumer, m_context);
         return ArchiveLive;
     }
     int result;
@@ -147,28 +139,17 @@ int SharedArchivePlayer::Start()
     return ArchivePaused;
 }
 
-int SharedArchivePlayer::PlayForward(int camera)
+int SharedArchivePlayer::Play(int camera, bool forward)
 {
     if (m_link) {
         m_link->PauseArchive(true);
-        m_link->SeekArchive(0, Cursor(), true);
-        m_link->SetArchiveDirection(true);
+        m_link->SeekArchive(0, Cursor(), forward);
+        m_link->SetArchiveDirection(forward);
         m_link->PauseArchive(false);
     }
-    m_windows.EmitStateToWindows(ArchiveForward, camera);
-    return ArchiveForward;
-}
-
-int SharedArchivePlayer::PlayBackward(int camera)
-{
-    if (m_link) {
-        m_link->PauseArchive(true);
-        m_link->SeekArchive(0, Cursor(), false);
-        m_link->SetArchiveDirection(false);
-        m_link->PauseArchive(false);
-    }
-    m_windows.EmitStateToWindows(ArchiveBackward, camera);
-    return ArchiveBackward;
+    const int state = forward ? ArchiveForward : ArchiveBackward;
+    m_windows.EmitStateToWindows(state, camera);
+    return state;
 }
 
 int SharedArchivePlayer::Pause(int camera)

@@ -5,9 +5,13 @@
 #include <memory>
 #include <mutex>
 
+namespace utils {
+class ThreadPool;
+}
+
 // What the archive player asks of the set of camera windows (the window
-// manager). Each call takes the manager's lock; the player never holds its
-// own lock while it calls.
+// manager). The calls to the windows take the manager's lock; the player
+// never holds its own lock while it calls.
 class ArchiveWindows
 {
 public:
@@ -22,6 +26,10 @@ public:
     virtual void EmitDatesToWindows(double begin, double end) = 0;
     // Every window gets the bounds and the archive cursor.
     virtual void EmitDatesAndCursorToWindows(double begin, double end, double cursor) = 0;
+    // What the polls found, on the pool's thread: handed on to the GUI
+    // thread, where it comes back to the player (OnNewInfo, OnNewState).
+    virtual void ArchiveInfoPolled(double begin, double end) = 0;
+    virtual void ArchiveModePolled(int mode) = 0;
 };
 
 // The link's one archive player (channel 0), shared by every window in
@@ -29,21 +37,23 @@ public:
 // played forward or backward, paused and moved for all of them together. It
 // keeps the archive cursor (the time of the last archive frame shown, or of
 // the last seek) and the archive's bounds, and polls the bounds every 10
-// seconds and the player's mode every second on the video task pool.
+// seconds and the player's mode every second on the window manager's task
+// pool, which must end before the player does.
 class SharedArchivePlayer
 {
 public:
     static constexpr unsigned kInfoPeriodMs = 10000;
     static constexpr unsigned kModePeriodMs = 1000;
 
-    SharedArchivePlayer(std::shared_ptr<IOrloServerManager> link, ArchiveWindows& windows, FrameCallback consumer,
-                        void* context);
+    SharedArchivePlayer(std::shared_ptr<IOrloServerManager> link, ArchiveWindows& windows, utils::ThreadPool& pool,
+                        FrameCallback consumer, void* context);
 
     // A window enters (on) or leaves archive mode: its camera's subscription
     // moves between live and archive. Gives the window's new state.
     int Toggle(int camera, bool on);
-    int PlayForward(int camera);
-    int PlayBackward(int camera);
+    // The window of the camera plays the archive (forward or backward) or
+    // pauses it, for every archive window. Gives the window's new state.
+    int Play(int camera, bool forward);
     int Pause(int camera);
     int Seek(double time, bool forward);
 
@@ -57,17 +67,20 @@ public:
     double End() const;
 
     // Posts the bounds poll (repeating, or once at once) and the repeating
-    // mode poll to the video task pool.
+    // mode poll to the task pool.
     void PostInfoPoll(bool repeat);
     void PostModePoll();
 
 private:
+    void InfoPoll(bool repeat);
+    void ModePoll();
     int Start();
     // Whether the archive's bounds are known and make a range.
     bool HasRange() const;
 
     std::shared_ptr<IOrloServerManager> m_link;
     ArchiveWindows& m_windows;
+    utils::ThreadPool& m_pool;
     FrameCallback m_consumer;
     void* m_context;
     mutable std::mutex m_mutex;

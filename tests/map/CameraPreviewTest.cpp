@@ -139,16 +139,16 @@ private slots:
     void TextsForThisCameraAreAppliedQueuedAndOthersIgnored()
     {
         CameraPreview preview(4, "", "", "");
-        emit preview.SignalNewCameraName(4, "10.0.0.5:5001");
-        emit preview.SignalNewServerInfo(4, "Въезд");
-        // Queued: nothing changes inside the emitting call.
+        preview.ShowNameLine(4, "10.0.0.5:5001");
+        preview.ShowServerLine(4, "Въезд");
+        // Queued: nothing changes inside the call.
         QCOMPARE(preview.NameLine(), QString());
         QTRY_COMPARE(preview.NameLine(), QString("10.0.0.5:5001"));
         QTRY_COMPARE(preview.ServerLine(), QString("Въезд"));
 
-        emit preview.SignalNewCameraName(5, "other");
-        emit preview.SignalNewServerInfo(5, "other");
-        emit preview.SignalNewCameraName(4, "last");
+        preview.ShowNameLine(5, "other");
+        preview.ShowServerLine(5, "other");
+        preview.ShowNameLine(4, "last");
         QTRY_COMPARE(preview.NameLine(), QString("last"));
         QCOMPARE(preview.ServerLine(), QString("Въезд"));
     }

@@ -192,16 +192,36 @@ private slots:
         QVERIFY(!(item->flags() & QGraphicsItem::ItemIsMovable));
     }
 
+    // The states come through the view's methods or through its signals
+    // (the controller's way so far): the same either way.
+    void StateFromAnotherThreadIsQueuedToTheGuiThread_data()
+    {
+        QTest::addColumn<bool>("throughSignals");
+        QTest::newRow("methods") << false;
+        QTest::newRow("signals") << true;
+    }
     void StateFromAnotherThreadIsQueuedToTheGuiThread()
     {
-        std::thread worker([view = m_view.get()] {
-            emit view->SignalCameraItemState(7, 2);
-            emit view->SignalCameraItemState(12345, 3);
+        QFETCH(bool, throughSignals);
+        SceneView* view = m_view.get();
+        const auto cameraState = [view, throughSignals](int camera, int state) {
+            if (throughSignals)
+                emit view->SignalCameraItemState(camera, state);
+            else
+                view->ShowCameraState(camera, state);
+        };
+        std::thread worker([&] {
+            cameraState(7, 2);
+            cameraState(12345, 3);
         });
         worker.join();
+        QCOMPARE(m_view->FindCamera(7)->State(), 0); // not on the worker's thread
         QTRY_COMPARE(m_view->FindCamera(7)->State(), 2);
         QCOMPARE(m_view->FindCamera(1)->State(), 0);
-        emit m_view->SignalAllCamerasItemState(1);
+        if (throughSignals)
+            emit m_view->SignalAllCamerasItemState(1);
+        else
+            m_view->ShowAllCamerasState(1);
         for (const auto& entry : m_view->Cameras())
             QCOMPARE(entry.second->State(), 1);
     }
@@ -524,15 +544,30 @@ private slots:
         QCOMPARE(closed.first().first().toInt(), 1);
     }
 
+    void PreviewFramesAndTextsFromOtherThreadsReachTheOpenCard_data()
+    {
+        QTest::addColumn<bool>("throughSignals");
+        QTest::newRow("methods") << false;
+        QTest::newRow("signals") << true;
+    }
     void PreviewFramesAndTextsFromOtherThreadsReachTheOpenCard()
     {
+        QFETCH(bool, throughSignals);
+        const auto texts = [&](const QString& name, const QString& info) {
+            if (throughSignals) {
+                emit m_view->SignalCameraPreviewCameraName(3, name);
+                emit m_view->SignalCameraPreviewServerInfo(3, info);
+            } else {
+                m_view->ShowPreviewCameraName(3, name);
+                m_view->ShowPreviewServerInfo(3, info);
+            }
+        };
         QSignalSpy closed(m_view.get(), &SceneView::SignalCameraPreviewClosed);
         Hover(*m_view, ViewPointOf(*m_view, m_view->FindCamera(3)));
         QVERIFY(m_view->Preview());
         std::vector<unsigned char> frame(32 * 24 * 3, 0x80);
         std::thread deliverer([&] {
-            emit m_view->SignalCameraPreviewCameraName(3, "127.0.0.1:5001");
-            emit m_view->SignalCameraPreviewServerInfo(3, "Склад");
+            texts("127.0.0.1:5001", "Склад");
             for (int i = 0; i < 200; ++i)
                 m_view->DeliverPreviewFrame(3, 0, 32, 24, int(frame.size()), 3, frame.data());
         });
@@ -547,8 +582,9 @@ private slots:
         QCOMPARE(m_view->Preview()->Thumbnail().pixelColor(0, 0), QColor(0x80, 0x80, 0x80));
         // The texts sent from the thread arrive first; then the last one wins.
         QVERIFY(gui_test::RunPostedEvents());
-        emit m_view->SignalCameraPreviewCameraName(3, "127.0.0.1:5002");
+        texts("127.0.0.1:5002", "Двор");
         QTRY_COMPARE(m_view->Preview()->NameLine(), QString("127.0.0.1:5002"));
+        QTRY_COMPARE(m_view->Preview()->ServerLine(), QString("Двор"));
 
         m_view->ClearScene();
         QVERIFY(!m_view->Preview());

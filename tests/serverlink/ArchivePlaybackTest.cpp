@@ -1,7 +1,7 @@
 // The link's archive control and the frame worker's archive playback against
 // a simulated server's recording.
 
-#include "serverlink/OrloDllFrameSync.h"
+#include "decoding/TOrloFrame.h"
 #include "serverlink/OrloLinker.h"
 
 #include "sim/LiveStreams.h"

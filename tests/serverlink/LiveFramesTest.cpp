@@ -1,6 +1,5 @@
-#include "serverlink/OrloDllFrameSync.h"
-#include "serverlink/OrloLinker.h"
 #include "decoding/TOrloFrame.h"
+#include "serverlink/OrloLinker.h"
 
 #include "sim/LiveStreams.h"
 #include "support/LinkFixture.h"
@@ -103,7 +102,6 @@ TEST_F(LinkWithServers, FortyCamerasOnOneServerTakeTwoCalls)
     ASSERT_EQ(m_link.GetLiveFrames(&count, cameras, frames, 0), 0);
     EXPECT_EQ(server.RequestCount(proto::kCmdGetRealSerialAJPG) - before, 2);
     EXPECT_EQ(server.LastRequest(proto::kCmdGetRealSerialAJPG).header.target, 8);
-    EXPECT_EQ(m_link.LiveBufferSize(), 32u * 8000000u);
     EXPECT_EQ(count, 40);
 }
 
@@ -391,38 +389,4 @@ TEST_F(LinkWithServers, SubscriptionsPerConsumer)
     const int secondAfter = second.Count(2);
     ASSERT_TRUE(WaitUntil([&] { return second.Count(2) > secondAfter + 5; }));
     EXPECT_EQ(first.Count(2), firstAfter);
-
-    // Camera 3000 is kept as a subscription but never fetched.
-    Subscribed outOfRange(m_link, 3000, first);
-    EXPECT_EQ(m_link.Worker().LiveCameras(), std::set<int>({2}));
-    m_link.UnsubscribeLive(2, &Consumer::Callback, &second);
-    EXPECT_TRUE(m_link.Worker().LiveCameras().empty());
-}
-
-TEST(FrameSync, ModesDirectionsAndRates)
-{
-    OrloDllFrameSync worker;
-    EXPECT_EQ(worker.SetCameraFrameRate(7, 80), 50);
-    EXPECT_EQ(worker.SetCameraFrameRate(7, 0), 1);
-    EXPECT_EQ(worker.SetCameraFrameRate(5000, 10), 10);
-    int mode = 0;
-    worker.GetArchiveMode(&mode);
-    EXPECT_EQ(mode, 1);
-    worker.SetArchiveDirection(false);
-    worker.GetArchiveMode(&mode);
-    EXPECT_EQ(mode, 2);
-    worker.PauseArchive(true);
-    worker.GetArchiveMode(&mode);
-    EXPECT_EQ(mode, 4);
-    worker.SetArchiveDirection(true); // stopped stays stopped
-    worker.GetArchiveMode(&mode);
-    EXPECT_EQ(mode, 4);
-    worker.PauseArchive(false);
-    worker.GetArchiveMode(&mode);
-    EXPECT_EQ(mode, 1);
-    EXPECT_EQ(worker.SetArchiveMode(5), -5);
-    EXPECT_EQ(worker.SetArchiveMode(3), 0);
-    int forward = 0;
-    worker.GetArchiveDirection(&forward);
-    EXPECT_EQ(forward, 1);
 }

@@ -5,12 +5,15 @@
 #include "serverlink/ServerTable.h"
 #include "platform/ManualResetEvent.h"
 #include "serverlink/FramePath.h"
-#include "serverlink/OrloModule.h"
 #include "serverlink/ServerConnections.h"
+#include "serverlink/WireText.h"
+
+#include "support/FakeOrloModule.h"
 
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
 
 namespace {
 
@@ -37,11 +40,12 @@ LinkedServer& AddLoggedIn(ServerTable& table, int handle, const TServerData& dat
     return s;
 }
 
-// The client library as far as the upkeep of connections uses it.
-class ScriptedModule : public OrloDllModule
+// The client library as far as the upkeep of connections uses it: the
+// connection state and the login answer are the test's, repairs and logins
+// are recorded.
+class ScriptedModule : public test_support::FakeOrloModule
 {
 public:
-    bool IsLoaded() const override { return true; }
     int State(TSocketState* out, int) override
     {
         *out = state;
@@ -52,10 +56,11 @@ public:
         repaired.push_back(handle);
         return 1;
     }
-    int Data(TServerData* out, char*, int) override
+    int Data(TServerData* out, char* password, int) override
     {
-        *out = ::Data(0, 3, 4);
-        return 1;
+        logins.emplace_back(password, 8);
+        *out = loginCameras > 0 ? ::Data(0, loginCameras - 1, loginCameras) : TServerData{};
+        return loginResult;
     }
     int ReadCamName(int, int, void*, int* length) override
     {
@@ -65,6 +70,27 @@ public:
 
     TSocketState state = kStateConnected;
     std::vector<int> repaired;
+    // The answer to a login: the result and the cameras offered.
+    int loginResult = 1;
+    int loginCameras = 4;
+    std::vector<std::string> logins; // the passwords sent
+};
+
+// The upkeep of one table's connections with a scripted library.
+struct Upkeep
+{
+    ServerTable table;
+    ScriptedModule module;
+    FramePath frames{table, module};
+    platform::ManualResetEvent stop;
+    ServerConnections connections{table, frames, module, stop};
+    int failures[ServerTable::kMaxServers] = {};
+
+    void Poll(int times)
+    {
+        for (int i = 0; i < times; ++i)
+            connections.PollStates(failures);
+    }
 };
 
 } // namespace
@@ -154,26 +180,98 @@ TEST(ServerTable, ListRules)
 TEST(ServerConnections, OpenedConnectionStuckInNotConnectedIsRepaired)
 {
     for (const TSocketState stuck : {kStateNotConnected, kStateRefused}) {
-        ServerTable table;
-        ScriptedModule module;
-        FramePath frames(table, &module);
-        platform::ManualResetEvent stop;
-        ServerConnections connections(table, frames, &module, stop);
-        AddLoggedIn(table, 4, Data(0, 3, 4));
-        module.state = stuck;
+        Upkeep upkeep;
+        AddLoggedIn(upkeep.table, 4, Data(0, 3, 4));
+        upkeep.module.state = stuck;
 
-        int failures[ServerTable::kMaxServers] = {};
-        for (int poll = 0; poll < 14; ++poll)
-            connections.PollStates(failures);
-        EXPECT_TRUE(module.repaired.empty()) << stuck;
-        EXPECT_FALSE(table.Servers()[0].dataValid);
-        connections.PollStates(failures);
-        EXPECT_EQ(module.repaired, std::vector<int>{4}) << stuck;
+        upkeep.Poll(14);
+        EXPECT_TRUE(upkeep.module.repaired.empty()) << stuck;
+        EXPECT_FALSE(upkeep.table.Servers()[0].dataValid);
+        upkeep.Poll(1);
+        EXPECT_EQ(upkeep.module.repaired, std::vector<int>{4}) << stuck;
+        // Then after twice as many.
+        upkeep.Poll(29);
+        EXPECT_EQ(upkeep.module.repaired, std::vector<int>{4}) << stuck;
+        upkeep.Poll(1);
+        EXPECT_EQ(upkeep.module.repaired, (std::vector<int>{4, 4})) << stuck;
 
         // Back up: logged in again and the count starts afresh.
-        module.state = kStateConnected;
-        connections.PollStates(failures);
-        EXPECT_TRUE(table.Servers()[0].dataValid);
-        EXPECT_EQ(failures[0], 0);
+        upkeep.module.state = kStateConnected;
+        upkeep.Poll(1);
+        EXPECT_TRUE(upkeep.table.Servers()[0].dataValid);
+        EXPECT_EQ(upkeep.failures[0], 0);
     }
+}
+
+// A server that refused the password is logged in to again at the pace of
+// repairs (after 15 polls, then every 30), never faster; what the server
+// answers then decides whether the password still counts as refused.
+TEST(ServerConnections, RefusedPasswordIsTriedAgainAtTheRepairPace)
+{
+    struct Case
+    {
+        const char* answer;
+        int result;
+        int cameras;
+        bool refusedAfter;
+    };
+    for (const Case c : {Case{"refused again", 0, 0, true}, Case{"no answer", -1, 0, true},
+                         Case{"accepted", 1, 4, false}, Case{"accepted without cameras", 1, 0, false}}) {
+        Upkeep upkeep;
+        LinkedServer& server = AddLoggedIn(upkeep.table, 4, Data(0, 3, 4));
+        server.loginRefused = true;
+        upkeep.module.loginResult = 0;
+        upkeep.module.loginCameras = 0;
+
+        upkeep.Poll(14);
+        EXPECT_TRUE(upkeep.module.logins.empty()) << c.answer;
+        upkeep.Poll(1);
+        EXPECT_EQ(upkeep.module.logins.size(), 1u) << c.answer;
+        EXPECT_TRUE(server.loginRefused) << c.answer;
+        upkeep.Poll(29);
+        EXPECT_EQ(upkeep.module.logins.size(), 1u) << c.answer;
+
+        upkeep.module.loginResult = c.result;
+        upkeep.module.loginCameras = c.cameras;
+        upkeep.Poll(1);
+        EXPECT_EQ(upkeep.module.logins.size(), 2u) << c.answer;
+        EXPECT_EQ(server.loginRefused, c.refusedAfter) << c.answer;
+        // A login the server took is not repeated.
+        upkeep.Poll(30);
+        EXPECT_EQ(upkeep.module.logins.size(), c.refusedAfter ? 3u : 2u) << c.answer;
+        EXPECT_TRUE(upkeep.module.repaired.empty()) << c.answer;
+    }
+}
+
+// A new password for a server that refused the old one is sent at the next
+// poll; a server that took its password keeps its session.
+TEST(ServerConnections, NewPasswordIsTriedAtTheNextPollOnlyWhereTheOldWasRefused)
+{
+    for (const bool refused : {true, false}) {
+        Upkeep upkeep;
+        LinkedServer& server = AddLoggedIn(upkeep.table, 4, Data(0, 3, 4));
+        server.loginRefused = refused;
+        EXPECT_FALSE(upkeep.table.SetPassword("host5", 5001, "Right")) << "no such server";
+        EXPECT_FALSE(upkeep.table.SetPassword("host4", 5002, "Right")) << "another port";
+        EXPECT_TRUE(upkeep.table.SetPassword("HOST4", 5001, "Right")) << refused;
+        EXPECT_EQ(server.password, "Right");
+        EXPECT_EQ(server.login, NormalizePassword("Right"));
+        upkeep.Poll(1);
+        EXPECT_EQ(upkeep.module.logins, refused ? std::vector<std::string>{"right   "} : std::vector<std::string>{})
+            << refused;
+        EXPECT_FALSE(server.loginRefused);
+        EXPECT_TRUE(server.dataValid);
+    }
+}
+
+// The same password again changes nothing, not even for a refused server.
+TEST(ServerConnections, TheSamePasswordAgainChangesNothing)
+{
+    Upkeep upkeep;
+    LinkedServer& server = AddLoggedIn(upkeep.table, 4, Data(0, 3, 4));
+    server.loginRefused = true;
+    EXPECT_TRUE(upkeep.table.SetPassword("host4", 5001, "pw"));
+    EXPECT_TRUE(server.dataValid);
+    upkeep.Poll(1);
+    EXPECT_TRUE(upkeep.module.logins.empty());
 }

@@ -292,28 +292,55 @@ int FakeServerLink::SetCameraFrameRate(int, int fps)
     return fps;
 }
 
+bool FakeServerLink::Subscription::operator==(const Subscription& other) const
+{
+    return camera == other.camera && archive == other.archive && callback == other.callback && context == other.context;
+}
+
+std::vector<FakeServerLink::Subscription> FakeServerLink::Subscriptions() const
+{
+    std::lock_guard<std::mutex> lock(m_consumerMutex);
+    return m_subscriptions;
+}
+
+int FakeServerLink::DeliverFrame(int camera, bool archive, double time, int width, int height, const unsigned char* bgr)
+{
+    const int size = width * height * 3;
+    std::lock_guard<std::mutex> lock(m_consumerMutex);
+    int called = 0;
+    for (const Subscription& s : m_subscriptions)
+        if (s.camera == camera && s.archive == archive) {
+            s.callback(camera, time, width, height, size, 3, bgr, s.context);
+            ++called;
+        }
+    return called;
+}
+
+void FakeServerLink::Unsubscribe(int camera, bool archive, FrameCallback callback, void* context)
+{
+    const Subscription gone{camera, archive, callback, context};
+    std::lock_guard<std::mutex> lock(m_consumerMutex);
+    m_subscriptions.erase(std::remove(m_subscriptions.begin(), m_subscriptions.end(), gone), m_subscriptions.end());
+}
+
 int FakeServerLink::SubscribeLive(int camera, unsigned char*, int, int, FrameCallback callback, void* context)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_live.push_back({camera, callback, context});
+    std::lock_guard<std::mutex> lock(m_consumerMutex);
+    m_subscriptions.push_back({camera, false, callback, context});
     return link_result::kOk;
 }
 
 int FakeServerLink::UnsubscribeLive(int camera, FrameCallback callback, void* context)
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    m_live.erase(std::remove_if(m_live.begin(), m_live.end(),
-                                [&](const Subscription& s) {
-                                    return s.camera == camera && s.callback == callback && s.context == context;
-                                }),
-                 m_live.end());
+    Unsubscribe(camera, false, callback, context);
     return link_result::kOk;
 }
 
 std::vector<FakeServerLink::Subscription> FakeServerLink::LiveSubscriptions() const
 {
-    std::lock_guard<std::mutex> lock(m_mutex);
-    return m_live;
+    std::vector<Subscription> live = Subscriptions();
+    live.erase(std::remove_if(live.begin(), live.end(), [](const Subscription& s) { return s.archive; }), live.end());
+    return live;
 }
 
 int FakeServerLink::SetLivePaused(bool)
@@ -343,13 +370,16 @@ int FakeServerLink::GetArchiveDirection(int* forward)
     return link_result::kOk;
 }
 
-int FakeServerLink::SubscribeArchive(int, unsigned char*, int, FrameCallback, void*)
+int FakeServerLink::SubscribeArchive(int camera, unsigned char*, int, FrameCallback callback, void* context)
 {
+    std::lock_guard<std::mutex> lock(m_consumerMutex);
+    m_subscriptions.push_back({camera, true, callback, context});
     return link_result::kOk;
 }
 
-int FakeServerLink::UnsubscribeArchive(int, FrameCallback, void*)
+int FakeServerLink::UnsubscribeArchive(int camera, FrameCallback callback, void* context)
 {
+    Unsubscribe(camera, true, callback, context);
     return link_result::kOk;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// A server link for controller tests: reports the server states and camera
-// statuses a test gives it, records the calls that configure it, and can be
-// told to fail. No network, no threads of its own.
+// A server link for controller and window manager tests: reports the server
+// states and camera statuses a test gives it, records the calls that
+// configure it and the frame subscriptions, hands frames to the subscribed
+// consumers when the test says, and can be told to fail. No network, no
+// threads of its own.
 
 #include "serverlink/IOrloServerManager.h"
 
@@ -40,14 +42,23 @@ public:
     std::vector<Added> PasswordsSet() const;
     int ConnectCalls() const { return m_connectCalls.load(); }
     bool ShutDown() const { return m_shutDown.load(); }
-    // The live subscriptions, by camera: each consumer with its context.
+    // The frame subscriptions held now, in the order they were made.
     struct Subscription
     {
         int camera = 0;
+        bool archive = false;
         FrameCallback callback = nullptr;
         void* context = nullptr;
+        bool operator==(const Subscription& other) const;
     };
+    std::vector<Subscription> Subscriptions() const;
+    // The live ones among them.
     std::vector<Subscription> LiveSubscriptions() const;
+    // Hands a frame of blue-green-red rows to every consumer of the camera's
+    // live (or archive) subscriptions, as the link's worker does: under the
+    // lock that unsubscribing takes. Any thread. Gives the number of
+    // consumers called.
+    int DeliverFrame(int camera, bool archive, double time, int width, int height, const unsigned char* bgr);
 
     bool IsLibraryLoaded() override;
     int AddServer(const std::string& host, int bandwidth, int port, int options, const std::string& password,
@@ -108,7 +119,12 @@ public:
     void BeginShutdown() override;
 
 private:
+    void Unsubscribe(int camera, bool archive, FrameCallback callback, void* context);
+
     mutable std::mutex m_mutex;
+    // Held while consumers are called, and by every subscription change.
+    mutable std::mutex m_consumerMutex;
+    std::vector<Subscription> m_subscriptions;
     std::vector<ServerStateInfo> m_states;
     std::vector<CameraStatusInfo> m_statuses;
     std::vector<int> m_undecodable;
@@ -119,7 +135,6 @@ private:
     std::atomic<int> m_playerMode{3};
     std::atomic<bool> m_shutDown{false};
     std::shared_ptr<std::atomic<bool>> m_connectHold;
-    std::vector<Subscription> m_live;
 };
 
 } // namespace test_support

@@ -85,7 +85,7 @@ private slots:
         DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
         Ui_DialogCameraView& ui = window.Form();
         // The manager cannot take a live window out of live.
-        emit window.SignalNewArchiveState(ArchiveForward);
+        window.ShowArchiveState(ArchiveForward);
         QCOMPARE(window.State(), int(ArchiveLive));
         // A toggle the manager refuses leaves the window live.
         manager.toggleAnswer = 0;
@@ -101,7 +101,7 @@ private slots:
         ui.buttonArchiveForward->click();
         QCOMPARE(window.State(), int(ArchiveForward));
         QVERIFY(!ui.buttonArchivePause->isChecked());
-        emit window.SignalNewArchiveState(ArchiveLive);
+        window.ShowArchiveState(ArchiveLive);
         QCOMPARE(window.State(), int(ArchiveLive));
         QVERIFY(!ui.sliderArchivePos->isEnabled());
     }
@@ -111,8 +111,8 @@ private slots:
         FakeManager manager;
         DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
         window.Form().buttonArchiveSwitch->click();
-        emit window.SignalNewArchiveDates(1000.0, 1010.0);
-        emit window.SignalNewArchiveDates(1020.0, 1015.0); // to before from: ignored
+        window.ShowArchiveDates(1000.0, 1010.0);
+        window.ShowArchiveDates(1020.0, 1015.0); // to before from: ignored
         QCOMPARE(window.ArchiveFrom(), 1000.0);
         QSlider* slider = window.Form().sliderArchivePos;
         slider->setValue(5000); // first change compares with 99999999: backward
@@ -357,7 +357,7 @@ private slots:
         QVERIFY(video->BottomText().isEmpty());
         QCOMPARE(Rendered(*video).pixelColor(video->width() / 2, video->height() / 2), QColor(Qt::red));
 
-        emit window.SignalNewArchiveState(ArchiveLive);
+        window.ShowArchiveState(ArchiveLive);
         QCOMPARE(window.State(), int(ArchiveLive));
         now += 2.9 * kSecond;
         QVERIFY(!video->PictureStale());
@@ -378,7 +378,7 @@ private slots:
         WidgetCamWindow* video = window.Video();
         QImage live = Solid(64, 48, Qt::green);
         window.SetFrame(live, 3, ArchiveLive, kPictureTime, false);
-        emit window.SignalNewLiveCurrent(kPictureTime);
+        window.ShowLiveCurrent(kPictureTime);
         window.Form().pushButtonToggleControls->click();
         QVERIFY(gui_test::RunPostedEvents());
         const QSize size = window.size();
@@ -389,8 +389,8 @@ private slots:
         // What the manager tells a window entering the archive: the bounds
         // and the cursor.
         const double from = kPictureTime - 3600 * kSecond, to = kPictureTime - 60 * kSecond;
-        emit window.SignalNewArchiveDates(from, to);
-        emit window.SignalNewArchiveCurrent(to);
+        window.ShowArchiveDates(from, to);
+        window.ShowArchiveCurrent(to);
         window.Form().buttonArchiveSwitch->click();
         QCOMPARE(window.State(), int(ArchivePaused));
         QCOMPARE(video->StateText(), QString("Архив, пауза: ") + Time(to));
@@ -406,7 +406,7 @@ private slots:
         QCOMPARE(Rendered(*video).pixelColor(middle), QColor(Qt::red));
 
         // Back to live: the archive picture goes the same way.
-        emit window.SignalNewArchiveState(ArchiveLive);
+        window.ShowArchiveState(ArchiveLive);
         QCOMPARE(video->StateText(), QString("Живое видео: ") + Time(kPictureTime));
         QCOMPARE(Rendered(*video).pixelColor(middle), QColor(Qt::black));
         QCOMPARE(window.size(), size);
@@ -434,7 +434,7 @@ private slots:
                 white = connecting.pixelColor(x, y).lightness() > 200;
         QVERIFY(white);
 
-        emit window.SignalNewNoPictureText(QString("Нет хоста"));
+        window.ShowNoPictureText(QString("Нет хоста"));
         QCOMPARE(video->NoPictureText(), QString("Нет хоста"));
         QVERIFY(Rendered(*video) != connecting);
         // Nor is anything marked stale: there is no picture to mark.
@@ -443,9 +443,40 @@ private slots:
 
         QImage picture = Solid(64, 48, Qt::blue);
         window.SetFrame(picture, 5, ArchiveLive, kPictureTime, false);
-        emit window.SignalNewNoPictureText(QString("Подключение…"));
+        window.ShowNoPictureText(QString("Подключение…"));
         QVERIFY(video->NoPictureText().isEmpty());
         QCOMPARE(Rendered(*video).pixelColor(video->width() / 2, middle), QColor(Qt::blue));
+    }
+
+    // What the manager tells a window from another thread is applied in the
+    // GUI thread, on the next pass of its event loop.
+    void ToldFromAnotherThreadAppliedInTheGuiThread()
+    {
+        FakeManager manager;
+        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        window.Form().buttonTelemetry->setEnabled(true);
+        std::thread worker([&] {
+            window.EnableTelemetry(false);
+            window.ShowServerInfo("10.0.0.5:5001");
+            window.ShowLiveCurrent(kPictureTime);
+            window.ShowArchiveDates(1000.0, 1010.0);
+            window.ShowArchiveCurrent(1005.0);
+            window.ShowNoPictureText("Нет хоста", true);
+        });
+        worker.join();
+        QCOMPARE(window.windowTitle(), QString("Камера 3"));
+        QVERIFY(!window.HasInfo());
+        QVERIFY(window.Form().buttonTelemetry->isEnabled());
+        QCOMPARE(window.LiveCurrent(), 0.0);
+
+        QTRY_COMPARE(window.windowTitle(), QString("Камера 3, 10.0.0.5:5001"));
+        QVERIFY(window.HasInfo());
+        QVERIFY(!window.Form().buttonTelemetry->isEnabled());
+        QCOMPARE(window.LiveCurrent(), kPictureTime);
+        QCOMPARE(window.ArchiveFrom(), 1000.0);
+        QCOMPARE(window.ArchiveTo(), 1010.0);
+        QCOMPARE(window.ArchiveCurrent(), 1005.0);
+        QCOMPARE(window.Video()->NoPictureText(), QString("Нет хоста"));
     }
 
     void FramesFromAnotherThreadRepaint()

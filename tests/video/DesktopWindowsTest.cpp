@@ -103,7 +103,7 @@ private slots:
             QSKIP("without a window manager a window has no minimise button");
         const QList<WId> windows = OpenWindows({4, 5});
         auto window = m_manager->Window(4);
-        emit window->SignalEnableTelemetry(true); // no link to ask
+        window->EnableTelemetry(true); // no link to ask
         window->Form().pushButtonToggleControls->click();
         window->Form().buttonTelemetry->click();
         QVERIFY(window->Tele());
@@ -153,7 +153,7 @@ private slots:
     {
         OpenWindows({8, 9});
         auto window = m_manager->Window(8);
-        emit window->SignalEnableTelemetry(true); // no link to ask
+        window->EnableTelemetry(true); // no link to ask
         window->Form().pushButtonToggleControls->click();
         window->Form().buttonTelemetry->click();
         QVERIFY(window->Tele() && window->Tele()->isVisible());

@@ -21,8 +21,10 @@
 #include <QSignalSpy>
 #include <QtTest>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
+#include <thread>
 
 class WindowManagerTest : public QObject
 {
@@ -110,7 +112,7 @@ private slots:
         }
         // The first window's PTZ panel is a window of its own: it goes and
         // comes with its camera window.
-        emit windows[0]->SignalEnableTelemetry(true); // no link to ask
+        windows[0]->EnableTelemetry(true); // no link to ask
         windows[0]->Form().pushButtonToggleControls->click();
         windows[0]->Form().buttonTelemetry->click();
         QVERIFY(windows[0]->Tele());
@@ -192,6 +194,43 @@ private slots:
             QColor(0, 0, 255));
     }
 
+    // Frames come on the link's thread while the manager goes: it ends its
+    // subscriptions first, and the link calls no consumer after that, so no
+    // frame reaches the manager or a window of it afterwards.
+    void NoFrameReachesAManagerThatWent()
+    {
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        auto manager = std::make_unique<DialogCameraViewManager>(nullptr, link);
+        manager->ToggleCameraWindow(1, nullptr);
+        manager->ToggleCameraWindow(2, nullptr);
+        manager->Window(2)->Form().buttonArchiveSwitch->click();
+        const std::vector<unsigned char> grey(32 * 24 * 3, 128);
+        std::atomic<bool> stop{false};
+        std::atomic<int> calls{0}, reached{0};
+        std::thread frames([&] {
+            while (!stop) {
+                reached += link->DeliverFrame(1, false, 46000.5, 32, 24, grey.data());
+                reached += link->DeliverFrame(2, true, 46000.25, 32, 24, grey.data());
+                ++calls;
+            }
+        });
+        QTRY_COMPARE(manager->Window(1)->LiveCurrent(), 46000.5);
+        QTRY_COMPARE(manager->Window(2)->ArchiveCurrent(), 46000.25);
+
+        manager.reset();
+        // The round under way when the manager went has ended: every round
+        // from here on starts without the manager's subscriptions.
+        const int callsAfter = calls;
+        QTRY_VERIFY(calls >= callsAfter + 2);
+        const int reachedAfter = reached;
+        QTRY_VERIFY(calls > callsAfter + 100);
+        stop = true;
+        frames.join();
+        QCOMPARE(reached.load(), reachedAfter);
+        QVERIFY(link->Subscriptions().empty());
+        QVERIFY(gui_test::RunPostedEvents());
+    }
+
     // The whole path: a simulated server, the link, the manager, the window.
     void LiveFramesFromASimulatedServer()
     {
@@ -210,7 +249,36 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(window->LiveCurrent() > 45000.0, 10000);
         QTRY_VERIFY(window->Video()->ImageAspect() > 1.0);
         manager.CloseAll();
-        QVERIFY(link->Worker().LiveCameras().empty());
+    }
+
+    // A window's camera is subscribed live while it is open, moves to the
+    // archive with it, and is unsubscribed when the window closes; closing
+    // all windows, or the manager's end, leaves no subscription at the link.
+    void SubscriptionsFollowTheWindows()
+    {
+        using Subscription = test_support::FakeServerLink::Subscription;
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        {
+            DialogCameraViewManager manager(nullptr, link);
+            const auto subscribed = [&](int camera, bool archive) {
+                return Subscription{camera, archive, &DialogCameraViewManager::FrameConsumer, &manager};
+            };
+            manager.ToggleCameraWindow(1, nullptr);
+            manager.ToggleCameraWindow(2, nullptr);
+            QCOMPARE(link->Subscriptions(), (std::vector<Subscription>{subscribed(1, false), subscribed(2, false)}));
+            manager.Window(2)->Form().buttonArchiveSwitch->click();
+            QCOMPARE(link->Subscriptions(), (std::vector<Subscription>{subscribed(1, false), subscribed(2, true)}));
+            manager.ToggleCameraWindow(1, nullptr); // closes it
+            QCOMPARE(link->Subscriptions(), std::vector<Subscription>{subscribed(2, true)});
+            manager.CloseAll();
+            QVERIFY(link->Subscriptions().empty());
+
+            manager.ToggleCameraWindow(3, nullptr);
+            manager.ToggleCameraWindow(4, nullptr);
+            manager.Window(4)->Form().buttonArchiveSwitch->click();
+            QCOMPARE(link->Subscriptions().size(), std::size_t(2));
+        }
+        QVERIFY(link->Subscriptions().empty());
     }
 
     // A server that stops sending pictures but stays connected: the live
@@ -370,11 +438,12 @@ private slots:
 
         // Every picture from now on is an archive picture: the manager tells
         // the window its time as the archive's.
-        QSignalSpy recorded(window.get(), &DialogCameraView::SignalNewArchiveCurrent);
+        QSignalSpy recorded(video, &WidgetCamWindow::SignalNewImage);
         QTRY_VERIFY_WITH_TIMEOUT(!recorded.isEmpty(), 10000);
         const double shown = recorded.first().first().toDouble();
         QVERIFY(shown >= window->ArchiveFrom() && shown <= cursor);
         QVERIFY2(cursor - shown < 2.0 / 86400, "not the picture at the cursor");
+        QTRY_COMPARE(window->ArchiveCurrent(), shown);
         QTRY_COMPARE(video->StateText(), "Архив, пауза: " + Time(shown));
         QTRY_VERIFY(window->Video()->grab().toImage().pixelColor(video->width() / 8, video->height() / 2) !=
                     QColor(Qt::black));

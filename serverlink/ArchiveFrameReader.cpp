@@ -1,11 +1,11 @@
-// The link's archive pictures: one frame per read, from the server whose
-// next frame comes first in the chosen direction.
+#include "ArchiveFrameReader.h"
 
-#include "FramePath.h"
-
+#include "decoding/MPEG4FrameStorage.h"
+#include "decoding/TOrloFrame.h"
 #include "serverlink/IOrloServerManager.h"
 #include "serverlink/OrloModule.h"
 #include "serverlink/ServerTable.h"
+#include "serverlink/UndecodableCameras.h"
 
 #include <algorithm>
 #include <cstring>
@@ -21,24 +21,32 @@ int ArchiveKey(int channel, int handle, int camera)
 
 } // namespace
 
-void FramePath::ArchiveSought(double time)
+ArchiveFrameReader::ArchiveFrameReader(const ServerTable& servers, IOrloModule& module,
+                                       processing::MPEG4FrameStorage& storage, UndecodableCameras& undecodable)
+    : m_servers(servers), m_module(module), m_storage(storage), m_undecodable(undecodable)
 {
-    m_seekDone = true;
-    m_lastArchiveTime = time;
 }
 
-int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
-                                TOrloFrame* frame, int mode)
+ArchiveFrameReader::~ArchiveFrameReader() = default;
+
+void ArchiveFrameReader::Sought(double time)
+{
+    m_seekDone = true;
+    m_lastTime = time;
+}
+
+int ArchiveFrameReader::Read(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                             TOrloFrame* frame, int mode)
 {
     if (gotFrame)
         *gotFrame = 0;
     step = std::clamp(step, 0, 0xFFFFF);
-    std::memset(m_archiveMask, 0, sizeof m_archiveMask);
+    std::memset(m_mask, 0, sizeof m_mask);
     int listed = 0;
     for (int number : cameras) {
         bool present = false;
         if (m_servers.FindCameraServer(number - 1, &present) > 0 && present) {
-            m_archiveMask[number - 1] = true;
+            m_mask[number - 1] = true;
             ++listed;
         }
     }
@@ -47,22 +55,22 @@ int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<in
     if (!frame)
         return link_result::kBadArgument;
 
-    double time = m_lastArchiveTime;
+    double time = m_lastTime;
     int camera = 0;
     int value = 0x10FF;
     // The read functions learn the room they have: the picture goes to the
     // first 6 000 000 bytes of the buffer, the extra data to the other
     // 2 000 000; a longer block is cut there.
-    int pictureLength = kArchiveExtraOffset;
-    int extraLength = kArchiveBufferSize - kArchiveExtraOffset;
-    if (!m_archiveBuffer)
-        m_archiveBuffer.reset(new std::uint8_t[kArchiveBufferSize]);
-    std::uint8_t* buffer = m_archiveBuffer.get();
-    const int result =
-        forward ? m_module->Arch_ReadNextAJPG(channel, step, &camera, m_archiveMask, &value, &time,
-                                              buffer + kArchiveExtraOffset, &extraLength, buffer, &pictureLength)
-                : m_module->Arch_ReadPrevAJPG(channel, step, &camera, m_archiveMask, &value, &time,
-                                              buffer + kArchiveExtraOffset, &extraLength, buffer, &pictureLength);
+    int pictureLength = kExtraOffset;
+    int extraLength = kBufferSize - kExtraOffset;
+    if (!m_buffer)
+        m_buffer.reset(new std::uint8_t[kBufferSize]);
+    std::uint8_t* buffer = m_buffer.get();
+    const int result = forward
+                           ? m_module.Arch_ReadNextAJPG(channel, step, &camera, m_mask, &value, &time,
+                                                        buffer + kExtraOffset, &extraLength, buffer, &pictureLength)
+                           : m_module.Arch_ReadPrevAJPG(channel, step, &camera, m_mask, &value, &time,
+                                                        buffer + kExtraOffset, &extraLength, buffer, &pictureLength);
     if (result < 1)
         return link_result::kFailed;
     // The reply names the camera: a number that no listed server carries is
@@ -71,10 +79,10 @@ int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<in
         return link_result::kFailed;
     frame->camera = camera;
     frame->time = time;
-    m_lastArchiveTime = time;
+    m_lastTime = time;
     // The buffer holds 6 000 000 bytes of picture and 2 000 000 of extra data.
-    pictureLength = std::clamp(pictureLength, 0, kArchiveExtraOffset);
-    extraLength = std::clamp(extraLength, 0, kArchiveBufferSize - kArchiveExtraOffset);
+    pictureLength = std::clamp(pictureLength, 0, kExtraOffset);
+    extraLength = std::clamp(extraLength, 0, kBufferSize - kExtraOffset);
 
     if (pictureLength < 4) {
         frame->data.clear();
@@ -86,9 +94,9 @@ int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<in
         source.time = time;
         source.picture = buffer;
         source.pictureLength = pictureLength;
-        source.overlay = buffer + kArchiveExtraOffset;
+        source.overlay = buffer + kExtraOffset;
         source.overlayLength = extraLength;
-        const bool decoded = DecodeJpegFrame(mode, m_archiveDecoder, source, *frame, nullptr);
+        const bool decoded = DecodeJpegFrame(mode, m_decoder, source, *frame, nullptr);
         frame->camera = camera + 1;
         if (!decoded)
             return link_result::kNotDecodable;
@@ -99,7 +107,7 @@ int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<in
         }
         const int key = ArchiveKey(channel, m_servers.FindCameraServer(camera, nullptr), camera);
         if (!m_storage.IsDecoderAvailable())
-            NoteUndecodable(camera);
+            m_undecodable.Note(camera, m_storage.LoadError());
         if (pictureLength > 100 && !m_storage.DecodeArchive(key, buffer, pictureLength))
             return link_result::kNotDecodable;
         if (!m_storage.GetArchiveFrame(key, *frame))

@@ -1,0 +1,49 @@
+#include "LinkFrames.h"
+
+#include "serverlink/FramePath.h"
+#include "serverlink/IOrloServerManager.h"
+#include "serverlink/LinkLock.h"
+
+LinkFrames::LinkFrames(FramePath& frames, platform::CriticalSection& lock, bool libraryLoaded)
+    : m_frames(frames), m_lock(lock), m_libraryLoaded(libraryLoaded)
+{
+}
+
+int LinkFrames::GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
+                              int mode)
+{
+    if (!m_libraryLoaded)
+        return link_result::kLibraryNotLoaded;
+    if (frameCount)
+        *frameCount = 0;
+    if (cameras.empty())
+        return link_result::kBadArgument;
+    return CallLocked(m_lock, link_lock::kFrameTries, link_result::kBusy,
+                      [&] { return m_frames.GetLiveFrames(frameCount, cameras, frames, mode); });
+}
+
+int LinkFrames::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                                 TOrloFrame* frame, int mode)
+{
+    if (!m_libraryLoaded)
+        return link_result::kLibraryNotLoaded;
+    if (cameras.empty())
+        return link_result::kBadArgument;
+    return CallLocked(m_lock, link_lock::kFrameTries, link_result::kBusy, [&] {
+        return m_frames.ReadArchiveFrame(channel, gotFrame, cameras, forward, step, frame, mode);
+    });
+}
+
+void LinkFrames::ResetCameraFrameCache(int camera, bool keepData)
+{
+    TriedLock lock(m_lock, link_lock::kCacheTries);
+    if (lock)
+        m_frames.ResetCameraFrameCache(camera, keepData);
+}
+
+void LinkFrames::ClearFrameCache(bool keepEntries)
+{
+    TriedLock lock(m_lock, link_lock::kCacheTries);
+    if (lock)
+        m_frames.ClearFrameCache(keepEntries);
+}

@@ -1,0 +1,31 @@
+#pragma once
+
+#include "serverlink/IFrameSource.h"
+
+class FramePath;
+
+namespace platform {
+class CriticalSection;
+}
+
+// The link's frame path as its callers use it: behind the link lock, which
+// a frame read tries for about 20 ms (and then answers "busy") and a cache
+// reset for about 50 ms, so that a status round waiting on a slow server
+// never holds up the pictures for long.
+class LinkFrames : public IFrameSource
+{
+public:
+    LinkFrames(FramePath& frames, platform::CriticalSection& lock, bool libraryLoaded);
+
+    int GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
+                      int mode) override;
+    int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
+                         TOrloFrame* frame, int mode) override;
+    void ResetCameraFrameCache(int camera, bool keepData) override;
+    void ClearFrameCache(bool keepEntries);
+
+private:
+    FramePath& m_frames;
+    platform::CriticalSection& m_lock;
+    const bool m_libraryLoaded;
+};

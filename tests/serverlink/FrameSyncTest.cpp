@@ -1,0 +1,212 @@
+// The frame fetching worker on its own: a frame source that the test
+// scripts stands in for the link.
+
+#include "decoding/TOrloFrame.h"
+#include "serverlink/IFrameSource.h"
+#include "serverlink/IOrloServerManager.h"
+#include "serverlink/OrloDllFrameSync.h"
+
+#include "support/TestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+#include <mutex>
+#include <vector>
+
+using test_support::WaitUntil;
+
+namespace {
+
+// Answers every live request with a small frame per listed camera, and
+// archive reads with what the test sets; remembers what it was asked.
+class ScriptedSource : public IFrameSource
+{
+public:
+    int GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames, int) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_liveCalls.push_back(cameras);
+        frames.resize(cameras.size());
+        for (std::size_t i = 0; i < cameras.size(); ++i) {
+            frames[i].camera = cameras[i];
+            frames[i].width = 2;
+            frames[i].height = 1;
+            frames[i].time = 46000.0;
+            frames[i].data.assign(6, static_cast<std::uint8_t>(cameras[i]));
+        }
+        *frameCount = static_cast<int>(cameras.size());
+        return link_result::kOk;
+    }
+    int ReadArchiveFrame(int, int* gotFrame, const std::vector<int>&, bool, int, TOrloFrame*, int) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        ++m_archiveReads;
+        *gotFrame = 0;
+        return m_archiveAnswer;
+    }
+    void ResetCameraFrameCache(int camera, bool) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_resets.push_back(camera);
+    }
+
+    std::vector<std::vector<int>> LiveCalls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_liveCalls;
+    }
+    std::vector<int> Resets()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_resets;
+    }
+    int ArchiveReads()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_archiveReads;
+    }
+    void SetArchiveAnswer(int answer)
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_archiveAnswer = answer;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::vector<std::vector<int>> m_liveCalls;
+    std::vector<int> m_resets;
+    int m_archiveReads = 0;
+    int m_archiveAnswer = link_result::kBusy;
+};
+
+// Counts the frames delivered to it per camera and keeps where the bytes of
+// the last one were.
+struct Consumer
+{
+    std::mutex mutex;
+    std::map<int, int> frames;
+    const unsigned char* lastData = nullptr;
+
+    static int Callback(int camera, double, int, int, int, int, const unsigned char* data, void* context)
+    {
+        auto* self = static_cast<Consumer*>(context);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        ++self->frames[camera];
+        self->lastData = data;
+        return 0;
+    }
+    int Count(int camera)
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return frames[camera];
+    }
+    const unsigned char* LastData()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lastData;
+    }
+};
+
+int Mode(OrloDllFrameSync& worker)
+{
+    int mode = 0;
+    worker.GetArchiveMode(&mode);
+    return mode;
+}
+
+} // namespace
+
+TEST(FrameSync, ModesDirectionsAndRates)
+{
+    OrloDllFrameSync worker;
+    EXPECT_EQ(worker.SetCameraFrameRate(7, 80), 50);
+    EXPECT_EQ(worker.SetCameraFrameRate(7, 0), 1);
+    EXPECT_EQ(worker.SetCameraFrameRate(5000, 10), 10);
+    int mode = 0;
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 1);
+    worker.SetArchiveDirection(false);
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 2);
+    worker.PauseArchive(true);
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 4);
+    worker.SetArchiveDirection(true); // stopped stays stopped
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 4);
+    worker.PauseArchive(false);
+    worker.GetArchiveMode(&mode);
+    EXPECT_EQ(mode, 1);
+    EXPECT_EQ(worker.SetArchiveMode(5), -5);
+    EXPECT_EQ(worker.SetArchiveMode(3), 0);
+    int forward = 0;
+    worker.GetArchiveDirection(&forward);
+    EXPECT_EQ(forward, 1);
+}
+
+// Only cameras the link can fetch are asked for (a subscription to camera
+// 3000 is kept but never fetched); each subscription asks for a full first
+// picture; and a camera no longer subscribed is no longer fetched.
+TEST(FrameSync, FetchesTheSubscribedCamerasTheLinkCanFetch)
+{
+    ScriptedSource source;
+    Consumer consumer;
+    {
+        OrloDllFrameSync worker(&source);
+        worker.SubscribeLive(2, nullptr, 0, 25, &Consumer::Callback, &consumer);
+        worker.SubscribeLive(3000, nullptr, 0, 25, &Consumer::Callback, &consumer);
+        ASSERT_TRUE(WaitUntil([&] { return consumer.Count(2) > 2; }));
+        for (const std::vector<int>& call : source.LiveCalls())
+            EXPECT_EQ(call, std::vector<int>{2});
+        EXPECT_EQ(source.Resets(), (std::vector<int>{2, 3000}));
+
+        worker.UnsubscribeLive(2, &Consumer::Callback, &consumer);
+        worker.SubscribeLive(5, nullptr, 0, 25, &Consumer::Callback, &consumer);
+        ASSERT_TRUE(WaitUntil([&] { return consumer.Count(5) > 2; }));
+    }
+    // From the first request for camera 5 on, camera 2 was not asked for.
+    const std::vector<std::vector<int>> calls = source.LiveCalls();
+    auto first = calls.begin();
+    while (first != calls.end() && *first != std::vector<int>{5})
+        ++first;
+    ASSERT_NE(first, calls.end());
+    for (auto it = first; it != calls.end(); ++it)
+        EXPECT_EQ(*it, std::vector<int>{5});
+    EXPECT_EQ(consumer.Count(3000), 0);
+}
+
+// A consumer's own buffer receives a copy of each frame when the frame fits
+// it; otherwise the consumer gets the worker's bytes.
+TEST(FrameSync, FramesAreCopiedIntoAConsumersBufferWhenTheyFit)
+{
+    ScriptedSource source;
+    Consumer roomy, tight;
+    unsigned char roomyBuffer[6] = {};
+    unsigned char tightBuffer[5] = {};
+    OrloDllFrameSync worker(&source);
+    worker.SubscribeLive(3, roomyBuffer, sizeof roomyBuffer, 25, &Consumer::Callback, &roomy);
+    worker.SubscribeLive(3, tightBuffer, sizeof tightBuffer, 25, &Consumer::Callback, &tight);
+    ASSERT_TRUE(WaitUntil([&] { return roomy.Count(3) > 0 && tight.Count(3) > 0; }));
+    worker.UnsubscribeLive(3, &Consumer::Callback, &roomy);
+    worker.UnsubscribeLive(3, &Consumer::Callback, &tight);
+    EXPECT_EQ(roomy.LastData(), roomyBuffer);
+    EXPECT_EQ(roomyBuffer[5], 3);
+    EXPECT_NE(tight.LastData(), tightBuffer);
+    EXPECT_EQ(tightBuffer[0], 0);
+}
+
+// A failed archive read stops the player; a busy link does not.
+TEST(FrameSync, FailedArchiveReadStopsThePlayerABusyLinkDoesNot)
+{
+    ScriptedSource source;
+    Consumer consumer;
+    OrloDllFrameSync worker(&source);
+    worker.SubscribeArchive(1, nullptr, 0, &Consumer::Callback, &consumer);
+    ASSERT_TRUE(WaitUntil([&] { return source.ArchiveReads() > 5; }));
+    EXPECT_EQ(Mode(worker), kPlayForward);
+
+    source.SetArchiveAnswer(link_result::kFailed);
+    ASSERT_TRUE(WaitUntil([&] { return Mode(worker) == kStopped; }));
+    worker.UnsubscribeArchive(1, &Consumer::Callback, &consumer);
+}
