@@ -55,7 +55,6 @@ public:
 
     // Starts (on) or stops and joins (off) the poll thread.
     void SetRunning(bool on);
-    bool IsRunning() const { return m_running.load(); }
 
     // Takes the oldest plate event: the plate (at most 16 bytes, never a
     // character cut in two, zero-terminated in a buffer of at least 17), the

@@ -173,10 +173,10 @@ void ServerCoordinator::PostPreviewInfoTask(int camera)
         int port = orlo_limits::kDefaultPort;
         int bandwidth = kBandwidth;
         if (link->GetCameraServer(camera, host, password, &port, &bandwidth) == 0)
-            emit view->SignalCameraPreviewCameraName(camera, FromLocal8Bit(host) + ":" + QString::number(port));
+            view->ShowPreviewCameraName(camera, FromLocal8Bit(host) + ":" + QString::number(port));
         std::string name;
         if (link->GetCameraName(camera, name) == 0)
-            emit view->SignalCameraPreviewServerInfo(camera, FromLocal8Bit(name));
+            view->ShowPreviewServerInfo(camera, FromLocal8Bit(name));
     });
 }
 

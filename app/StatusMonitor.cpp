@@ -86,7 +86,7 @@ void StatusMonitor::Tick()
     for (const CameraStatusInfo& status : m_cameraStatuses) {
         const int camera = status.camera;
         const int code = avto::CameraStateCode(status, showDetectorAlarms);
-        emit m_view->SignalCameraItemState(camera, code);
+        m_view->ShowCameraState(camera, code);
         // A working camera in motion alarm (whether or not the map shows
         // detector alarms) pops up when chosen; an open window shows the
         // alarm in any case, every second while it lasts.
@@ -161,7 +161,7 @@ void StatusMonitor::MarkCamerasOfDisconnectedServers(const std::vector<ServerSta
             return Connected(s) && Carries(s.firstCamera, s.lastCamera, camera);
         });
         if (isLost && !carried)
-            emit m_view->SignalCameraItemState(camera, camera_state::kNotWorking);
+            m_view->ShowCameraState(camera, camera_state::kNotWorking);
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "decoding/OrloTimeLine.h"
 #include "serverlink/IFrameSource.h"
+#include "utils/OleTime.h"
 #include "wire/OrloLimits.h"
 
 #include <algorithm>
@@ -244,7 +245,7 @@ void OrloDllFrameSync::ArchiveLoop()
         // Playing backward, the time line runs from its anchor toward the past.
         const double elapsed = timeLine.Position() - timeLine.Anchor();
         const double position = forward ? timeLine.Anchor() + elapsed : timeLine.Anchor() - elapsed;
-        const long long d = std::llround((pending.time - position) * 86400000.0);
+        const long long d = std::llround((pending.time - position) * utils::kMsPerDay);
         if ((forward && d < 0) || (!forward && d > 0))
             m_needsSync.store(true);
         const long long magnitude = d < 0 ? -d : d;

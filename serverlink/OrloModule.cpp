@@ -36,10 +36,6 @@ const char* const kInterruptExport = "LoktaraInterruptExchanges";
 const char* const kLibraryNames[] = {"OrloDll9.dll", "OrloDll8.dll", "OrloDll7.dll", "OrloDll6.dll", "OrloDll5.dll",
                                      "OrloDll4.dll", "OrloDll3.dll", "OrloDll2.dll", "OrloDll1.dll", "OrloDll.dll"};
 
-// The scratch buffer for the second form of the status call, shared by all
-// modules; its content is not used.
-unsigned char g_statusScratch[orlo_limits::kStatusScratchSize];
-
 } // namespace
 
 std::string LastModuleFault()
@@ -172,7 +168,9 @@ int OrloDllModule::GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServ
 }
 int OrloDllModule::GetCamsStatus(int handle, TCamStatusData* out)
 {
-    return Call<18, int>("GetCamsStatus", handle, out, g_statusScratch);
+    if (m_statusScratch.empty())
+        m_statusScratch.resize(orlo_limits::kStatusScratchSize);
+    return Call<18, int>("GetCamsStatus", handle, out, m_statusScratch.data());
 }
 int OrloDllModule::GetProtocolEvent(int handle, char* text)
 {

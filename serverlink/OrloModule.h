@@ -4,6 +4,7 @@
 #include "wire/OrloRecords.h"
 
 #include <string>
+#include <vector>
 
 // The client library as a table of 50 functions. Kind 1 binds the maker's
 // library, found by file name; kind 2 installs our built-in implementation.
@@ -126,6 +127,8 @@ protected:
     // mended rather than a lock left held behind a swallowed fault.
     bool m_guarded = true;
     std::string m_directory;
+    // Room for the second form of the status call; its content is not used.
+    std::vector<unsigned char> m_statusScratch;
 };
 
 // Kind 2: the built-in implementation; no dynamic library is involved, and

@@ -1,5 +1,7 @@
 #include "FakeServerLink.h"
 
+#include "decoding/TOrloFrame.h"
+
 #include <algorithm>
 #include <chrono>
 #include <stdexcept>
@@ -310,7 +312,7 @@ int FakeServerLink::DeliverFrame(int camera, bool archive, double time, int widt
     int called = 0;
     for (const Subscription& s : m_subscriptions)
         if (s.camera == camera && s.archive == archive) {
-            s.callback(camera, time, width, height, size, 3, bgr, s.context);
+            s.callback(camera, time, width, height, size, TOrloFrame::kBgr24, bgr, s.context);
             ++called;
         }
     return called;
