@@ -19,6 +19,23 @@ namespace {
 
 constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
 
+// The server of a camera as the link knows it; false when none carries it
+// (or the link's lock stayed busy).
+bool CameraServer(IOrloServerManager& link, int camera, ServerRecord& server)
+{
+    std::string host, password;
+    int port = orlo_limits::kDefaultPort;
+    int bandwidth = kBandwidth;
+    if (link.GetCameraServer(camera, host, password, &port, &bandwidth) != 0)
+        return false;
+    server.Address = host;
+    server.Username = password;
+    server.Port = port;
+    server.Traffic = bandwidth;
+    server.Status = 0;
+    return true;
+}
+
 } // namespace
 
 ServerCoordinator::ServerCoordinator(std::shared_ptr<IOrloServerManager> link, DialogCameraViewManager* windows,
@@ -124,18 +141,10 @@ void ServerCoordinator::PostWindowInfoTask(int camera)
     std::shared_ptr<IOrloServerManager> link = m_link;
     DialogCameraViewManager* windows = m_windows;
     Post([link, windows, camera] {
-        std::string host, password;
-        int port = orlo_limits::kDefaultPort;
-        int bandwidth = kBandwidth;
-        if (link->GetCameraServer(camera, host, password, &port, &bandwidth) != 0)
-            return;
         ServerEntry entry;
-        entry.text = host + ":" + std::to_string(port);
-        entry.server.Address = host;
-        entry.server.Username = password;
-        entry.server.Port = port;
-        entry.server.Traffic = bandwidth;
-        entry.server.Status = 0;
+        if (!CameraServer(*link, camera, entry.server))
+            return;
+        entry.text = entry.server.Address + ":" + std::to_string(entry.server.Port);
         windows->SetCameraServerInfo(camera, entry);
     });
 }
@@ -169,11 +178,9 @@ void ServerCoordinator::PostPreviewInfoTask(int camera)
     std::shared_ptr<IOrloServerManager> link = m_link;
     SceneView* view = m_view;
     Post([link, view, camera] {
-        std::string host, password;
-        int port = orlo_limits::kDefaultPort;
-        int bandwidth = kBandwidth;
-        if (link->GetCameraServer(camera, host, password, &port, &bandwidth) == 0)
-            view->ShowPreviewCameraName(camera, FromLocal8Bit(host) + ":" + QString::number(port));
+        ServerRecord server;
+        if (CameraServer(*link, camera, server))
+            view->ShowPreviewCameraName(camera, FromLocal8Bit(server.Address) + ":" + QString::number(server.Port));
         std::string name;
         if (link->GetCameraName(camera, name) == 0)
             view->ShowPreviewServerInfo(camera, FromLocal8Bit(name));

@@ -193,14 +193,8 @@ private slots:
     void PasswordChangedInTheSettingsTakesEffectWithoutARestart()
     {
         auto link = std::make_shared<test_support::FakeServerLink>();
-        ServerStateInfo a;
-        a.handle = 1;
-        a.host = "a-host";
+        ServerStateInfo a = test_support::ServerState("a-host", 5001, kStateConnected, 1, 8);
         a.password = "old";
-        a.port = 5001;
-        a.state = kStateConnected;
-        a.firstCamera = 1;
-        a.lastCamera = a.cameraCount = 8;
         link->SetStates({a});
         const QString maps = m_dir->Path() + "/maps/";
         QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", maps + "plan.svg"));

@@ -21,23 +21,7 @@
 
 using test_support::Server;
 
-namespace {
-
-ServerStateInfo State(const std::string& host, int port, int state, int first = 0, int last = 0)
-{
-    ServerStateInfo s;
-    s.handle = 1;
-    s.host = host;
-    s.password = "pw";
-    s.port = port;
-    s.state = state;
-    s.firstCamera = first;
-    s.lastCamera = last;
-    s.cameraCount = first > 0 ? last - first + 1 : 0;
-    return s;
-}
-
-} // namespace
+using test_support::ServerState;
 
 class ServerCoordinatorTest : public QObject
 {
@@ -64,7 +48,7 @@ private slots:
     // theirs, and the extra ones, in that order, always with 500000.
     void ConfigureGivesTheLinkTheMapsWindowsAndExtraServers()
     {
-        m_link->SetStates({State("w-host", 5001, kStateConnected, 1, 8)});
+        m_link->SetStates({ServerState("w-host", 5001, kStateConnected, 1, 8)});
         m_servers->ToggleCameraWindow(3, m_window.get());  // learns w-host
         m_servers->ToggleCameraWindow(20, m_window.get()); // on no server
         QTRY_VERIFY_WITH_TIMEOUT(m_windows->Window(3)->HasInfo(), 15000);
@@ -84,9 +68,10 @@ private slots:
     // answering named; compressed video without a decoder is added.
     void StatusTextTellsEveryServersState()
     {
-        ServerStateInfo refused = State("b-host", 6000, kStateConnected);
+        ServerStateInfo refused = ServerState("b-host", 6000, kStateConnected);
         refused.loginRefused = true;
-        m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8), refused, State("c-host", 5001, 7)});
+        m_link->SetStates(
+            {ServerState("a-host", 5001, kStateConnected, 1, 8), refused, ServerState("c-host", 5001, 7)});
         QSignalSpy texts(m_servers.get(), &controller::ServerCoordinator::SignalStatusText);
         // (Emitted on the task thread, perhaps before a wait could begin.)
         m_servers->RequestStatusText();
@@ -106,7 +91,7 @@ private slots:
     // closes it.
     void ClickedCameraWindowLearnsItsServer()
     {
-        m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8)});
+        m_link->SetStates({ServerState("a-host", 5001, kStateConnected, 1, 8)});
         m_servers->ToggleCameraWindow(2, m_window.get());
         auto window = m_windows->Window(2);
         QVERIFY(window);
@@ -121,7 +106,7 @@ private slots:
     {
         m_window->resize(800, 600);
         m_window->show();
-        m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8)});
+        m_link->SetStates({ServerState("a-host", 5001, kStateConnected, 1, 8)});
         m_servers->StartPreview(4);
         const auto live = m_link->LiveSubscriptions();
         QCOMPARE(int(live.size()), 1);
@@ -137,7 +122,7 @@ private slots:
     // and the link; another server's is untouched.
     void ChangedPasswordReachesTheLinkAndTheWindows()
     {
-        m_link->SetStates({State("a-host", 5001, kStateConnected, 1, 8)});
+        m_link->SetStates({ServerState("a-host", 5001, kStateConnected, 1, 8)});
         m_servers->Configure({Server("A-Host", 5001, "old"), Server("b-host", 5001, "bee")}, {});
         m_servers->ToggleCameraWindow(1, m_window.get());
         QTRY_VERIFY_WITH_TIMEOUT(m_windows->Window(1)->HasInfo(), 15000);

@@ -54,20 +54,6 @@ QPoint PointOf(SceneView* view, int camera)
     return view->mapFromScene(item->mapToScene(item->boundingRect().center()));
 }
 
-ServerStateInfo ServerWithCameras()
-{
-    ServerStateInfo s;
-    s.handle = 1;
-    s.host = "a-host";
-    s.password = "pw";
-    s.port = 5001;
-    s.state = kStateConnected;
-    s.firstCamera = 1;
-    s.lastCamera = 8;
-    s.cameraCount = 8;
-    return s;
-}
-
 // Makes the change; false when it could not be made.
 bool MakeChange(const QString& change, Loktara& window, controller::Controller& controller)
 {
@@ -149,7 +135,7 @@ int main(int argc, char** argv)
         return 2;
     }
     auto link = std::make_shared<test_support::FakeServerLink>();
-    link->SetStates({ServerWithCameras()});
+    link->SetStates({test_support::ServerState("a-host", 5001, kStateConnected, 1, 8)});
     Loktara window;
     controller::Controller controller(&window, window.View(), QString::fromLocal8Bit(argv[1]), link);
     window.resize(800, 600);

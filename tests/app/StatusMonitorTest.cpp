@@ -29,22 +29,12 @@ namespace {
 
 ServerStateInfo Connected(const std::string& host, int first, int last)
 {
-    ServerStateInfo s;
-    s.handle = 1;
-    s.host = host;
-    s.password = "pw";
-    s.port = 5001;
-    s.state = kStateConnected;
-    s.firstCamera = first;
-    s.lastCamera = last;
-    s.cameraCount = last - first + 1;
-    return s;
+    return test_support::ServerState(host, 5001, kStateConnected, first, last);
 }
 
 ServerStateInfo Refused(const std::string& host)
 {
-    ServerStateInfo s = Connected(host, 1, 1);
-    s.firstCamera = s.lastCamera = s.cameraCount = 0;
+    ServerStateInfo s = test_support::ServerState(host, 5001, kStateConnected);
     s.loginRefused = true;
     return s;
 }

@@ -9,6 +9,20 @@
 
 namespace test_support {
 
+ServerStateInfo ServerState(const std::string& host, int port, int state, int first, int last)
+{
+    ServerStateInfo s;
+    s.handle = 1;
+    s.host = host;
+    s.password = "pw";
+    s.port = port;
+    s.state = state;
+    s.firstCamera = first;
+    s.lastCamera = last;
+    s.cameraCount = first > 0 ? last - first + 1 : 0;
+    return s;
+}
+
 void FakeServerLink::SetStates(std::vector<ServerStateInfo> states)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -16,6 +16,10 @@
 
 namespace test_support {
 
+// A server as the link reports it, in that state, carrying the cameras
+// first..last (none when first is 0); its password is "pw".
+ServerStateInfo ServerState(const std::string& host, int port, int state, int first = 0, int last = 0);
+
 class FakeServerLink : public IOrloServerManager
 {
 public:
