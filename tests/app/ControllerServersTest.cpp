@@ -4,7 +4,6 @@
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
 #include "map/CameraGraphicsItem.h"
-#include "map/CameraPreview.h"
 #include "map/SceneView.h"
 #include "serverlink/OrloLinker.h"
 #include "sim/LiveStreams.h"
@@ -98,37 +97,6 @@ private slots:
         QTRY_VERIFY(!Window(3));
     }
 
-    void HoveringACameraShowsItsLiveThumbnailServerAndName()
-    {
-        m_server->UpdateCamera(1, [](sim::CameraState& s) { s.name = "Entrance"; });
-        WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw")}, 2);
-        Start(std::make_shared<OrloLinker>(2));
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(),
-                                  QString("127.0.0.1:%1 - Подключен").arg(m_server->Port()), 15000);
-
-        SceneView* view = m_window->View();
-        CameraGraphicsItem* item = view->FindCamera(2);
-        QVERIFY(item);
-        const QPoint at = view->mapFromScene(item->mapToScene(item->boundingRect().center()));
-        QMouseEvent hover(QEvent::MouseMove, at, view->viewport()->mapToGlobal(at), Qt::NoButton, Qt::NoButton,
-                          Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &hover);
-        CameraPreview* preview = view->Preview();
-        QVERIFY(preview);
-        // Frames of the hovered camera come from the link's live thread.
-        QTRY_VERIFY_WITH_TIMEOUT(!preview->Thumbnail().isNull(), 10000);
-        QCOMPARE(preview->Thumbnail().size(), QSize(120, 90));
-        QTRY_COMPARE_WITH_TIMEOUT(preview->NameLine(), QString("127.0.0.1:%1").arg(m_server->Port()), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(preview->ServerLine(), QString("Entrance"), 10000);
-
-        // Moving onto the map closes the card and ends the subscription.
-        const QPoint onTheMap = view->mapFromScene(QPointF(150, 90));
-        QMouseEvent away(QEvent::MouseMove, onTheMap, view->viewport()->mapToGlobal(onTheMap), Qt::NoButton,
-                         Qt::NoButton, Qt::NoModifier);
-        QApplication::sendEvent(view->viewport(), &away);
-        QVERIFY(!view->Preview());
-    }
-
     // A camera that sends compressed video while the decoder library is
     // missing (the test program's folder has none): the status bar says so.
     void CompressedVideoWithoutTheDecoderIsReported()
@@ -220,96 +188,6 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(!window->Video()->PictureStale(), 10000);
     }
 
-    void WindowOpenedWhileItsServerIsDownLearnsItsServerWhenItComesBack()
-    {
-        m_server->SetFault(sim::Fault::RefuseConnections);
-        WriteMap("Plan", {test_support::Server("127.0.0.1", m_server->Port(), "pw")}, 3);
-        Start(std::make_shared<OrloLinker>(2));
-        m_controller->SlotCameraLeftClick(3);
-        QTRY_VERIFY(Window(3));
-        auto window = Window(3);
-        QVERIFY(gui_test::RunPostedEvents());
-        QCOMPARE(window->windowTitle(), QString("Камера 3"));
-        // Its video area says what the status bar says of the server.
-        const QString refused = QString("127.0.0.1:%1 - OrloCenter не запущен").arg(m_server->Port());
-        QTRY_COMPARE_WITH_TIMEOUT(m_window->Form().statusBar->currentMessage(), refused, 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(window->Video()->NoPictureText(), QString("OrloCenter не запущен"), 5000);
-
-        // The link repairs the server once it accepts again (after 15 bad
-        // polls), and the next status tick asks for the window's server.
-        m_server->SetFault(sim::Fault::None);
-        QTRY_COMPARE_WITH_TIMEOUT(window->windowTitle(), QString("Камера 3, 127.0.0.1:%1").arg(m_server->Port()),
-                                  40000);
-        // The pictures take the text's place.
-        QTRY_VERIFY_WITH_TIMEOUT(window->Video()->NoPictureText().isEmpty(), 10000);
-    }
-
-    void AlarmsAndPlatesPopUpTheirCamerasWithTheirTexts()
-    {
-        // Camera 1 pops up on a plate, camera 2 on a motion alarm, camera 3
-        // on neither; the map shows detector alarms.
-        MapRecord map = test_support::Map(
-            "Plan", "plan.svg", {test_support::Server("127.0.0.1", m_server->Port(), "pw")},
-            {test_support::Camera(1, 10, 10), test_support::Camera(2, 60, 10), test_support::Camera(3, 110, 10)});
-        map.Cameras[0].ShowOnNewAutoPlate = 1;
-        map.Cameras[1].ShowOnNewAlarm = 1;
-        map.ShowAlarmsDM = 1;
-        WriteMapRecord(map);
-        Start(std::make_shared<OrloLinker>(2));
-        SceneView* view = m_window->View();
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 1, 15000); // working
-
-        m_server->QueuePlate(0, "А123ВС77");
-        QTRY_VERIFY_WITH_TIMEOUT(Window(1), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(Window(1)->Video()->BottomText(), QString("Распознан номер: А123ВС77"), 5000);
-
-        m_server->UpdateCamera(1, [](sim::CameraState& c) { c.motion = true; });
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 2, 5000); // red
-        QTRY_VERIFY_WITH_TIMEOUT(Window(2), 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(Window(2)->Video()->BottomText(), QString("Тревога детектора движения"), 5000);
-
-        // Not chosen for pop-up: the icon turns red, no window opens...
-        m_server->UpdateCamera(2, [](sim::CameraState& c) { c.motion = true; });
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(3)->State(), 2, 5000);
-        QVERIFY(!Window(3));
-        // ... but once its window is open it shows the alarm.
-        m_controller->SlotCameraLeftClick(3);
-        QTRY_VERIFY(Window(3));
-        QTRY_COMPARE_WITH_TIMEOUT(Window(3)->Video()->BottomText(), QString("Тревога детектора движения"), 5000);
-
-        // Marked wins over everything; a camera that stops working turns grey.
-        m_server->UpdateCamera(1, [](sim::CameraState& c) { c.marked = true; });
-        m_server->UpdateCamera(0, [](sim::CameraState& c) { c.working = false; });
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 3, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 0, 5000);
-    }
-
-    // The link reports nothing of the cameras of a server that is not
-    // connected: their icons are drawn not working, whatever they showed.
-    void CamerasOfAServerThatGoesDownAreDrawnNotWorking()
-    {
-        MapRecord map =
-            test_support::Map("Plan", "plan.svg", {test_support::Server("127.0.0.1", m_server->Port(), "pw")},
-                              {test_support::Camera(1, 10, 10), test_support::Camera(2, 60, 10)});
-        map.ShowAlarmsDM = 1;
-        WriteMapRecord(map);
-        m_server->UpdateCamera(1, [](sim::CameraState& c) { c.motion = true; });
-        Start(std::make_shared<OrloLinker>(2));
-        SceneView* view = m_window->View();
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 1, 15000); // working
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 2, 5000);  // motion alarm
-
-        m_server->TakeDown();
-        QTRY_VERIFY_WITH_TIMEOUT(!m_window->Form().statusBar->currentMessage().endsWith("Подключен"), 15000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 0, 5000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 0, 5000);
-
-        // Back up, the cameras' own states return.
-        QVERIFY(m_server->BringUp());
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(1)->State(), 1, 40000);
-        QTRY_COMPARE_WITH_TIMEOUT(view->FindCamera(2)->State(), 2, 5000);
-    }
-
     void QuittingWhileAServerAnswersByTheDripFinishesAndWritesSettings()
     {
         // The server answers one byte a second, and the exchange time-out is
@@ -330,15 +208,6 @@ private slots:
     }
 
 private:
-    void WriteMapRecord(const MapRecord& map)
-    {
-        QVERIFY(
-            SettingsManager::WriteMapFile(m_dir->Path() + "/maps/" + QString::fromStdString(map.Name) + ".xml", &map));
-        GeneralSettings settings;
-        settings.Name = map.Name;
-        QVERIFY(SettingsManager::WriteSettings(m_dir->Path() + "/settings.xml", settings));
-    }
-
     void WriteMap(const char* name, std::vector<ServerRecord> servers, int camera)
     {
         MapRecord map;

@@ -6,6 +6,7 @@
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
 #include "map/CameraGraphicsItem.h"
+#include "map/CameraPreview.h"
 #include "map/MapDocument.h"
 #include "map/SceneView.h"
 
@@ -23,6 +24,8 @@
 #include <QtTest>
 
 #include <memory>
+#include <thread>
+#include <vector>
 
 using test_support::Camera;
 using test_support::Server;
@@ -283,11 +286,14 @@ private slots:
         QTRY_COMPARE(m_window->Form().statusBar->currentMessage(), QString());
     }
 
-    // Resting the mouse on an icon subscribes its camera's live frames for
-    // the card; moving away ends the subscription.
-    void HoverPreviewSubscribesUntilTheCardCloses()
+    // Resting the mouse on an icon shows a card with the camera's live
+    // thumbnail, its server and its name; moving away closes it and ends
+    // the subscription.
+    void HoverPreviewShowsTheCamerasThumbnailServerAndName()
     {
         auto link = std::make_shared<test_support::FakeServerLink>();
+        link->SetStates({test_support::ServerState("b-host", 5001, kStateConnected, 1, 8)});
+        link->SetCameraName(2, "Entrance");
         Start(link);
         QTRY_VERIFY(MapShown());
         SceneView* view = m_window->View();
@@ -298,11 +304,21 @@ private slots:
         QApplication::sendEvent(view->viewport(), &hover);
         QTRY_COMPARE(int(link->LiveSubscriptions().size()), 1);
         QCOMPARE(link->LiveSubscriptions().front().camera, 2);
+        CameraPreview* preview = view->Preview();
+        QVERIFY(preview);
+        // A frame from the link's live thread reaches the card.
+        const std::vector<unsigned char> frame(320 * 240 * 3, 0x80);
+        std::thread([&] { link->DeliverFrame(2, false, 46000.0, 320, 240, frame.data()); }).join();
+        QTRY_VERIFY(!preview->Thumbnail().isNull());
+        QCOMPARE(preview->Thumbnail().size(), QSize(120, 90));
+        QTRY_COMPARE(preview->NameLine(), QString("b-host:5001"));
+        QTRY_COMPARE(preview->ServerLine(), QString("Entrance"));
 
         const QPoint onTheMap = view->mapFromScene(QPointF(150, 90));
         QMouseEvent away(QEvent::MouseMove, onTheMap, view->viewport()->mapToGlobal(onTheMap), Qt::NoButton,
                          Qt::NoButton, Qt::NoModifier);
         QApplication::sendEvent(view->viewport(), &away);
+        QVERIFY(!view->Preview());
         QTRY_VERIFY(link->LiveSubscriptions().empty());
     }
 

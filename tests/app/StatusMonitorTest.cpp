@@ -4,7 +4,9 @@
 
 #include "app/StatusMonitor.h"
 #include "app/Loktara.h"
+#include "app/OrloAvtoHelper.h"
 #include "app/ServerCoordinator.h"
+#include "config/CameraStates.h"
 #include "config/MapRecord.h"
 #include "map/CameraGraphicsItem.h"
 #include "map/GraphicsItemProvider.h"
@@ -175,6 +177,94 @@ private slots:
         m_windows->CloseAll();
         m_monitor->Tick();
         QVERIFY(!Window(2));
+    }
+
+    // A window opened while its server is down says so, and learns its
+    // server once a server carries the camera.
+    void WindowLearnsItsServerOnceAServerCarriesIt()
+    {
+        m_link->SetStates({test_support::ServerState("a-host", 5001, kStateRefused)});
+        m_windows->ToggleCameraWindow(3, m_window.get());
+        m_monitor->Tick();
+        QCOMPARE(Window(3)->windowTitle(), QString("Камера 3"));
+        QCOMPARE(Window(3)->Video()->NoPictureText(), QString("OrloCenter не запущен"));
+
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2), Working(3)});
+        m_monitor->Tick();
+        QTRY_COMPARE_WITH_TIMEOUT(Window(3)->windowTitle(), QString("Камера 3, a-host:5001"), 15000);
+        QCOMPARE(Window(3)->Video()->NoPictureText(), QString("Ожидание видео…"));
+    }
+
+    // On a map that shows detector alarms: motion is red, a mark blue (over
+    // everything), a camera that does not work grey; windows chosen for
+    // alarms and plates pop up with their texts, and an open window shows
+    // its alarm.
+    void IconsFollowTheCamerasAndChosenWindowsPopUp()
+    {
+        m_map.ShowAlarmsDM = 1;
+        m_map.Cameras[0].ShowOnNewAutoPlate = 1;
+        m_map.Cameras.push_back(Camera(3, 150, 50));
+        m_provider = std::make_unique<scene_provider::GIProviderSVG>(LOKTARA_TEST_DATA "/map/plan-200x100.svg");
+        m_window->View()->LoadScene(m_map, m_provider.get());
+        auto plates = std::make_shared<avto::OrloAvtoHelper>(m_link);
+        plates->SetRunning(true);
+        controller::StatusMonitor monitor(m_link, *m_servers, m_windows.get(), m_window->View(), plates, m_window.get(),
+                                          [this]() -> const MapRecord* { return &m_map; });
+        monitor.SetPopupCameras(m_map);
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2, true), Working(3, true)});
+        monitor.Tick();
+        QCOMPARE(Icon(1), int(camera_state::kWorking));
+        QCOMPARE(Icon(2), int(camera_state::kInAlarm));
+        QCOMPARE(Icon(3), int(camera_state::kInAlarm));
+        QVERIFY(Window(2));
+        QCOMPARE(Window(2)->Video()->BottomText(), QString("Тревога детектора движения"));
+        QVERIFY(!Window(3)); // not chosen: no window opens...
+        m_windows->ToggleCameraWindow(3, m_window.get());
+        monitor.Tick(); // ... but once open it shows the alarm
+        QCOMPARE(Window(3)->Video()->BottomText(), QString("Тревога детектора движения"));
+
+        // A recognised plate of camera 1 (index 0) on the server's events.
+        m_link->QueueProtocolEvent(1, "<W>4097</W><C>0</C><T>16.12.2026 10:00:00</T><S>А123ВС77</S>");
+        QTRY_VERIFY_WITH_TIMEOUT((monitor.Tick(), Window(1) != nullptr), 15000);
+        QCOMPARE(Window(1)->Video()->BottomText(), QString("Распознан номер: А123ВС77"));
+
+        CameraStatusInfo marked = Working(2, true);
+        marked.marked = 1;
+        CameraStatusInfo broken = Working(1);
+        broken.working = 0;
+        m_link->SetStatuses({broken, marked, Working(3)});
+        monitor.Tick();
+        QCOMPARE(Icon(1), int(camera_state::kNotWorking));
+        QCOMPARE(Icon(2), int(camera_state::kMarked));
+        QCOMPARE(Icon(3), int(camera_state::kWorking));
+        plates->SetRunning(false);
+    }
+
+    // The link reports nothing of the cameras of a server that is not
+    // connected: their icons are drawn not working, whatever they showed,
+    // and show their own states again once it is back.
+    void CamerasOfAServerThatGoesDownAreDrawnNotWorking()
+    {
+        m_map.ShowAlarmsDM = 1;
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2, true)});
+        m_monitor->Tick();
+        QCOMPARE(Icon(1), int(camera_state::kWorking));
+        QCOMPARE(Icon(2), int(camera_state::kInAlarm));
+
+        m_link->SetStates({test_support::ServerState("a-host", 5001, kStateUnreachable)});
+        m_link->SetStatuses({});
+        m_monitor->Tick();
+        QCOMPARE(Icon(1), int(camera_state::kNotWorking));
+        QCOMPARE(Icon(2), int(camera_state::kNotWorking));
+
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2, true)});
+        m_monitor->Tick();
+        QCOMPARE(Icon(1), int(camera_state::kWorking));
+        QCOMPARE(Icon(2), int(camera_state::kInAlarm));
     }
 
     // Nothing is shown while the link is being reconfigured.

@@ -170,10 +170,24 @@ int FakeServerLink::GetCameraStatuses(std::vector<CameraStatusInfo>& out)
     return link_result::kOk;
 }
 
-int FakeServerLink::GetCameraName(int, std::string& name)
+void FakeServerLink::SetCameraName(int camera, const std::string& name)
 {
-    name.clear();
-    return link_result::kFailed;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_names[camera] = name;
+}
+
+void FakeServerLink::QueueProtocolEvent(int handle, const std::string& text)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_events.emplace(handle, text);
+}
+
+int FakeServerLink::GetCameraName(int camera, std::string& name)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_names.find(camera);
+    name = it == m_names.end() ? std::string() : it->second;
+    return it == m_names.end() ? link_result::kFailed : link_result::kOk;
 }
 
 int FakeServerLink::GetCameraNames(std::vector<CameraNameInfo>& out)
@@ -233,10 +247,16 @@ int FakeServerLink::ReadArchiveFrame(int, int* gotFrame, const std::vector<int>&
     return link_result::kNotAvailable;
 }
 
-int FakeServerLink::GetProtocolEvent(int, std::string& text)
+int FakeServerLink::GetProtocolEvent(int handle, std::string& text)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
     text.clear();
-    return link_result::kFailed;
+    const auto it = m_events.find(handle);
+    if (it == m_events.end())
+        return link_result::kFailed;
+    text = it->second;
+    m_events.erase(it);
+    return link_result::kOk;
 }
 
 int FakeServerLink::SetCameraAlarm(int, bool)

@@ -9,6 +9,7 @@
 #include "serverlink/IOrloServerManager.h"
 
 #include <atomic>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -29,6 +30,11 @@ public:
     void SetUndecodableCamera(int camera);
     // ConnectServers throws a std::runtime_error while set.
     void SetConnectThrows(bool throws);
+    // The names the link gives cameras.
+    void SetCameraName(int camera, const std::string& name);
+    // An event of the server's event protocol, handed out once to the
+    // reader of that connection handle.
+    void QueueProtocolEvent(int handle, const std::string& text);
     // ConnectServers waits (20 s at most) until the flag is set.
     void SetConnectHold(std::shared_ptr<std::atomic<bool>> release);
     // The mode GetArchiveMode reports for the archive player (3 at first).
@@ -132,6 +138,8 @@ private:
     std::vector<ServerStateInfo> m_states;
     std::vector<CameraStatusInfo> m_statuses;
     std::vector<int> m_undecodable;
+    std::map<int, std::string> m_names;
+    std::multimap<int, std::string> m_events;
     std::vector<Added> m_added;
     std::vector<Added> m_passwords;
     std::atomic<bool> m_connectThrows{false};
