@@ -33,6 +33,29 @@ enum CameraStateIndicationType
     IndicationNone = 2,
 };
 
+// A plate the operator wants to hear about, with why ("угнан").
+struct WatchedPlate
+{
+    std::string Plate; // as typed; matched through its folded key
+    std::string Note;
+};
+
+// Where the event journal is kept and how it behaves (the Journal element
+// of Common; a file without it keeps the journal in journal.sqlite).
+struct JournalSettings
+{
+    std::string Store = "sqlite"; // "sqlite" or "postgresql"
+    std::string Host;
+    int Port = 5432;
+    std::string Database;
+    std::string User;
+    std::string Password;
+    std::string Station;    // this station's name in the journal; empty: the host name
+    int RetentionDays = 90; // events older than this are deleted
+    std::vector<WatchedPlate> WatchList;
+    int WatchSound = 1; // a watched plate also sounds
+};
+
 // The content of settings.xml.
 struct GeneralSettings
 {
@@ -48,4 +71,5 @@ struct GeneralSettings
     std::vector<::CameraWindowSettings> CameraWindowSettings;
     std::string Name; // the map shown when the program last ended
     std::vector<WindowOnScreen> WindowsOnScreen;
+    JournalSettings Journal;
 };

@@ -261,6 +261,56 @@ void ReadCommon(const TiXmlElement* common, GeneralSettings& s)
     }
 }
 
+void ReadJournal(const TiXmlElement* common, JournalSettings& j)
+{
+    if (const TiXmlElement* e = common->FirstChildElement("Journal")) {
+        std::string store;
+        ReadText(e, "Store", store);
+        if (store == "sqlite" || store == "postgresql")
+            j.Store = store;
+        ReadText(e, "Host", j.Host);
+        ReadIntInRange(e, "Port", j.Port, 1, 65535);
+        ReadText(e, "Database", j.Database);
+        ReadText(e, "User", j.User);
+        ReadSecret(e, "Password", j.Password);
+        ReadText(e, "Station", j.Station);
+        ReadIntInRange(e, "RetentionDays", j.RetentionDays, 1, 36500);
+    }
+    if (const TiXmlElement* list = common->FirstChildElement("PlateWatchList")) {
+        ReadFlag(list, "Sound", j.WatchSound);
+        j.WatchList.clear();
+        ForEachListElement(list, [&](const TiXmlElement* e) {
+            WatchedPlate plate;
+            ReadText(e, "Number", plate.Plate);
+            ReadText(e, "Note", plate.Note);
+            if (!plate.Plate.empty())
+                j.WatchList.push_back(plate);
+        });
+    }
+}
+
+// False when the password cannot be protected.
+bool WriteJournal(TiXmlElement* common, const JournalSettings& j)
+{
+    TiXmlElement* e = AddChild(common, "Journal");
+    WriteText(e, "Store", j.Store);
+    WriteText(e, "Host", j.Host);
+    WriteInt(e, "Port", j.Port);
+    WriteText(e, "Database", j.Database);
+    WriteText(e, "User", j.User);
+    const bool protectedPassword = WriteSecret(e, "Password", j.Password);
+    WriteText(e, "Station", j.Station);
+    WriteInt(e, "RetentionDays", j.RetentionDays);
+    TiXmlElement* list = AddChild(common, "PlateWatchList");
+    WriteInt(list, "Sound", j.WatchSound);
+    for (const WatchedPlate& plate : j.WatchList) {
+        TiXmlElement* p = AddChild(list, "Plate");
+        WriteText(p, "Number", plate.Plate);
+        WriteText(p, "Note", plate.Note);
+    }
+    return protectedPassword;
+}
+
 bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
 {
     const TiXmlElement* root = doc.RootElement();
@@ -268,7 +318,10 @@ bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
         return false;
 
     if (const TiXmlElement* common = root->FirstChildElement("Common"))
+    {
         ReadCommon(common, settings);
+        ReadJournal(common, settings.Journal);
+    }
 
     ReadServerList(root->FirstChildElement("Servers"), settings.Servers);
 
@@ -384,6 +437,8 @@ bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& 
             protectedSecrets = WriteServerAttributes(e, w.Server) && protectedSecrets;
         }
     }
+
+    protectedSecrets = WriteJournal(common, s.Journal) && protectedSecrets;
 
     protectedSecrets = WriteServerList(root, s.Servers) && protectedSecrets;
 

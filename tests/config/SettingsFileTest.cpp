@@ -38,6 +38,18 @@ GeneralSettings EveryFieldSet()
     s.CameraWindowSettings = {{3, 10, 20, 400, 300, 1, 0, 1}, {17, -5, 7, 800, 600, 3, 1, 0}};
     s.Name = "\xd0\x9f\xd0\xbb\xd0\xb0\xd0\xbd 1"; // "План 1" in the locale's bytes
     s.WindowsOnScreen = {{3, Server("10.0.0.5", "pa55word", 5002, 1000)}, {9, Server("host9", "\xd0\xbf", 5001, 7)}};
+    s.Journal.Store = "postgresql";
+    s.Journal.Host = "db.site";
+    s.Journal.Port = 5433;
+    s.Journal.Database = "journal";
+    s.Journal.User = "loktara";
+    s.Journal.Password = "j0urnal-pw";
+    s.Journal.Station = "Post 2";
+    s.Journal.RetentionDays = 30;
+    s.Journal.WatchSound = 0;
+    // "А123ВС77" - "угнан" in the locale's bytes, and a plate without a note
+    s.Journal.WatchList = {{"\xd0\x90" "123" "\xd0\x92\xd0\xa1" "77", "\xd1\x83\xd0\xb3\xd0\xbd\xd0\xb0\xd0\xbd"},
+                           {"X001XX", ""}};
     return s;
 }
 
@@ -68,6 +80,16 @@ void ExpectSame(const GeneralSettings& a, const GeneralSettings& b)
         EXPECT_EQ(a.WindowsOnScreen[i].Camera, b.WindowsOnScreen[i].Camera);
         ExpectSameServer(a.WindowsOnScreen[i].Server, b.WindowsOnScreen[i].Server);
     }
+    const JournalSettings &ja = a.Journal, &jb = b.Journal;
+    EXPECT_EQ(std::vector<std::string>({ja.Store, ja.Host, ja.Database, ja.User, ja.Password, ja.Station}),
+              std::vector<std::string>({jb.Store, jb.Host, jb.Database, jb.User, jb.Password, jb.Station}));
+    EXPECT_EQ(std::vector<int>({ja.Port, ja.RetentionDays, ja.WatchSound}),
+              std::vector<int>({jb.Port, jb.RetentionDays, jb.WatchSound}));
+    ASSERT_EQ(ja.WatchList.size(), jb.WatchList.size());
+    for (std::size_t i = 0; i < ja.WatchList.size(); ++i) {
+        EXPECT_EQ(ja.WatchList[i].Plate, jb.WatchList[i].Plate);
+        EXPECT_EQ(ja.WatchList[i].Note, jb.WatchList[i].Note);
+    }
     ASSERT_EQ(a.CameraWindowSettings.size(), b.CameraWindowSettings.size());
     for (std::size_t i = 0; i < a.CameraWindowSettings.size(); ++i) {
         const CameraWindowSettings& x = a.CameraWindowSettings[i];
@@ -95,6 +117,8 @@ TEST(SettingsFile, PasswordsAreStoredProtected)
     ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), EveryFieldSet()));
     const std::string file = ReadFile(dir.File("settings.xml"));
     EXPECT_EQ(file.find("pa55word"), std::string::npos);
+    EXPECT_EQ(file.find("j0urnal-pw"), std::string::npos);
+    EXPECT_NE(file.find(std::string("Password=\"") + platform::DataProtection::kProtectedPrefix), std::string::npos);
     EXPECT_NE(file.find(std::string("Username=\"") + platform::DataProtection::kProtectedPrefix), std::string::npos);
     // An empty password stays empty.
     EXPECT_NE(file.find("Username=\"\""), std::string::npos);
@@ -109,6 +133,7 @@ TEST(SettingsFile, LayoutMatchesTheFileFormat)
         server.Username.clear();
     for (WindowOnScreen& w : s.WindowsOnScreen)
         w.Server.Username.clear();
+    s.Journal.Password.clear();
     ASSERT_TRUE(SettingsManager::WriteSettings(dir.File("settings.xml"), s));
     EXPECT_EQ(ReadFile(dir.File("settings.xml")), ReadFile(ConfigData("settings-every-field.xml")));
 }
@@ -166,6 +191,15 @@ TEST(SettingsFile, OddValuesAndListsAsTheyAreFound)
     EXPECT_EQ(s.WindowsOnScreen[1].Server.Address, "other");
     EXPECT_EQ(s.WindowsOnScreen[1].Server.Port, 5001);
     EXPECT_EQ(s.WindowsOnScreen[1].Server.Traffic, 500000);
+    // An unknown journal store keeps the file; numbers are held to what
+    // the settings dialog offers; a watched plate needs a number.
+    EXPECT_EQ(s.Journal.Store, "sqlite");
+    EXPECT_EQ(s.Journal.Port, 65535);
+    EXPECT_EQ(s.Journal.RetentionDays, 1);
+    EXPECT_EQ(s.Journal.WatchSound, 1);
+    ASSERT_EQ(s.Journal.WatchList.size(), 1u);
+    EXPECT_EQ(s.Journal.WatchList[0].Plate, "E777KX");
+    EXPECT_EQ(s.Journal.WatchList[0].Note, "");
 }
 
 TEST(SettingsFile, ReadingTwiceDoesNotDoubleTheLists)
