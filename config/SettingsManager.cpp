@@ -317,8 +317,7 @@ bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
     if (!root)
         return false;
 
-    if (const TiXmlElement* common = root->FirstChildElement("Common"))
-    {
+    if (const TiXmlElement* common = root->FirstChildElement("Common")) {
         ReadCommon(common, settings);
         ReadJournal(common, settings.Journal);
     }

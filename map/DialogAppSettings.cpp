@@ -1,8 +1,9 @@
 #include "DialogAppSettings.h"
 
-#include "wire/OrloLimits.h"
 #include "config/LocalText.h"
+#include "map/JournalSettingsGroup.h"
 #include "map/OrloTableModel.h"
+#include "wire/OrloLimits.h"
 
 #include <QBoxLayout>
 #include <QCheckBox>
@@ -22,8 +23,11 @@
 
 namespace {
 
-// The size the dialog opens at when its texts fit in it.
+// The size the dialog opens at when its texts fit in it: the program's
+// settings, and the journal's column beside them when the whole program is
+// set up.
 const QSize kDialogSize(429, 732);
+constexpr int kJournalColumnWidth = 351;
 
 constexpr int kAddressMaxLength = 128;
 constexpr int kPortMaxLength = 8;
@@ -102,14 +106,26 @@ void DialogAppSettings::SetupForm()
 {
     setObjectName(QString::fromUtf8("DialogAppSettings"));
     setWindowTitle(QString::fromUtf8("Настройки программы"));
-    auto* layout = new QVBoxLayout(this);
+    auto* outer = new QVBoxLayout(this);
+    auto* columns = new QHBoxLayout();
+    auto* layout = new QVBoxLayout();
     SetupStateIndication(layout);
     SetupServers(layout);
     SetupWindowOptions(layout);
-    resize(kDialogSize.expandedTo(sizeHint()));
+    columns->addLayout(layout, kDialogSize.width());
+    QSize usualSize = kDialogSize;
+    // The journal's column only where the whole program is set up.
+    if (m_mode != ModeServerList) {
+        m_journal = new JournalSettingsGroup(this);
+        columns->addWidget(m_journal, kJournalColumnWidth);
+        usualSize.rwidth() += kJournalColumnWidth;
+    }
+    outer->addLayout(columns, 1);
+    SetupButtons(outer);
+    resize(usualSize.expandedTo(sizeHint()));
     // Laid out now, not only when shown: the group boxes' insides after the
     // boxes themselves.
-    layout->activate();
+    outer->activate();
     m_groupStateIndication->layout()->activate();
     m_groupServers->layout()->activate();
 }
@@ -195,8 +211,6 @@ void DialogAppSettings::SetupWindowOptions(QVBoxLayout* layout)
     m_checkLoadLatestMap =
         Captioned<QCheckBox>(this, "checkBoxLoadLatestMap", "Загружать предыдущую карту при запуске программы");
     m_checkArchive = Captioned<QCheckBox>(this, "checkBoxEnableArchiveControls", "Возможность просмотра архива");
-    m_buttonSave = Captioned<QPushButton>(this, "pushButtonSave", "Сохранить");
-    m_buttonCancel = Captioned<QPushButton>(this, "pushButtonCancel", "Отмена");
 
     layout->addWidget(m_checkRemoveVideo);
     layout->addWidget(m_labelSize);
@@ -208,6 +222,12 @@ void DialogAppSettings::SetupWindowOptions(QVBoxLayout* layout)
     layout->addLayout(size);
     layout->addWidget(m_checkLoadLatestMap);
     layout->addWidget(m_checkArchive);
+}
+
+void DialogAppSettings::SetupButtons(QVBoxLayout* layout)
+{
+    m_buttonSave = Captioned<QPushButton>(this, "pushButtonSave", "Сохранить");
+    m_buttonCancel = Captioned<QPushButton>(this, "pushButtonCancel", "Отмена");
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     buttons->addWidget(m_buttonSave);
@@ -237,6 +257,8 @@ void DialogAppSettings::FillControls()
     m_checkArchive->setChecked(m_working.EnableArchiveControls != 0);
     m_editWidth->setText(QString::number(m_working.Width));
     m_editHeight->setText(QString::number(m_working.Height));
+    if (m_journal)
+        m_journal->SetSettings(m_working.Journal);
 }
 
 void DialogAppSettings::Connect()
@@ -328,6 +350,8 @@ void DialogAppSettings::SaveDataClicked()
     m_working.Width = DecimalOf(m_editWidth);
     m_working.Height = DecimalOf(m_editHeight);
     m_working.Servers = m_model->ServerRecords();
+    if (m_journal)
+        m_working.Journal = m_journal->Settings();
     m_settings = m_working;
     done(QDialog::Accepted);
 }

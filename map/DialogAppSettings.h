@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class JournalSettingsGroup;
 class OrloTableModel;
 class QCheckBox;
 class QGroupBox;
@@ -16,7 +17,8 @@ class QVBoxLayout;
 
 // The program settings: how camera state shows on the map, closing camera
 // windows on a map change, the default video window size, loading the last
-// map at start-up, archive controls, and the list of video servers. Edits a
+// map at start-up, archive controls, the list of video servers, and (in a
+// column of its own) the event journal and the plate watch list. Edits a
 // working copy; the caller's record is replaced only on Save (exec() gives
 // 1), Cancel or closing gives 0 and leaves it as it was.
 class DialogAppSettings : public QDialog
@@ -51,6 +53,7 @@ private:
     void SetupStateIndication(QVBoxLayout* layout);
     void SetupServers(QVBoxLayout* layout);
     void SetupWindowOptions(QVBoxLayout* layout);
+    void SetupButtons(QVBoxLayout* layout);
     void ApplyMode();
     void FillControls();
     void Connect();
@@ -80,4 +83,5 @@ private:
     QCheckBox* m_checkArchive = nullptr;
     QPushButton* m_buttonSave = nullptr;
     QPushButton* m_buttonCancel = nullptr;
+    JournalSettingsGroup* m_journal = nullptr; // not in ModeServerList
 };

@@ -5,12 +5,14 @@
 #include "map/OrloTableModel.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableView>
+#include <QTableWidget>
 #include <QtTest>
 
 #include <functional>
@@ -646,6 +648,48 @@ private slots:
         QCOMPARE(ShownServers(dialog).size(), 4);
         QCOMPARE(Describe(settings), Describe(before));
         QVERIFY(SamePasswords(settings.Servers, before.Servers));
+    }
+
+    // The journal's column: the shared database's fields only with that
+    // store, a watched plate added and one cleared, all saved together.
+    void JournalSettingsAreEditedAndSaved()
+    {
+        GeneralSettings settings = SampleSettings();
+        settings.Journal.WatchList = {{"E777KX", "old"}};
+        DialogAppSettings dialog(settings, DialogAppSettings::ModeFull);
+        auto* host = Child<QLineEdit>(dialog, "lineEditJournalHost");
+        QVERIFY(!host->isEnabled());
+        const int result = RunModal(
+            dialog,
+            [&](const QWidget& d) {
+                Child<QComboBox>(d, "comboBoxJournalStore")->setCurrentIndex(1);
+                QVERIFY(host->isEnabled());
+                TypeInto(host, QStringLiteral("db.site"));
+                TypeInto(Child<QLineEdit>(d, "lineEditJournalPassword"), QStringLiteral("pw"));
+                QCOMPARE(Child<QLineEdit>(d, "lineEditJournalPassword")->echoMode(), QLineEdit::Password);
+                Child<QLineEdit>(d, "lineEditJournalStation")
+                    ->insert(QString::fromUtf8("Пост 2")); // keyboard events carry no Cyrillic
+                Child<QLineEdit>(d, "lineEditWatchedPlate")
+                    ->insert(QString::fromUtf8("А123ВС77")); // keyboard events carry no Cyrillic
+                Child<QLineEdit>(d, "lineEditWatchedNote")
+                    ->insert(QString::fromUtf8("угнан")); // keyboard events carry no Cyrillic
+                Click(Child<QPushButton>(d, "pushButtonAddWatchedPlate"));
+                Child<QTableWidget>(d, "tableWidgetWatchedPlates")->item(0, 0)->setText(QString());
+                Press(Child<QCheckBox>(d, "checkBoxWatchSound"));
+            },
+            "pushButtonSave");
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(settings.Journal.Store, std::string("postgresql"));
+        QCOMPARE(settings.Journal.Host, std::string("db.site"));
+        QCOMPARE(settings.Journal.Password, std::string("pw"));
+        QCOMPARE(QString::fromStdString(settings.Journal.Station), QString::fromUtf8("Пост 2"));
+        QCOMPARE(settings.Journal.WatchList.size(), std::size_t(1));
+        QCOMPARE(QString::fromStdString(settings.Journal.WatchList[0].Plate), QString::fromUtf8("А123ВС77"));
+        QCOMPARE(QString::fromStdString(settings.Journal.WatchList[0].Note), QString::fromUtf8("угнан"));
+        QCOMPARE(settings.Journal.WatchSound, 0);
+        // The map dialog's server list has no journal column.
+        DialogAppSettings serversOnly(settings, DialogAppSettings::ModeServerList);
+        QVERIFY(!serversOnly.findChild<QWidget*>(QStringLiteral("journalSettings")));
     }
 };
 

@@ -166,7 +166,8 @@ private slots:
         QTest::addColumn<QSize>("size");
         QTest::newRow("camera") << Dialog::Camera << QSize(611, 302);
         QTest::newRow("map") << Dialog::Map << QSize(536, 610);
-        QTest::newRow("settings") << Dialog::Settings << QSize(429, 732);
+        // The program's settings with the journal's column beside them.
+        QTest::newRow("settings") << Dialog::Settings << QSize(429 + 351, 732);
     }
     void OpensAtItsUsualSizeWhenTheTextsFit()
     {
