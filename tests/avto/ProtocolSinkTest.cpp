@@ -11,6 +11,7 @@
 #include <atomic>
 #include <memory>
 #include <mutex>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -127,6 +128,8 @@ TEST_F(ProtocolSink, TheLogPastTheBookmarkOncePerConnectionThenEveryPolledText)
     EXPECT_EQ(Texts().size(), 5u);
 }
 
+namespace {
+
 // A new connection is read back again, from the bookmark as it is then.
 struct Reconnection
 {
@@ -137,9 +140,16 @@ struct Reconnection
     int handle;   // its connection handle when back
 };
 
+void PrintTo(const Reconnection& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
 class ProtocolSinkReconnection : public ProtocolSink, public ::testing::WithParamInterface<Reconnection>
 {
 };
+
+} // namespace
 
 TEST_P(ProtocolSinkReconnection, IsReadBackFromTheBookmark)
 {

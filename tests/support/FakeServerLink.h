@@ -1,10 +1,10 @@
 #pragma once
 
-// A server link for controller and window manager tests: reports the server
-// states and camera statuses a test gives it, records the calls that
-// configure it and the frame subscriptions, hands frames to the subscribed
-// consumers when the test says, and can be told to fail. No network, no
-// threads of its own.
+// A server link for controller, window manager and plate poller tests:
+// reports the server states, camera statuses, protocol events and protocol
+// logs a test gives it, records the calls that configure it, the read-backs
+// and the frame subscriptions, hands frames to the subscribed consumers when
+// the test says, and can be told to fail. No network, no threads of its own.
 
 #include "serverlink/IOrloServerManager.h"
 
