@@ -40,6 +40,18 @@ long long Atoi(const std::string& text)
     return negative ? -value : value;
 }
 
+// A server as the sink names it.
+std::string ServerName(const ServerStateInfo& state)
+{
+    return state.host + ":" + std::to_string(state.port);
+}
+
+// Connected and logged in: its protocol can be read.
+bool IsLoggedIn(const ServerStateInfo& state)
+{
+    return state.state == kStateConnected && !state.loginRefused;
+}
+
 } // namespace
 
 std::string ExtractTag(const std::string& text, const std::string& name)
@@ -134,6 +146,15 @@ void OrloAvtoHelper::SetRunning(bool on)
     m_running.store(on);
 }
 
+void OrloAvtoHelper::SetProtocolSink(ProtocolSink sink, ProtocolBookmark bookmark)
+{
+    std::lock_guard<std::mutex> lock(m_controlMutex);
+    if (m_running.load())
+        return;
+    m_sink = std::move(sink);
+    m_bookmark = std::move(bookmark);
+}
+
 void OrloAvtoHelper::Stop()
 {
     m_stopRequest.store(true);
@@ -143,6 +164,7 @@ void OrloAvtoHelper::Stop()
 
 void OrloAvtoHelper::PollLoop()
 {
+    ReadBackConnections readBack;
     for (;;) {
         std::this_thread::sleep_for(std::chrono::milliseconds(kPollMs));
         if (m_stopRequest.load())
@@ -153,14 +175,39 @@ void OrloAvtoHelper::PollLoop()
         if (m_link->GetServerStates(states) != 0)
             continue;
         for (const ServerStateInfo& state : states) {
+            const std::string server = m_sink ? ServerName(state) : std::string();
+            if (m_sink)
+                ReadBackOnce(state, server, readBack);
             while (m_running.load() && !m_stopRequest.load()) {
                 std::string text;
                 if (m_link->GetProtocolEvent(state.handle, text) != 0 || text.empty())
                     break;
+                if (m_sink)
+                    m_sink(ProtocolText{state.handle, server, text, -1});
                 ParseEvent(text, state.handle);
             }
         }
     }
+}
+
+void OrloAvtoHelper::ReadBackOnce(const ServerStateInfo& state, const std::string& server,
+                                  ReadBackConnections& readBack)
+{
+    if (!IsLoggedIn(state)) {
+        readBack.erase(server);
+        return;
+    }
+    const auto it = readBack.find(server);
+    if (it != readBack.end() && it->second == state.handle)
+        return;
+    // Once per connection, whatever the answer: a server that breaks off is
+    // seen not connected and read back again when it returns.
+    readBack[server] = state.handle;
+    const long long bookmark = m_bookmark ? m_bookmark(server) : -1;
+    std::vector<ProtocolItem> items;
+    m_link->ReadProtocolItems(state.handle, bookmark + 1, kReadBackLimit, items);
+    for (ProtocolItem& item : items)
+        m_sink(ProtocolText{state.handle, server, std::move(item.text), item.number});
 }
 
 void OrloAvtoHelper::ParseEvent(const std::string& text, int handle)

@@ -4,6 +4,8 @@
 
 #include <atomic>
 #include <deque>
+#include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -11,6 +13,7 @@
 
 class IOrloServerManager;
 struct CameraStatusInfo;
+struct ServerStateInfo;
 
 namespace avto {
 
@@ -37,16 +40,36 @@ struct PlateEvent
     std::string plate;   // local 8-bit text
 };
 
+// One event text of a server's protocol, as the plate poller hands it on.
+struct ProtocolText
+{
+    int handle = 0;      // connection handle of the server
+    std::string server;  // "host:port", as the link lists the server
+    std::string text;    // local 8-bit text
+    long long item = -1; // its item number in the server's protocol log when
+                         // read back from there, -1 when polled
+};
+
+// Takes every event text the poller learns of, on the poll thread: it must
+// be quick (queue the text, no more).
+using ProtocolSink = std::function<void(const ProtocolText& text)>;
+// The highest protocol item of a server ("host:port") recorded so far, -1
+// for none.
+using ProtocolBookmark = std::function<long long(const std::string& server)>;
+
 // The plate poller: a thread that every 100 ms drains the protocol events of
 // every server through the server link and keeps the plate recognitions
 // (event type 4097), at most the 10 newest, for the controller to take one
-// per second.
+// per second. With a sink, it also hands on every event text: once per
+// connection, when a server is first seen connected, what its protocol log
+// holds past the bookmark (the newest 2000 at most), then every event polled.
 class OrloAvtoHelper
 {
 public:
     static constexpr int kQueueLimit = 10;
     static constexpr int kPlateBytes = 16;
     static constexpr int kNoEvent = -300;
+    static constexpr int kReadBackLimit = 2000;
 
     explicit OrloAvtoHelper(std::shared_ptr<IOrloServerManager> link);
     ~OrloAvtoHelper();
@@ -55,6 +78,11 @@ public:
 
     // Starts (on) or stops and joins (off) the poll thread.
     void SetRunning(bool on);
+
+    // Where every event text goes, and how far each server's protocol log
+    // was recorded (none: from its oldest item). Set before SetRunning(true);
+    // ignored while the poller runs.
+    void SetProtocolSink(ProtocolSink sink, ProtocolBookmark bookmark);
 
     // Takes the oldest plate event: the plate (at most 16 bytes, never a
     // character cut in two, zero-terminated in a buffer of at least 17), the
@@ -68,10 +96,18 @@ public:
     int QueuedEvents() const;
 
 private:
+    // The connection read back of every server ("host:port"): its handle.
+    using ReadBackConnections = std::map<std::string, int>;
+
     void PollLoop();
     void Stop();
+    // Hands on what the server's protocol log holds past the bookmark, once
+    // per connection.
+    void ReadBackOnce(const ServerStateInfo& state, const std::string& server, ReadBackConnections& readBack);
 
     std::shared_ptr<IOrloServerManager> m_link;
+    ProtocolSink m_sink;
+    ProtocolBookmark m_bookmark;
     std::atomic<bool> m_running{false};
     std::atomic<bool> m_stopRequest{false};
     mutable std::mutex m_queueMutex;

@@ -3,10 +3,12 @@
 #include "serverlink/IOrloServerManager.h"
 #include "serverlink/LinkLock.h"
 #include "serverlink/OrloModule.h"
+#include "serverlink/ProtocolItems.h"
 #include "serverlink/PtzSpeeds.h"
 #include "serverlink/ServerTable.h"
 #include "serverlink/WireText.h"
 
+#include <climits>
 #include <cstring>
 
 namespace {
@@ -54,6 +56,33 @@ int CameraCommands::GetProtocolEvent(int handle, std::string& text)
     // Event texts come in the servers' code page, as camera names do.
     text = WireToLocal(buffer);
     return Succeeded(result >= 1);
+}
+
+int CameraCommands::ReadProtocolItems(int handle, long long fromItem, int maxItems, std::vector<ProtocolItem>& items)
+{
+    items.clear();
+    if (!m_libraryLoaded)
+        return link_result::kLibraryNotLoaded;
+    const int count = m_module.ProtocolItemCount(handle);
+    const int start = count >= 0 ? m_module.ProtocolGetStartItem(handle) : -1;
+    if (count < 0 || start < 0)
+        return link_result::kFailed;
+    const ProtocolSpan span = ProtocolItemsToRead(start, count, fromItem, maxItems);
+    for (long long number = span.first; number < span.end && number <= INT_MAX; ++number) {
+        char buffer[kProtocolEventSize] = {};
+        int item = static_cast<int>(number);
+        if (m_module.ProtocolRead(handle, &item, buffer, sizeof buffer) >= 1) {
+            items.push_back({number, WireToLocal(std::string(buffer, strnlen(buffer, sizeof buffer)))});
+            continue;
+        }
+        // Not delivered: it may have left the log while the newer ones were
+        // read (the oldest go first); else the server does not answer.
+        const int now = m_module.ProtocolGetStartItem(handle);
+        if (now < 0 || now <= number)
+            return link_result::kFailed;
+        number = now - 1LL;
+    }
+    return link_result::kOk;
 }
 
 int CameraCommands::SetCameraAlarm(int camera, bool on)

@@ -3,6 +3,9 @@
 #include "wire/OrloRecords.h"
 
 #include <string>
+#include <vector>
+
+struct ProtocolItem;
 
 class IOrloModule;
 class PtzSpeeds;
@@ -12,7 +15,8 @@ namespace platform {
 class CriticalSection;
 }
 
-// The link's commands to cameras and servers: protocol events, alarms, the
+// The link's commands to cameras and servers: protocol events and the
+// protocol log, alarms, the
 // motion detector, external events, the monitor switch and PTZ. Camera
 // numbers are 1-based. Without a library each answers -510; a command tries
 // the link lock for about 175 ms and gives up with -1.
@@ -22,8 +26,9 @@ public:
     CameraCommands(IOrloModule& module, bool libraryLoaded, const ServerTable& servers, PtzSpeeds& speeds,
                    platform::CriticalSection& lock);
 
-    // Needs no lock: the library serialises it.
+    // These two need no lock: the library serialises each call.
     int GetProtocolEvent(int handle, std::string& text);
+    int ReadProtocolItems(int handle, long long fromItem, int maxItems, std::vector<ProtocolItem>& items);
     int SetCameraAlarm(int camera, bool on);
     int SetDetectorEnabled(int camera, bool enabled);
     int SetExternalEvent(int camera, bool a, bool b, int c, int d);

@@ -71,6 +71,14 @@ struct CameraStatusInfo
     std::uint8_t working = 0;
 };
 
+// One item of a server's protocol log: its number there and its text (in
+// the locale's 8-bit encoding, as protocol events).
+struct ProtocolItem
+{
+    long long number = 0;
+    std::string text;
+};
+
 struct CameraNameInfo
 {
     int camera = 0; // 1-based
@@ -128,6 +136,13 @@ public:
     virtual int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
                                  TOrloFrame* frame, int mode) = 0;
     virtual int GetProtocolEvent(int handle, std::string& text) = 0;
+    // Reads back the server's protocol log (connection handle): the items
+    // from fromItem on, at most maxItems of them (the newest when there are
+    // more), oldest first; from its oldest item when fromItem lies beyond
+    // the item after its last (the server numbers them anew). 0; -1 when
+    // the server does not answer (items holds what was read before), -510
+    // without a library. Takes no link lock, as GetProtocolEvent.
+    virtual int ReadProtocolItems(int handle, long long fromItem, int maxItems, std::vector<ProtocolItem>& items) = 0;
     virtual int SetCameraAlarm(int camera, bool on) = 0;
     virtual int SetDetectorEnabled(int camera, bool enabled) = 0;
     virtual int SetExternalEvent(int camera, bool a, bool b, int c, int d) = 0;

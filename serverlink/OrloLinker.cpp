@@ -217,6 +217,11 @@ int OrloLinker::GetProtocolEvent(int handle, std::string& text)
     return m_commands->GetProtocolEvent(handle, text);
 }
 
+int OrloLinker::ReadProtocolItems(int handle, long long fromItem, int maxItems, std::vector<ProtocolItem>& items)
+{
+    return m_commands->ReadProtocolItems(handle, fromItem, maxItems, items);
+}
+
 int OrloLinker::SetCameraAlarm(int camera, bool on)
 {
     return m_commands->SetCameraAlarm(camera, on);

@@ -77,6 +77,7 @@ public:
     int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
                          TOrloFrame* frame, int mode) override;
     int GetProtocolEvent(int handle, std::string& text) override;
+    int ReadProtocolItems(int handle, long long fromItem, int maxItems, std::vector<ProtocolItem>& items) override;
     int SetCameraAlarm(int camera, bool on) override;
     int SetDetectorEnabled(int camera, bool enabled) override;
     int SetExternalEvent(int camera, bool a, bool b, int c, int d) override;

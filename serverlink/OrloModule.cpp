@@ -176,6 +176,18 @@ int OrloDllModule::GetProtocolEvent(int handle, char* text)
 {
     return Call<19, int>("GetProtocolEvent", handle, text);
 }
+int OrloDllModule::ProtocolItemCount(int handle)
+{
+    return Call<20, int>("ProtocolItemCount", handle);
+}
+int OrloDllModule::ProtocolGetStartItem(int handle)
+{
+    return Call<21, int>("ProtocolGetStartItem", handle);
+}
+int OrloDllModule::ProtocolRead(int handle, int* item, void* buffer, int capacity)
+{
+    return Call<22, int>("ProtocolRead", handle, item, buffer, capacity);
+}
 int OrloDllModule::ReadCamName(int handle, int camera, void* buffer, int* length)
 {
     return Call<37, int>("ReadCamName", handle, camera, buffer, length);

@@ -32,6 +32,11 @@ public:
     // Calls the second form with the module's process-wide scratch buffer.
     virtual int GetCamsStatus(int handle, TCamStatusData* out) = 0;
     virtual int GetProtocolEvent(int handle, char* text) = 0;
+    // The server's protocol log: how many items it keeps, the number of its
+    // oldest, and one item's text into the buffer (1; -1 when not kept).
+    virtual int ProtocolItemCount(int handle) = 0;
+    virtual int ProtocolGetStartItem(int handle) = 0;
+    virtual int ProtocolRead(int handle, int* item, void* buffer, int capacity) = 0;
     virtual int ReadCamName(int handle, int camera, void* buffer, int* length) = 0;
     virtual int Arch_Open(int channel) = 0;
     virtual int Arch_Close(int channel) = 0;
@@ -88,6 +93,9 @@ public:
     int GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data) override;
     int GetCamsStatus(int handle, TCamStatusData* out) override;
     int GetProtocolEvent(int handle, char* text) override;
+    int ProtocolItemCount(int handle) override;
+    int ProtocolGetStartItem(int handle) override;
+    int ProtocolRead(int handle, int* item, void* buffer, int capacity) override;
     int ReadCamName(int handle, int camera, void* buffer, int* length) override;
     int Arch_Open(int channel) override;
     int Arch_Close(int channel) override;

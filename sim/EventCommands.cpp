@@ -35,6 +35,20 @@ std::string EventTimeNow()
     return text;
 }
 
+// An event text as the reply's payload (A = its length, B = 1), or none
+// (A = 0, B = 0).
+void AnswerText(Reply& reply, bool found, const std::string& text)
+{
+    if (!found || text.empty()) {
+        reply.header.a = 0;
+        reply.header.b = 0;
+        return;
+    }
+    reply.Append(text.data(), text.size());
+    reply.header.a = static_cast<std::int32_t>(text.size());
+    reply.header.b = 1;
+}
+
 } // namespace
 
 std::string PlateEventText(int cameraIndex, const std::string& plateUtf8, const std::string& time)
@@ -48,29 +62,21 @@ void InstallEventCommands(OrloSimServer& server)
     // The oldest event not handed out yet (A = its length, B = 1), or none.
     server.SetHandler(orlo_protocol::kCmdGetProtocolEvent, [&server](const ReceivedRequest&, Reply& reply) {
         std::string text;
-        if (!server.TakeEvent(text) || text.empty()) {
-            reply.header.a = 0;
-            reply.header.b = 0;
-            return;
-        }
-        reply.Append(text.data(), text.size());
-        reply.header.a = static_cast<std::int32_t>(text.size());
-        reply.header.b = 1;
+        const bool found = server.TakeEvent(text);
+        AnswerText(reply, found, text);
     });
+    // The protocol log: how many texts it keeps, the number of the oldest,
+    // and the text of a number (A = its length, B = 1; A = 0 when the
+    // number is not kept).
     server.SetHandler(orlo_protocol::kCmdProtocolItemCount,
-                      [&server](const ReceivedRequest&, Reply& reply) { reply.header.a = server.PendingEvents(); });
-    server.SetHandler(orlo_protocol::kCmdProtocolGetStartItem,
-                      [](const ReceivedRequest&, Reply& reply) { reply.header.a = 0; });
-    // Reading an event by its number: the pending ones, oldest first.
+                      [&server](const ReceivedRequest&, Reply& reply) { reply.header.a = server.ProtocolItemCount(); });
+    server.SetHandler(orlo_protocol::kCmdProtocolGetStartItem, [&server](const ReceivedRequest&, Reply& reply) {
+        reply.header.a = static_cast<std::int32_t>(server.ProtocolStartItem());
+    });
     server.SetHandler(orlo_protocol::kCmdProtocolRead, [&server](const ReceivedRequest& request, Reply& reply) {
-        if (request.header.a != 0 || server.PendingEvents() == 0)
-            return;
         std::string text;
-        if (server.TakeEvent(text)) {
-            reply.Append(text.data(), text.size());
-            reply.header.a = static_cast<std::int32_t>(text.size());
-            reply.header.b = 1;
-        }
+        const bool found = server.ProtocolItem(request.header.a, text);
+        AnswerText(reply, found, text);
     });
 
     // An external event on a camera: a lasting one (C, its duration, above 0)

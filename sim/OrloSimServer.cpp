@@ -212,6 +212,9 @@ struct OrloSimServer::Impl
     // (0: not held back, the largest count: until told otherwise).
     std::atomic<std::int64_t> stallUntil{0};
     std::deque<std::string> events;
+    // The protocol log and the number of its oldest text.
+    std::deque<std::string> history;
+    long long historyStart = 0;
     std::map<int, PtzState> ptz;
     ConfigStore config;
 };
@@ -229,6 +232,7 @@ OrloSimServer::OrloSimServer(ServerConfig config)
       m_impl(std::make_unique<Impl>())
 {
     m_config.cameraCount = std::clamp(m_config.cameraCount, 0, orlo_limits::kCamerasPerServer);
+    m_config.protocolItems = std::max(m_config.protocolItems, 1);
     m_impl->cameras.resize(static_cast<std::size_t>(m_config.cameraCount));
     for (int i = 0; i < m_config.cameraCount; ++i)
         m_impl->cameras[static_cast<std::size_t>(i)].name = "Camera " + std::to_string(m_config.firstCamera + i + 1);
@@ -536,6 +540,33 @@ void OrloSimServer::QueueEvent(const std::string& cp1251Text)
 {
     std::lock_guard<std::mutex> lock(m_impl->mutex);
     m_impl->events.push_back(cp1251Text);
+    m_impl->history.push_back(cp1251Text);
+    if (static_cast<int>(m_impl->history.size()) > m_config.protocolItems) {
+        m_impl->history.pop_front();
+        ++m_impl->historyStart;
+    }
+}
+
+int OrloSimServer::ProtocolItemCount() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return static_cast<int>(m_impl->history.size());
+}
+
+long long OrloSimServer::ProtocolStartItem() const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    return m_impl->historyStart;
+}
+
+bool OrloSimServer::ProtocolItem(long long number, std::string& text) const
+{
+    std::lock_guard<std::mutex> lock(m_impl->mutex);
+    const long long at = number - m_impl->historyStart;
+    if (at < 0 || at >= static_cast<long long>(m_impl->history.size()))
+        return false;
+    text = m_impl->history[static_cast<std::size_t>(at)];
+    return true;
 }
 
 int OrloSimServer::PendingEvents() const

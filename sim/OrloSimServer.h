@@ -47,6 +47,8 @@ struct ServerConfig
     int cameraCount = 16;
     std::string password; // compared with the 8 bytes a client logs in with
     int ioThreads = 2;
+    // How many event texts the protocol log keeps (the newest; at least 1).
+    int protocolItems = 1000;
 };
 
 // Ways the server misbehaves, switched on by tests (and at its console).
@@ -133,10 +135,20 @@ public:
     // out oldest first, one per request. A plate recognition is the event
     // type 4097 with the camera's global index, the time (day.month.year
     // hour:minute:second.milliseconds, local time now when none is given) and
-    // the plate (given in UTF-8).
+    // the plate (given in UTF-8). The pending texts wait whether or not a
+    // client is connected, however many come. Every text raised also goes
+    // into the protocol log.
     void QueueEvent(const std::string& cp1251Text);
     void QueuePlate(int cameraIndex, const std::string& plateUtf8, const std::string& time = std::string());
     int PendingEvents() const;
+
+    // The protocol log: the newest texts raised (ServerConfig::protocolItems
+    // of them), numbered from 0 in the order they came; a number never
+    // changes, the oldest leave as new ones come. Its count, the number of
+    // its oldest text, and the text of a number (false when not kept).
+    int ProtocolItemCount() const;
+    long long ProtocolStartItem() const;
+    bool ProtocolItem(long long number, std::string& text) const;
 
     // PTZ: what a camera (by its index within this server) was told; its
     // picture turns at 4 pixels a second per speed step while it moves.

@@ -3,7 +3,7 @@
 //   orlo-sim [--address A] [--port P] [--first N] [--cameras N]
 //            [--password P] [--names "name 1,name 2,..."]
 //            [--plates S] [--alarms S] [--marks S] [--events S]
-//            [--h264 N,N,...] [--mpeg4 N,N,...]
+//            [--h264 N,N,...] [--mpeg4 N,N,...] [--protocol-items N]
 //
 // It prints the port it listens on, then takes commands on its standard
 // input (kCommands below lists them, as does --help). "video" switches how a
@@ -62,7 +62,7 @@ void Usage(std::FILE* to)
     std::fprintf(to,
                  "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P]\n"
                  "                [--names \"n1,n2,...\"] [--plates S] [--alarms S] [--marks S] [--events S]\n"
-                 "                [--h264 N,N,...] [--mpeg4 N,N,...]\n"
+                 "                [--h264 N,N,...] [--mpeg4 N,N,...] [--protocol-items N]\n"
                  "\n"
                  "A simulated video server. It prints the address it listens on, then takes\n"
                  "commands on its standard input.\n"
@@ -79,16 +79,19 @@ void Usage(std::FILE* to)
                  "  --events S        reports another event every S seconds on average\n"
                  "  --h264 LIST       cameras (global numbers) that send H.264\n"
                  "  --mpeg4 LIST      cameras that send MPEG-4 Part 2; the others send JPEG\n"
+                 "  --protocol-items N\n"
+                 "                    how many of the newest events its protocol log keeps for\n"
+                 "                    clients to read back (default %d)\n"
                  "  -h, --help        prints this text\n"
                  "\n",
-                 orlo_limits::kDefaultPort, orlo_limits::kCamerasPerServer);
+                 orlo_limits::kDefaultPort, orlo_limits::kCamerasPerServer, sim::ServerConfig().protocolItems);
     std::fputs(kCommands, to);
 }
 
 bool IsOption(const std::string& arg)
 {
     for (const char* name : {"--address", "--port", "--first", "--cameras", "--password", "--names", "--plates",
-                             "--alarms", "--marks", "--events", "--h264", "--mpeg4"})
+                             "--alarms", "--marks", "--events", "--h264", "--mpeg4", "--protocol-items"})
         if (arg == name)
             return true;
     return false;
@@ -394,6 +397,8 @@ int main(int argc, char** argv)
             ok = ParseInt(value, schedule.marks) && schedule.marks > 0;
         else if (arg == "--events" && ok)
             ok = ParseInt(value, schedule.events) && schedule.events > 0;
+        else if (arg == "--protocol-items" && ok)
+            ok = ParseInt(value, config.protocolItems) && config.protocolItems > 0;
         else if ((arg == "--h264" || arg == "--mpeg4") && ok) {
             std::istringstream list(value);
             std::string item;

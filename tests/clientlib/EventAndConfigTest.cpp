@@ -65,6 +65,55 @@ TEST_F(EventsAndConfig, EventsExternalEventsAndTheDetector)
     EXPECT_EQ(server->RequestCount(orlo_protocol::kCmdOrloCamTele), requests);
 }
 
+// The protocol log keeps what was raised before any client came, numbers its
+// texts for good and lets the oldest go when it is full; reading it takes
+// nothing from the events waiting to be handed out.
+TEST_F(EventsAndConfig, ProtocolLogNumbersItsTextsForGood)
+{
+    sim::ServerConfig config = SimConfig(8, 4);
+    config.protocolItems = 4;
+    auto server = StartSim(config);
+    for (int i = 0; i < 3; ++i)
+        server->QueueEvent("event " + std::to_string(i));
+    const int handle = LoggedIn(*server);
+    for (int i = 3; i < 6; ++i)
+        server->QueueEvent("event " + std::to_string(i));
+
+    EXPECT_EQ(OrloClient_ProtocolItemCount(handle), 4);
+    EXPECT_EQ(OrloClient_ProtocolGetStartItem(handle), 2);
+    struct Case
+    {
+        int item;
+        const char* text; // null: not kept (the server answers A = 0)
+    };
+    // Items gone, kept and not yet raised, in turns: every answer leaves the
+    // connection in step for the next.
+    const Case cases[] = {{0, nullptr}, {2, "event 2"}, {1, nullptr},  {4, "event 4"},
+                          {6, nullptr}, {5, "event 5"}, {-1, nullptr}, {3, "event 3"}};
+    for (const Case& c : cases) {
+        int item = c.item;
+        char text[512];
+        std::memset(text, 0, sizeof text);
+        if (c.text) {
+            EXPECT_EQ(OrloClient_ProtocolRead(handle, &item, text, sizeof text), 1) << c.item;
+            EXPECT_STREQ(text, c.text);
+        } else {
+            EXPECT_EQ(OrloClient_ProtocolRead(handle, &item, text, sizeof text), -1) << c.item;
+            EXPECT_STREQ(text, "") << c.item;
+        }
+    }
+
+    // Every event raised waits to be handed out, the ones from before the
+    // client connected included.
+    EXPECT_EQ(server->PendingEvents(), 6);
+    char text[512];
+    for (int i = 0; i < 6; ++i) {
+        ASSERT_EQ(OrloClient_GetProtocolEvent(handle, text), 1);
+        EXPECT_EQ(std::string(text), "event " + std::to_string(i));
+    }
+    EXPECT_EQ(OrloClient_ProtocolItemCount(handle), 4); // handing out leaves the log as it is
+}
+
 TEST_F(EventsAndConfig, ConfigurationRoundTrips)
 {
     auto server = StartSim(SimConfig(8, 4));

@@ -234,7 +234,7 @@ TEST_F(WireFixtures, ConfigurationEventAndPtzRequests)
 
 TEST_F(WireFixtures, ControlProtocolAndMaskRequests)
 {
-    const char* names[] = {"login",          "fast-digit",    "set-operator", "action",
+    const char* names[] = {"login",          "fast-digit",    "set-operator", "action",    "protocol-count",
                            "protocol-start", "protocol-read", "read-mask",    "write-mask"};
     std::vector<ScriptedServer::Exchange> script;
     for (const char* name : names)
@@ -254,8 +254,10 @@ TEST_F(WireFixtures, ControlProtocolAndMaskRequests)
     EXPECT_EQ(OrloClient_Action(handle, 3), 1);
     EXPECT_EQ(server.Received(3), script[3].request);
 
-    EXPECT_EQ(OrloClient_ProtocolGetStartItem(handle), 1234);
+    EXPECT_EQ(OrloClient_ProtocolItemCount(handle), 300);
     EXPECT_EQ(server.Received(4), script[4].request);
+    EXPECT_EQ(OrloClient_ProtocolGetStartItem(handle), 1234);
+    EXPECT_EQ(server.Received(5), script[5].request);
 
     // 20 bytes announced into room for 16: the item is cut there, and the
     // rest is consumed so that the next exchange starts in step.
@@ -263,7 +265,7 @@ TEST_F(WireFixtures, ControlProtocolAndMaskRequests)
     char text[16 + 4];
     std::memset(text, '#', sizeof text);
     EXPECT_EQ(OrloClient_ProtocolRead(handle, &item, text, 16), 7);
-    EXPECT_EQ(server.Received(5), script[5].request);
+    EXPECT_EQ(server.Received(6), script[6].request);
     EXPECT_EQ(std::string(text, 16), "item 1234: motio");
     EXPECT_EQ(text[16], '#');
 
@@ -272,12 +274,12 @@ TEST_F(WireFixtures, ControlProtocolAndMaskRequests)
     unsigned char mask[32];
     std::memset(mask, '#', sizeof mask);
     EXPECT_EQ(OrloClient_ReadMask(handle, name, 4, mask, sizeof mask), 1);
-    EXPECT_EQ(server.Received(6), script[6].request);
+    EXPECT_EQ(server.Received(7), script[7].request);
     EXPECT_EQ(Bytes(mask, mask + 9), (Bytes{0x00, 0xFF, 0xFF, 0x00, 0x00, 0xFF, 0xFF, 0x00, '#'}));
 
     unsigned char newMask[] = {0xFF, 0x00, 0xFF, 0x00, 0xFF, 0x00};
     EXPECT_EQ(OrloClient_WriteMask(handle, name, 4, newMask, sizeof newMask), 1);
-    EXPECT_EQ(server.Received(7), script[7].request);
+    EXPECT_EQ(server.Received(8), script[8].request);
 }
 
 // Archive channel 3 (its odd base 0x600) over two servers with cameras

@@ -134,6 +134,8 @@ TEST(CameraCommands, WithoutALibraryNothingIsSent)
     EXPECT_EQ(c.commands->CameraTeleDefault(1, kTeleUp), link_result::kLibraryNotLoaded);
     EXPECT_EQ(c.commands->SetCameraAlarm(1, true), link_result::kLibraryNotLoaded);
     EXPECT_EQ(c.commands->GetProtocolEvent(3, text), link_result::kLibraryNotLoaded);
+    std::vector<ProtocolItem> items;
+    EXPECT_EQ(c.commands->ReadProtocolItems(3, 0, 10, items), link_result::kLibraryNotLoaded);
     EXPECT_TRUE(c.module.teles.empty());
     EXPECT_TRUE(c.module.events.empty());
 }

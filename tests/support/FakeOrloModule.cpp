@@ -87,6 +87,21 @@ int FakeOrloModule::GetProtocolEvent(int, char*)
     return 0;
 }
 
+int FakeOrloModule::ProtocolItemCount(int)
+{
+    return 0;
+}
+
+int FakeOrloModule::ProtocolGetStartItem(int)
+{
+    return 0;
+}
+
+int FakeOrloModule::ProtocolRead(int, int*, void*, int)
+{
+    return 0;
+}
+
 int FakeOrloModule::ReadCamName(int, int, void*, int*)
 {
     return 0;

@@ -29,6 +29,9 @@ public:
     int GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data) override;
     int GetCamsStatus(int handle, TCamStatusData* out) override;
     int GetProtocolEvent(int handle, char* text) override;
+    int ProtocolItemCount(int handle) override;
+    int ProtocolGetStartItem(int handle) override;
+    int ProtocolRead(int handle, int* item, void* buffer, int capacity) override;
     int ReadCamName(int handle, int camera, void* buffer, int* length) override;
     int Arch_Open(int channel) override;
     int Arch_Close(int channel) override;

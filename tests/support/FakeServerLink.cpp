@@ -1,6 +1,7 @@
 #include "FakeServerLink.h"
 
 #include "decoding/TOrloFrame.h"
+#include "serverlink/ProtocolItems.h"
 
 #include <algorithm>
 #include <chrono>
@@ -123,6 +124,7 @@ int FakeServerLink::DisconnectServers()
 int FakeServerLink::GetServerStates(std::vector<ServerStateInfo>& out)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
+    ++m_stateReads;
     out = m_states;
     return link_result::kOk;
 }
@@ -180,6 +182,18 @@ void FakeServerLink::QueueProtocolEvent(int handle, const std::string& text)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_events.emplace(handle, text);
+}
+
+void FakeServerLink::SetProtocolLog(int handle, long long start, std::vector<std::string> texts)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_protocolLogs[handle] = {start, std::move(texts)};
+}
+
+std::vector<FakeServerLink::ProtocolReadBack> FakeServerLink::ProtocolReadBacks() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_readBacks;
 }
 
 int FakeServerLink::GetCameraName(int camera, std::string& name)
@@ -256,6 +270,22 @@ int FakeServerLink::GetProtocolEvent(int handle, std::string& text)
         return link_result::kFailed;
     text = it->second;
     m_events.erase(it);
+    return link_result::kOk;
+}
+
+int FakeServerLink::ReadProtocolItems(int handle, long long fromItem, int maxItems, std::vector<ProtocolItem>& items)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    items.clear();
+    m_readBacks.push_back({handle, fromItem, maxItems});
+    const auto it = m_protocolLogs.find(handle);
+    if (it == m_protocolLogs.end())
+        return link_result::kFailed;
+    const ProtocolLog& log = it->second;
+    const ProtocolSpan span =
+        ProtocolItemsToRead(log.start, static_cast<long long>(log.texts.size()), fromItem, maxItems);
+    for (long long number = span.first; number < span.end; ++number)
+        items.push_back({number, log.texts[static_cast<std::size_t>(number - log.start)]});
     return link_result::kOk;
 }
 

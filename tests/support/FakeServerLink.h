@@ -1,10 +1,10 @@
 #pragma once
 
-// A server link for controller and window manager tests: reports the server
-// states and camera statuses a test gives it, records the calls that
-// configure it and the frame subscriptions, hands frames to the subscribed
-// consumers when the test says, and can be told to fail. No network, no
-// threads of its own.
+// A server link for controller, window manager and plate poller tests:
+// reports the server states, camera statuses, protocol events and protocol
+// logs a test gives it, records the calls that configure it, the read-backs
+// and the frame subscriptions, hands frames to the subscribed consumers when
+// the test says, and can be told to fail. No network, no threads of its own.
 
 #include "serverlink/IOrloServerManager.h"
 
@@ -35,6 +35,9 @@ public:
     // An event of the server's event protocol, handed out once to the
     // reader of that connection handle.
     void QueueProtocolEvent(int handle, const std::string& text);
+    // A server's protocol log (by connection handle): the texts, numbered
+    // from `start`; read back with the link's rules.
+    void SetProtocolLog(int handle, long long start, std::vector<std::string> texts);
     // ConnectServers waits (20 s at most) until the flag is set.
     void SetConnectHold(std::shared_ptr<std::atomic<bool>> release);
     // The mode GetArchiveMode reports for the archive player (3 at first).
@@ -51,6 +54,16 @@ public:
     std::vector<Added> AddedServers() const;
     std::vector<Added> PasswordsSet() const;
     int ConnectCalls() const { return m_connectCalls.load(); }
+    // How many times the server states were asked for.
+    int StateReads() const { return m_stateReads.load(); }
+    // Every read-back of a protocol log asked for, in order.
+    struct ProtocolReadBack
+    {
+        int handle = 0;
+        long long fromItem = 0;
+        int maxItems = 0;
+    };
+    std::vector<ProtocolReadBack> ProtocolReadBacks() const;
     bool ShutDown() const { return m_shutDown.load(); }
     // The frame subscriptions held now, in the order they were made.
     struct Subscription
@@ -96,6 +109,7 @@ public:
     int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
                          TOrloFrame* frame, int mode) override;
     int GetProtocolEvent(int handle, std::string& text) override;
+    int ReadProtocolItems(int handle, long long fromItem, int maxItems, std::vector<ProtocolItem>& items) override;
     int SetCameraAlarm(int camera, bool on) override;
     int SetDetectorEnabled(int camera, bool enabled) override;
     int SetExternalEvent(int camera, bool a, bool b, int c, int d) override;
@@ -140,6 +154,14 @@ private:
     std::vector<int> m_undecodable;
     std::map<int, std::string> m_names;
     std::multimap<int, std::string> m_events;
+    struct ProtocolLog
+    {
+        long long start = 0;
+        std::vector<std::string> texts;
+    };
+    std::map<int, ProtocolLog> m_protocolLogs;
+    std::vector<ProtocolReadBack> m_readBacks;
+    std::atomic<int> m_stateReads{0};
     std::vector<Added> m_added;
     std::vector<Added> m_passwords;
     std::atomic<bool> m_connectThrows{false};

@@ -7,7 +7,12 @@ namespace test_support {
 
 sim::OrloSimServer& LinkWithServers::AddSim(int first, int cameras)
 {
-    m_sims.push_back(std::make_unique<sim::OrloSimServer>(SimConfig(first, cameras)));
+    return AddSim(SimConfig(first, cameras));
+}
+
+sim::OrloSimServer& LinkWithServers::AddSim(const sim::ServerConfig& config)
+{
+    m_sims.push_back(std::make_unique<sim::OrloSimServer>(config));
     EXPECT_TRUE(m_sims.back()->Start());
     int count = 0;
     EXPECT_EQ(m_link.AddServer("127.0.0.1", 0, m_sims.back()->Port(), 1, "secret", &count, false), 0);

@@ -19,6 +19,9 @@ protected:
     // Starts a server of `cameras` cameras from index `first` (password
     // "secret") and lists it on the link.
     sim::OrloSimServer& AddSim(int first, int cameras);
+    // The same with a configuration of the test's; the link logs in with
+    // "secret".
+    sim::OrloSimServer& AddSim(const sim::ServerConfig& config);
     // Connects the listed servers and waits until every one offers its
     // cameras.
     void Connect();

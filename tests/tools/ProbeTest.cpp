@@ -153,7 +153,7 @@ TEST(Probe, TheSimulatorListsItsOptionsAndCommandsAndNamesAWrongOption)
 {
     ProbeRun run = RunProgram(LOKTARA_SIM, {"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* item : {"--cameras", "--h264", "--mpeg4", "fault F", "video N", "quit"})
+    for (const char* item : {"--cameras", "--h264", "--mpeg4", "--protocol-items", "fault F", "video N", "quit"})
         EXPECT_NE(run.out.find(item), std::string::npos) << item;
     struct Case
     {
@@ -161,7 +161,8 @@ TEST(Probe, TheSimulatorListsItsOptionsAndCommandsAndNamesAWrongOption)
         const char* says;
     };
     for (const Case& c : {Case{{"--bogus"}, "unknown option '--bogus'"}, Case{{"--port"}, "--port needs a value"},
-                          Case{{"--cameras", "0"}, "'0' is not a valid value"}}) {
+                          Case{{"--cameras", "0"}, "'0' is not a valid value"},
+                          Case{{"--protocol-items", "0"}, "option --protocol-items: '0' is not a valid value"}}) {
         run = RunProgram(LOKTARA_SIM, c.arguments);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 2) << c.says;
