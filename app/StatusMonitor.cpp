@@ -104,7 +104,7 @@ void StatusMonitor::Tick()
     if (m_plates && m_plates->GetNextPlateEvent(plate, &handle, &camera, &time) == 0) {
         if (Contains(m_platePopups, camera))
             m_windows->ShowCameraWindow(camera, m_popupParent);
-        m_windows->ShowBottomText(camera, QString::fromUtf8("Распознан номер: ") + FromServerText(plate), kPlateTextMs);
+        m_windows->ShowBottomText(camera, QString::fromUtf8("Распознан номер: ") + FromLocal8Bit(plate), kPlateTextMs);
     }
 
     // Windows whose server was not found yet (the link was busy, or the
