@@ -31,7 +31,8 @@ struct Filter
     qint64 toMs = 0;   // 0: no upper bound (inclusive bounds otherwise)
     std::vector<int> cameras;      // empty: every camera
     std::vector<EventKind> kinds;  // empty: every kind
-    QString search; // a part of a plate (folded by PlateKey) or of a text
+    QString plate; // a part of a plate, matched through its folded key (PlateKey); empty: any
+    QString text;  // a part of the event's text, case-insensitive; empty: any
 };
 
 // The last row of a page: the next page holds the rows older than it.
