@@ -234,12 +234,14 @@ void JournalDock::OnDoubleClicked(const QModelIndex& index)
         emit SignalOpenArchive(event.camera, event.timeMs);
 }
 
-void JournalDock::RememberTopRow()
+void JournalDock::RememberTopRow(const QModelIndex& parent, int first)
 {
-    // A table scrolled down keeps its rows in place when rows arrive above
+    // A table scrolled down keeps its rows in view when rows arrive above
     // them; one at the top shows the new rows.
-    m_topRow = m_table->verticalScrollBar()->value() > 0 ? QPersistentModelIndex(m_table->indexAt(QPoint(0, 0)))
-                                                         : QPersistentModelIndex();
+    const int topRow = m_table->rowAt(0);
+    m_topRow = QPersistentModelIndex();
+    if (!parent.isValid() && m_table->verticalScrollBar()->value() > 0 && topRow >= 0 && first <= topRow)
+        m_topRow = QPersistentModelIndex(m_model->index(topRow, 0));
 }
 
 void JournalDock::KeepTopRow()

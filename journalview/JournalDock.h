@@ -51,7 +51,7 @@ private:
     void Export();
     void OnExportDone(const QString& path, int rows, const QString& error);
     void OnDoubleClicked(const QModelIndex& index);
-    void RememberTopRow();
+    void RememberTopRow(const QModelIndex& parent, int first);
     void KeepTopRow();
     std::map<int, QString> CameraNames(const journal::Filter& filter) const;
 
