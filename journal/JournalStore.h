@@ -31,7 +31,13 @@ struct Filter
     qint64 toMs = 0;   // 0: no upper bound (inclusive bounds otherwise)
     std::vector<int> cameras;      // empty: every camera
     std::vector<EventKind> kinds;  // empty: every kind
-    QString search; // a part of a plate (folded by PlateKey) or of a text
+    // A part of a plate, matched through the folded key (PlateKey), so
+    // "a123" finds "А123ВС77"; found through an index. Empty, or nothing
+    // left after folding: no condition.
+    QString plate;
+    // A part of the event's text, case-insensitive (the rows are scanned).
+    // Empty: no condition.
+    QString text;
 };
 
 // The last row of a page: the next page holds the rows older than it.
