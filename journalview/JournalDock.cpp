@@ -5,6 +5,7 @@
 #include "wire/OrloLimits.h"
 
 #include <QDir>
+#include <QEvent>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -20,7 +21,7 @@ namespace journalview {
 namespace {
 
 // Room beside a cell's text (its margins and the grid line).
-constexpr int kCellPadding = 18;
+constexpr int kCellPadding = 12;
 
 // The widest of the texts in the table's font.
 int WidestText(const QFontMetrics& metrics, const QStringList& texts)
@@ -113,18 +114,55 @@ void JournalDock::SetUpTable()
     QHeaderView* header = m_table->horizontalHeader();
     header->setHighlightSections(false);
     header->setSectionResizeMode(QHeaderView::Interactive);
-    header->setStretchLastSection(true);
+    header->setStretchLastSection(false);
     QStringList kinds;
     for (int kind = journal::kFirstKind; kind <= journal::kLastKind; ++kind)
         kinds << journal::KindText(static_cast<journal::EventKind>(kind));
-    m_table->setColumnWidth(JournalModel::ColumnTime, WidestText(metrics, {QStringLiteral("00.00.0000 00:00:00")}));
-    m_table->setColumnWidth(JournalModel::ColumnServer, WidestText(metrics, {QStringLiteral("192.168.100.100:5001")}));
-    m_table->setColumnWidth(JournalModel::ColumnCamera, WidestText(metrics, {QStringLiteral("20 — Главный вход")}));
-    m_table->setColumnWidth(JournalModel::ColumnKind, WidestText(metrics, kinds));
-    m_table->setColumnWidth(JournalModel::ColumnText,
-                            WidestText(metrics, {QStringLiteral("Сработал датчик двери склада")}));
-    m_table->setColumnWidth(JournalModel::ColumnAcknowledged,
-                            WidestText(metrics, {QStringLiteral("Пост 2, 00.00 00:00:00")}));
+    const auto fixed = [&metrics](const QStringList& texts) {
+        const int width = WidestText(metrics, texts);
+        return ColumnFit{width, width};
+    };
+    const auto elastic = [&metrics](const QString& least, const QString& wanted) {
+        return ColumnFit{WidestText(metrics, {least}), WidestText(metrics, {wanted})};
+    };
+    m_columnFits.resize(JournalModel::kColumnCount);
+    m_columnFits[JournalModel::ColumnTime] = fixed({QStringLiteral("00.00.0000 00:00:00")});
+    m_columnFits[JournalModel::ColumnServer] =
+        elastic(QStringLiteral("192.168…"), QStringLiteral("192.168.100.100:5001"));
+    m_columnFits[JournalModel::ColumnCamera] =
+        elastic(QStringLiteral("20 — Холл"), QStringLiteral("20 — Главный вход"));
+    m_columnFits[JournalModel::ColumnKind] = fixed(kinds);
+    m_columnFits[JournalModel::ColumnText] =
+        elastic(QStringLiteral("Тревога дете…"), QStringLiteral("Тревога детектора движения"));
+    m_columnFits[JournalModel::ColumnAcknowledged] = fixed({QStringLiteral("Пост 2, 00.00 00:00:00")});
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fittingColumns)
+            m_columnsByHand = true;
+    });
+    m_table->viewport()->installEventFilter(this);
+    FitColumns();
+}
+
+void JournalDock::FitColumns()
+{
+    if (m_columnsByHand)
+        return;
+    // Spare room goes first to the camera's name, then to the text, then to
+    // the server's address; the text takes what remains.
+    const std::vector<int> widths = FitColumnWidths(
+        m_table->viewport()->width(), m_columnFits,
+        {JournalModel::ColumnCamera, JournalModel::ColumnText, JournalModel::ColumnServer}, JournalModel::ColumnText);
+    m_fittingColumns = true;
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        m_table->setColumnWidth(static_cast<int>(column), widths[column]);
+    m_fittingColumns = false;
+}
+
+bool JournalDock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void JournalDock::SetStoreProblem(const QString& problem)

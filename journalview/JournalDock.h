@@ -1,6 +1,7 @@
 #pragma once
 
 #include "journal/JournalReader.h"
+#include "journalview/ColumnWidths.h"
 #include "journalview/JournalFormat.h"
 
 #include <QDockWidget>
@@ -8,6 +9,7 @@
 #include <QSet>
 
 #include <map>
+#include <vector>
 
 class QLabel;
 class QPushButton;
@@ -35,6 +37,9 @@ public slots:
     // empty when it can.
     void SetStoreProblem(const QString& problem);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // The operator acknowledged this alarm; the program records it.
     void SignalAcknowledge(const journal::Event& event);
@@ -44,6 +49,7 @@ signals:
 private:
     QWidget* MakeButtons();
     void SetUpTable();
+    void FitColumns();
     void UpdateStateLine();
     void UpdateAcknowledgeButton();
     int SelectedRow() const;
@@ -70,6 +76,11 @@ private:
     QString m_exportFolder;
     // Alarms acknowledged here that the table does not show so yet.
     QSet<qint64> m_acknowledged;
+    // What each column needs; the widths follow the table's width until
+    // the operator sets one by hand.
+    std::vector<ColumnFit> m_columnFits;
+    bool m_fittingColumns = false;
+    bool m_columnsByHand = false;
     // The row at the top of a scrolled table while rows are inserted above.
     QPersistentModelIndex m_topRow;
 };

@@ -11,8 +11,8 @@
 #include <QLineEdit>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QTimer>
-#include <QToolButton>
 
 namespace journalview {
 
@@ -72,6 +72,8 @@ QWidget* JournalFilterBar::MakeTimeRange()
     for (QWidget* widget : {static_cast<QWidget*>(m_fromOn), static_cast<QWidget*>(m_from),
                             static_cast<QWidget*>(m_toOn), static_cast<QWidget*>(m_to)})
         layout->addWidget(widget);
+    // On a line of its own (a narrow bar) the range keeps to the left.
+    layout->addStretch(1);
     connect(m_fromOn, &QCheckBox::toggled, m_from, &QWidget::setEnabled);
     connect(m_toOn, &QCheckBox::toggled, m_to, &QWidget::setEnabled);
     for (QCheckBox* box : {m_fromOn, m_toOn})
@@ -95,10 +97,8 @@ QWidget* JournalFilterBar::MakeConditions()
     m_cameras->setMinimumWidth(m_cameras->fontMetrics().horizontalAdvance(QStringLiteral("1-8, 12, 20")) + 16);
     camerasLabel->setBuddy(m_cameras);
 
-    m_kindsButton = new QToolButton(group);
+    m_kindsButton = new QPushButton(group);
     m_kindsButton->setObjectName(QStringLiteral("journalKinds"));
-    m_kindsButton->setPopupMode(QToolButton::InstantPopup);
-    m_kindsButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
     m_kinds = new QMenu(m_kindsButton);
     for (int kind = journal::kFirstKind; kind <= journal::kLastKind; ++kind) {
         QAction* action = m_kinds->addAction(journal::KindText(static_cast<journal::EventKind>(kind)));

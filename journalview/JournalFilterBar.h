@@ -10,8 +10,8 @@ class QComboBox;
 class QDateTimeEdit;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTimer;
-class QToolButton;
 
 namespace journalview {
 
@@ -58,7 +58,7 @@ private:
     QCheckBox* m_toOn;
     QDateTimeEdit* m_to;
     QLineEdit* m_cameras;
-    QToolButton* m_kindsButton;
+    QPushButton* m_kindsButton;
     QMenu* m_kinds;
     QComboBox* m_searchIn;
     QLineEdit* m_search;

@@ -1,5 +1,7 @@
 #include "journalview/JournalModel.h"
 
+#include <QBrush>
+#include <QColor>
 #include <QTimer>
 
 #include <algorithm>
@@ -7,6 +9,9 @@
 namespace journalview {
 
 namespace {
+
+// The kind of an alarm nobody has acknowledged yet.
+const QColor kUnacknowledgedAlarm(176, 0, 0);
 
 // A refresh reads the loaded rows in pages of at most this many.
 constexpr int kLargestRefreshPage = 5000;
@@ -78,6 +83,8 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
                    ? QVariant()
                    : QVariant(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped()));
     }
+    if (role == Qt::ForegroundRole && index.column() == ColumnKind && IsAcknowledgeable(event))
+        return QBrush(kUnacknowledgedAlarm);
     if (role != Qt::DisplayRole)
         return QVariant();
     switch (index.column()) {

@@ -1,6 +1,7 @@
 #include "JournalFixture.h"
 #include "support/GuiTestSupport.h"
 
+#include "journalview/ColumnWidths.h"
 #include "journalview/JournalDock.h"
 #include "journalview/JournalModel.h"
 
@@ -13,11 +14,11 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
-#include <QToolButton>
 #include <QtTest>
 
 #include <cstdlib>
@@ -80,15 +81,27 @@ int RowAt(const JournalDock& dock, const QString& time)
 void TypeInto(QLineEdit* edit, const QString& text)
 {
     edit->clear();
-    QTest::keyClicks(edit, text);
+    // Key by key, as typed (Cyrillic too, which keyClicks cannot type).
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
-std::unique_ptr<JournalDock> MakeDock(const journal::StoreConfig& config, int width = 1000)
+// The dock as the program shows it: below the map in a main window.
+std::unique_ptr<QMainWindow> MakeWindow(const journal::StoreConfig& config, int width = 1000)
 {
-    auto dock = std::make_unique<JournalDock>(config, journal_test::CameraName);
-    dock->resize(width, 560);
-    dock->show();
-    return dock;
+    auto window = std::make_unique<QMainWindow>();
+    auto* map = new QWidget(window.get());
+    map->setMinimumHeight(60);
+    window->setCentralWidget(map);
+    window->addDockWidget(Qt::BottomDockWidgetArea, new JournalDock(config, journal_test::CameraName));
+    window->resize(width, 700);
+    window->show();
+    return window;
+}
+
+JournalDock* DockOf(const QMainWindow& window)
+{
+    return window.findChild<JournalDock*>();
 }
 
 } // namespace
@@ -116,13 +129,15 @@ private slots:
         const std::vector<journal::Event> morning = journal_test::Morning();
         QVERIFY(m_file->Insert(morning));
         QVERIFY(m_file->Acknowledge(morning[6], QStringLiteral("Пост 2"), At(8, 21, 0)));
-        m_dock = MakeDock(m_file->Config());
+        m_window = MakeWindow(m_file->Config());
+        m_dock = DockOf(*m_window);
         QTRY_COMPARE(Model(*m_dock)->rowCount(), int(morning.size()));
     }
 
     void cleanup()
     {
-        m_dock.reset();
+        m_window.reset();
+        m_dock = nullptr;
         m_file.reset();
     }
 
@@ -177,7 +192,7 @@ private slots:
         setTime("journalFromOn", "journalFrom", from);
         setTime("journalToOn", "journalTo", to);
         TypeInto(Field<QLineEdit>(dock, "journalCameras"), cameras);
-        for (QAction* action : Field<QToolButton>(dock, "journalKinds")->menu()->actions())
+        for (QAction* action : Field<QPushButton>(dock, "journalKinds")->menu()->actions())
             if (kinds.contains(action->data().toInt()))
                 action->trigger();
         auto* searchField = Field<QLineEdit>(dock, "journalSearch");
@@ -232,7 +247,8 @@ private slots:
             alarms.push_back(MakeEvent(EventKind::MotionBegins, At(9, 0, 0) + i * 10000, 1 + i % 8,
                                        QStringLiteral("Тревога детектора движения")));
         QVERIFY(file.Insert(alarms));
-        const std::unique_ptr<JournalDock> dock = MakeDock(file.Config());
+        const std::unique_ptr<QMainWindow> window = MakeWindow(file.Config());
+        JournalDock* dock = DockOf(*window);
         JournalModel& model = *Model(*dock);
         QTableView& table = *Table(*dock);
         QVERIFY(journal_test::LoadAll(model));
@@ -284,7 +300,7 @@ private slots:
         QFETCH(QString, time);
         QFETCH(bool, enabled);
         std::vector<journal::Event> emitted;
-        connect(m_dock.get(), &JournalDock::SignalAcknowledge, this,
+        connect(m_dock, &JournalDock::SignalAcknowledge, this,
                 [&emitted](const journal::Event& event) { emitted.push_back(event); });
         QPushButton* acknowledge = Button(*m_dock, QStringLiteral("Подтвердить"));
         QVERIFY(!acknowledge->isEnabled()); // nothing selected yet
@@ -317,7 +333,7 @@ private slots:
     {
         QFETCH(QString, time);
         QFETCH(int, camera);
-        QSignalSpy opened(m_dock.get(), &JournalDock::SignalOpenArchive);
+        QSignalSpy opened(m_dock, &JournalDock::SignalOpenArchive);
         QTableView* table = Table(*m_dock);
         QSignalSpy clicked(table, &QTableView::doubleClicked);
         const QRect cell = table->visualRect(Model(*m_dock)->index(RowAt(*m_dock, time), JournalModel::ColumnKind));
@@ -372,7 +388,8 @@ private slots:
     void NamesAJournalItCannotReach()
     {
         const journal::StoreConfig config = journal_test::UnreachableJournal();
-        const std::unique_ptr<JournalDock> dock = MakeDock(config);
+        const std::unique_ptr<QMainWindow> window = MakeWindow(config);
+        JournalDock* dock = DockOf(*window);
         QTRY_VERIFY_WITH_TIMEOUT(StateLine(*dock).startsWith(QStringLiteral("Журнал недоступен: ")), 15000);
         QVERIFY(StateLine(*dock).size() > QStringLiteral("Журнал недоступен: ").size());
         QVERIFY(!StateLine(*dock).contains(config.password));
@@ -389,6 +406,26 @@ private slots:
         m_dock->SetStoreProblem(QString());
         QCOMPARE(state->text(), QStringLiteral("Загружено строк: 14"));
         QVERIFY(state->styleSheet().isEmpty());
+    }
+
+    void SharesTheWidthAmongColumns_data()
+    {
+        QTest::addColumn<int>("available");
+        QTest::addColumn<QList<int>>("widths");
+        // Columns of (least, wanted): fixed, elastic, elastic, the rest;
+        // spare room to the third, then the fourth, then the second.
+        QTest::newRow("room for all") << 1000 << QList<int>{100, 150, 120, 630};
+        QTest::newRow("room for some") << 560 << QList<int>{100, 110, 120, 230};
+        QTest::newRow("too narrow") << 300 << QList<int>{100, 80, 50, 200};
+    }
+
+    void SharesTheWidthAmongColumns()
+    {
+        QFETCH(int, available);
+        QFETCH(QList<int>, widths);
+        const std::vector<journalview::ColumnFit> columns = {{100, 100}, {80, 150}, {50, 120}, {200, 230}};
+        const std::vector<int> fitted = journalview::FitColumnWidths(available, columns, {2, 3, 1}, 3);
+        QCOMPARE(QList<int>(fitted.begin(), fitted.end()), widths);
     }
 
     void LaysOutTheBarAndColumnsAtItsWidth_data()
@@ -414,7 +451,10 @@ private slots:
                                          QStringLiteral("Тревога детектора движения")));
         }
         QVERIFY(m_file->Insert(more));
-        m_dock->resize(width, 640);
+        QVERIFY(m_file->Acknowledge(more[22], QStringLiteral("Пост 2"), At(9, 56, 10)));
+        m_window->resize(width, 700);
+        m_window->resizeDocks({m_dock}, {620}, Qt::Vertical);
+        Model(*m_dock)->Refresh();
         QTRY_COMPARE(Model(*m_dock)->rowCount(), 14 + int(more.size()));
         QVERIFY(gui_test::RunPostedEvents());
 
@@ -433,24 +473,42 @@ private slots:
                 QVERIFY2(!place.intersects(other), qPrintable(fields[i]->objectName() + " " + fields[j]->objectName()));
             }
         }
-        // The time, camera and kind columns show their texts whole.
-        const QTableView& table = *Table(*m_dock);
+        // The columns of short texts show them whole.
+        QTableView& table = *Table(*m_dock);
         const JournalModel& model = *Model(*m_dock);
         for (int column :
-             {int(JournalModel::ColumnTime), int(JournalModel::ColumnCamera), int(JournalModel::ColumnKind)})
+             {int(JournalModel::ColumnTime), int(JournalModel::ColumnKind), int(JournalModel::ColumnAcknowledged)})
             for (int row = 0; row < model.rowCount(); ++row) {
                 const QString text = model.index(row, column).data().toString();
                 QVERIFY2(table.fontMetrics().horizontalAdvance(text) + 8 <= table.columnWidth(column),
                          qPrintable(text));
             }
 
+        // The whole row seen: no column beyond the table's right edge.
+        const int right = table.columnViewportPosition(JournalModel::ColumnAcknowledged) +
+                          table.columnWidth(JournalModel::ColumnAcknowledged);
+        QVERIFY2(width < 1000 || right <= table.viewport()->width(), qPrintable(QString::number(right)));
+
+        table.selectRow(RowAt(*m_dock, QStringLiteral("09:47:30")));
         QDir().mkpath(QStringLiteral(LOKTARA_SCREENS_DIR));
         QVERIFY(m_dock->grab().save(QStringLiteral(LOKTARA_SCREENS_DIR "/journal-dock-%1.png").arg(width)));
+
+        // A new filter reloads the rows, not the columns.
+        QList<int> widths;
+        for (int column = 0; column < model.columnCount(); ++column)
+            widths << table.columnWidth(column);
+        auto* cameras = Field<QLineEdit>(*m_dock, "journalCameras");
+        TypeInto(cameras, QStringLiteral("1-9"));
+        QTest::keyClick(cameras, Qt::Key_Return);
+        QTRY_VERIFY(model.AllLoaded());
+        for (int column = 0; column < model.columnCount(); ++column)
+            QCOMPARE(table.columnWidth(column), widths[column]);
     }
 
 private:
     std::unique_ptr<JournalFile> m_file;
-    std::unique_ptr<JournalDock> m_dock;
+    std::unique_ptr<QMainWindow> m_window;
+    JournalDock* m_dock = nullptr;
 };
 
 QTEST_MAIN(JournalDockTest)
