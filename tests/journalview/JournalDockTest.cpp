@@ -324,15 +324,17 @@ private slots:
     {
         QTest::addColumn<QString>("time");
         QTest::addColumn<int>("camera"); // 0: nothing to open
-        QTest::newRow("plate") << "08:10:00" << 7;
-        QTest::newRow("camera without a name") << "08:25:00" << 3;
-        QTest::newRow("server event") << "08:30:00" << 0;
+        QTest::addColumn<qint64>("timeMs");
+        QTest::newRow("plate") << "08:10:00" << 7 << At(8, 10, 0);
+        QTest::newRow("camera without a name, to the millisecond") << "08:25:00" << 3 << At(8, 25, 0) + 500;
+        QTest::newRow("server event") << "08:30:00" << 0 << qint64(0);
     }
 
     void DoubleClickOpensTheCamerasArchive()
     {
         QFETCH(QString, time);
         QFETCH(int, camera);
+        QFETCH(qint64, timeMs);
         QSignalSpy opened(m_dock, &JournalDock::SignalOpenArchive);
         QTableView* table = Table(*m_dock);
         QSignalSpy clicked(table, &QTableView::doubleClicked);
@@ -344,8 +346,7 @@ private slots:
         if (camera == 0)
             return;
         QCOMPARE(opened.first().at(0).toInt(), camera);
-        QCOMPARE(opened.first().at(1).toLongLong(), At(QTime::fromString(time).hour(), QTime::fromString(time).minute(),
-                                                       QTime::fromString(time).second()));
+        QCOMPARE(opened.first().at(1).toLongLong(), timeMs);
     }
 
     void ExportsTheFilteredRows()

@@ -62,7 +62,8 @@ std::vector<journal::Event> Morning()
         MakeEvent(EventKind::Plate, At(8, 12, 0), 7, QStringLiteral("Распознан номер"), QStringLiteral("В456ОР99")),
         MakeEvent(EventKind::Other, At(8, 15, 0), 9, QStringLiteral("Дверь склада открыта")),
         MakeEvent(EventKind::MotionBegins, At(8, 20, 0), 1, QStringLiteral("Тревога детектора движения")),
-        MakeEvent(EventKind::PicturesStop, At(8, 25, 0), 3, QStringLiteral("Нет видео с 08:24:57")),
+        // Half a second into the last second of a range ending at 08:25:00.
+        MakeEvent(EventKind::PicturesStop, At(8, 25, 0) + 500, 3, QStringLiteral("Нет видео с 08:24:57")),
         MakeEvent(EventKind::PicturesResume, At(8, 25, 30), 3, QString()),
         MakeEvent(EventKind::ServerDisconnected, At(8, 30, 0), 0, QStringLiteral("Сервер не отвечает"), QString(),
                   second),
