@@ -8,7 +8,8 @@ namespace journal {
 
 // What happened. The numbers are stored in the journal's databases: never
 // renumber, only add.
-enum class EventKind : int {
+enum class EventKind : int
+{
     MotionBegins = 1,       // a camera's motion detector raised an alarm
     MotionEnds = 2,         // and the alarm ended
     Plate = 3,              // a licence plate was recognised
@@ -42,10 +43,10 @@ struct Event
     QString server;    // "host:port" as the settings name the server
     int camera = 0;    // camera number (1-based); 0 for a server's own events
     EventKind kind = EventKind::Other;
-    QString text;      // the event's text as data (never markup)
-    QString plate;     // the recognised plate as the server sent it
-    QString station;   // the station that recorded it
-    QString ackBy;     // the station that acknowledged it; empty when not
+    QString text;    // the event's text as data (never markup)
+    QString plate;   // the recognised plate as the server sent it
+    QString station; // the station that recorded it
+    QString ackBy;   // the station that acknowledged it; empty when not
     qint64 ackAtMs = 0;
     // For an event read back from a server's protocol: its item number
     // there (the journal remembers how far each server's protocol was
@@ -63,5 +64,8 @@ QString PlateKey(const QString& text);
 // OLE dates (days since 1899-12-30, no time zone) and journal times.
 qint64 OleDateToMs(double oleDate);
 double MsToOleDate(qint64 ms);
+
+// The station's clock now as a journal time (local time taken as it stands).
+qint64 NowMs();
 
 } // namespace journal

@@ -18,7 +18,8 @@ using EventList = std::vector<Event>;
 
 // The journal window's queries, run on a thread of its own so that a slow or
 // unreachable database never holds up the GUI. Requests are queued; each
-// answer comes back as a signal on the thread that made the reader.
+// answer comes back as a signal on the thread that made the reader. The
+// store opens at the first request and again after a failure.
 class Reader : public QObject
 {
     Q_OBJECT
@@ -31,7 +32,9 @@ public:
     void RequestPage(int request, const Filter& filter, const std::optional<PageCursor>& after, int limit);
     // Writes every row matching the filter to a CSV file (UTF-8 with a
     // byte-order mark; time, server, camera number, camera name, kind,
-    // text, plate, acknowledged by, acknowledged at); ExportDone answers.
+    // text, plate, acknowledged by, acknowledged at), newest first, read
+    // page by page; the file appears whole or not at all. ExportDone
+    // answers (rows -1 on failure).
     void RequestExport(const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames);
 
 signals:
@@ -45,8 +48,9 @@ private:
 };
 
 // One CSV line's fields quoted as spreadsheet programs read them: a field
-// with a comma, quote, line break or a leading = + - @ is quoted, quotes
-// doubled, and a leading formula sign made harmless with an apostrophe.
+// with a comma, quote, line break or a leading = + - @ (or tab, carriage
+// return) is quoted, quotes doubled, and a leading formula sign made
+// harmless with an apostrophe.
 QString CsvField(const QString& value);
 
 } // namespace journal

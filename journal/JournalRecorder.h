@@ -4,6 +4,7 @@
 
 #include <QString>
 
+#include <chrono>
 #include <functional>
 #include <memory>
 
@@ -28,8 +29,8 @@ public:
 
     Recorder(StoreConfig config, QString station, int retentionDays, StatusHandler status = {},
              int queueLimit = kDefaultQueueLimit);
-    // Writes what is queued when the store is reachable (waiting at most a
-    // couple of seconds) and ends the thread.
+    // Writes what is queued when the store is reachable (for about two
+    // seconds at most, beyond a statement under way) and ends the thread.
     ~Recorder();
     Recorder(const Recorder&) = delete;
     Recorder& operator=(const Recorder&) = delete;
@@ -51,6 +52,10 @@ public:
     QString Station() const;
     // Events dropped because the queue was full, since the start.
     qint64 Dropped() const;
+
+    // How long to wait before trying an unreachable store again (default
+    // 5 s); also applies to a wait under way.
+    void SetRetryInterval(std::chrono::milliseconds interval);
 
 private:
     struct Impl;

@@ -5,6 +5,7 @@
 #include <QString>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -14,7 +15,11 @@ namespace journal {
 // Where the journal is kept.
 struct StoreConfig
 {
-    enum class Kind { Sqlite, Postgresql };
+    enum class Kind
+    {
+        Sqlite,
+        Postgresql
+    };
     Kind kind = Kind::Sqlite;
     QString sqlitePath; // journal.sqlite in the data folder
     QString host;       // PostgreSQL
@@ -27,11 +32,17 @@ struct StoreConfig
 // Which rows the journal window shows.
 struct Filter
 {
-    qint64 fromMs = 0; // 0: no lower bound
-    qint64 toMs = 0;   // 0: no upper bound (inclusive bounds otherwise)
-    std::vector<int> cameras;      // empty: every camera
-    std::vector<EventKind> kinds;  // empty: every kind
-    QString search; // a part of a plate (folded by PlateKey) or of a text
+    qint64 fromMs = 0;            // 0: no lower bound
+    qint64 toMs = 0;              // 0: no upper bound (inclusive bounds otherwise)
+    std::vector<int> cameras;     // empty: every camera
+    std::vector<EventKind> kinds; // empty: every kind
+    // A part of a plate, matched through the folded key (PlateKey), so
+    // "a123" finds "А123ВС77"; found through an index. Empty, or nothing
+    // left after folding: no condition.
+    QString plate;
+    // A part of the event's text, case-insensitive (the rows are scanned).
+    // Empty: no condition.
+    QString text;
 };
 
 // The last row of a page: the next page holds the rows older than it.
@@ -41,8 +52,9 @@ struct PageCursor
     qint64 id = 0;
 };
 
-// One connection to the journal's database, used from one thread at a
-// time. Every statement binds its values; none is pasted into SQL.
+// One connection to the journal's database, opened, used and closed on one
+// thread (Qt SQL's rule). Every statement binds its values; none is pasted
+// into SQL.
 class Store
 {
 public:
@@ -68,13 +80,16 @@ public:
     // Stores a batch in one transaction. An event already in the journal
     // (same server, time, camera, kind, text and plate; observed kinds within
     // a few seconds) is not stored again, whichever station stored it.
-    // The number of new rows, or -1 with *error.
+    // Texts longer than 1024 characters and plates longer than 64 are cut,
+    // zero characters left out. When the database works but rejects the
+    // batch, each event is tried alone and those it rejects are left out
+    // (with a warning). The number of new rows, or -1 with *error when the
+    // database cannot be reached.
     int Insert(const std::vector<Event>& batch, QString* error);
 
     // The newest rows matching the filter, older than `after` when given;
     // at most `limit`.
-    std::vector<Event> Page(const Filter& filter, const std::optional<PageCursor>& after, int limit,
-                            QString* error);
+    std::vector<Event> Page(const Filter& filter, const std::optional<PageCursor>& after, int limit, QString* error);
     // Every row matching the filter, newest first, handed over page by page
     // (for the export); false with *error on failure.
     bool ForEach(const Filter& filter, const std::function<void(const Event&)>& row, QString* error);
@@ -89,6 +104,8 @@ public:
 
     // The highest protocol item read back from a server, or -1.
     qint64 ProtocolBookmark(const QString& server, QString* error);
+    // Every server's highest protocol item; false with *error on failure.
+    bool ProtocolBookmarks(std::map<QString, qint64>* bookmarks, QString* error);
 
 private:
     struct Impl;

@@ -1,0 +1,99 @@
+#include "journal/JournalEvent.h"
+
+#include "utils/OleTime.h"
+
+#include <QDateTime>
+#include <QVector>
+
+namespace journal {
+
+QString KindText(EventKind kind)
+{
+    switch (kind) {
+    case EventKind::MotionBegins: return QStringLiteral("Тревога");
+    case EventKind::MotionEnds: return QStringLiteral("Конец тревоги");
+    case EventKind::Plate: return QStringLiteral("Номер");
+    case EventKind::Other: return QStringLiteral("Событие");
+    case EventKind::ServerConnected: return QStringLiteral("Сервер подключен");
+    case EventKind::ServerDisconnected: return QStringLiteral("Сервер отключен");
+    case EventKind::LoginRefused: return QStringLiteral("Неверный пароль");
+    case EventKind::PicturesStop: return QStringLiteral("Нет видео");
+    case EventKind::PicturesResume: return QStringLiteral("Видео возобновлено");
+    }
+    return QStringLiteral("Событие");
+}
+
+bool IsObservedKind(EventKind kind)
+{
+    switch (kind) {
+    case EventKind::MotionBegins:
+    case EventKind::MotionEnds:
+    case EventKind::ServerConnected:
+    case EventKind::ServerDisconnected:
+    case EventKind::LoginRefused:
+    case EventKind::PicturesStop:
+    case EventKind::PicturesResume: return true;
+    case EventKind::Plate:
+    case EventKind::Other: return false;
+    }
+    return false;
+}
+
+namespace {
+
+// The Cyrillic capitals drawn like Latin ones, and those Latin capitals.
+constexpr char16_t kCyrillicLookAlikes[] = u"АВЕКМНОРСТУХ";
+constexpr char kLatinLookAlikes[] = "ABEKMHOPCTYX";
+
+uint FoldPlateLetter(uint upper)
+{
+    for (int i = 0; kCyrillicLookAlikes[i] != 0; ++i) {
+        if (upper == kCyrillicLookAlikes[i])
+            return static_cast<uint>(kLatinLookAlikes[i]);
+    }
+    return upper;
+}
+
+void AppendCodePoint(QString& text, uint c)
+{
+    if (QChar::requiresSurrogates(c)) {
+        text.append(QChar(QChar::highSurrogate(c)));
+        text.append(QChar(QChar::lowSurrogate(c)));
+    } else {
+        text.append(QChar(static_cast<char16_t>(c)));
+    }
+}
+
+} // namespace
+
+QString PlateKey(const QString& text)
+{
+    QString key;
+    key.reserve(text.size());
+    const QVector<uint> codePoints = text.toUcs4();
+    for (const uint c : codePoints) {
+        if (QChar::isLetter(c))
+            AppendCodePoint(key, FoldPlateLetter(QChar::toUpper(c)));
+        else if (QChar::isDigit(c))
+            AppendCodePoint(key, c);
+    }
+    return key;
+}
+
+qint64 OleDateToMs(double oleDate)
+{
+    return utils::OleToMsSince1970(oleDate);
+}
+
+double MsToOleDate(qint64 ms)
+{
+    return utils::MsSince1970ToOle(ms);
+}
+
+qint64 NowMs()
+{
+    const QDateTime now = QDateTime::currentDateTime();
+    return now.toMSecsSinceEpoch() + static_cast<qint64>(now.offsetFromUtc()) * 1000;
+}
+
+} // namespace journal

@@ -1,0 +1,7 @@
+#include "journal/JournalLog.h"
+
+namespace journal {
+
+Q_LOGGING_CATEGORY(lcJournal, "loktara.journal")
+
+} // namespace journal

@@ -1,0 +1,295 @@
+#include "journalview/JournalDock.h"
+
+#include "journalview/JournalFilterBar.h"
+#include "journalview/JournalModel.h"
+#include "wire/OrloLimits.h"
+
+#include <QDir>
+#include <QEvent>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QVBoxLayout>
+
+namespace journalview {
+
+namespace {
+
+// Room beside a cell's text (its margins and the grid line).
+constexpr int kCellPadding = 12;
+
+// The widest of the texts in the table's font.
+int WidestText(const QFontMetrics& metrics, const QStringList& texts)
+{
+    int widest = 0;
+    for (const QString& text : texts)
+        widest = std::max(widest, metrics.horizontalAdvance(text));
+    return widest + kCellPadding;
+}
+
+} // namespace
+
+JournalDock::JournalDock(journal::StoreConfig config, CameraNamer cameraNames, QWidget* parent)
+    : QDockWidget(QStringLiteral("Журнал событий"), parent), m_cameraNames(std::move(cameraNames)),
+      m_reader(new journal::Reader(std::move(config), this)), m_model(new JournalModel(m_reader, m_cameraNames, this))
+{
+    setObjectName(QStringLiteral("JournalDock"));
+
+    auto* body = new QWidget(this);
+    auto* layout = new QVBoxLayout(body);
+    m_state = new QLabel(body);
+    m_state->setObjectName(QStringLiteral("journalState"));
+    // The state may carry a database's or a file's words: never markup.
+    m_state->setTextFormat(Qt::PlainText);
+    m_state->setWordWrap(true);
+    m_state->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_filterBar = new JournalFilterBar(body);
+    m_table = new QTableView(body);
+    layout->addWidget(m_state);
+    layout->addWidget(m_filterBar);
+    layout->addWidget(m_table, 1);
+    layout->addWidget(MakeButtons());
+    setWidget(body);
+    SetUpTable();
+
+    connect(m_filterBar, &JournalFilterBar::FilterChanged, m_model, &JournalModel::SetFilter);
+    connect(m_model, &JournalModel::ProblemChanged, this, &JournalDock::UpdateStateLine);
+    connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
+        m_exportResult.clear();
+        UpdateStateLine();
+        UpdateAcknowledgeButton();
+    });
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &JournalDock::RememberTopRow);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &JournalDock::KeepTopRow);
+    connect(m_model, &QAbstractItemModel::rowsRemoved, this, &JournalDock::UpdateStateLine);
+    connect(m_model, &QAbstractItemModel::dataChanged, this, &JournalDock::UpdateAcknowledgeButton);
+    connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &JournalDock::UpdateAcknowledgeButton);
+    connect(m_table, &QTableView::doubleClicked, this, &JournalDock::OnDoubleClicked);
+    connect(m_reader, &journal::Reader::ExportDone, this, &JournalDock::OnExportDone);
+    UpdateStateLine();
+    UpdateAcknowledgeButton();
+}
+
+JournalDock::~JournalDock() = default;
+
+QWidget* JournalDock::MakeButtons()
+{
+    auto* row = new QWidget(this);
+    auto* layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_acknowledge = new QPushButton(QStringLiteral("Подтвердить"), row);
+    m_acknowledge->setToolTip(QStringLiteral("Подтвердить выбранную тревогу"));
+    m_export = new QPushButton(QStringLiteral("Экспорт в CSV"), row);
+    m_export->setToolTip(QStringLiteral("Сохранить строки, отобранные фильтром, в файл CSV"));
+    layout->addWidget(m_acknowledge);
+    layout->addStretch(1);
+    layout->addWidget(m_export);
+    connect(m_acknowledge, &QPushButton::clicked, this, &JournalDock::Acknowledge);
+    connect(m_export, &QPushButton::clicked, this, &JournalDock::Export);
+    return row;
+}
+
+void JournalDock::SetUpTable()
+{
+    m_table->setModel(m_model);
+    m_table->setSelectionBehavior(QAbstractItemView::SelectRows);
+    m_table->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_table->setAlternatingRowColors(true);
+    m_table->setWordWrap(false);
+    m_table->setTextElideMode(Qt::ElideRight);
+    m_table->verticalHeader()->hide();
+    // One line a row, all alike: the view lays out any number of rows at
+    // once.
+    const QFontMetrics metrics = m_table->fontMetrics();
+    m_table->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    m_table->verticalHeader()->setDefaultSectionSize(metrics.height() + 8);
+
+    QHeaderView* header = m_table->horizontalHeader();
+    header->setHighlightSections(false);
+    header->setSectionResizeMode(QHeaderView::Interactive);
+    header->setStretchLastSection(false);
+    QStringList kinds;
+    for (int kind = journal::kFirstKind; kind <= journal::kLastKind; ++kind)
+        kinds << journal::KindText(static_cast<journal::EventKind>(kind));
+    const auto fixed = [&metrics](const QStringList& texts) {
+        const int width = WidestText(metrics, texts);
+        return ColumnFit{width, width};
+    };
+    const auto elastic = [&metrics](const QString& least, const QString& wanted) {
+        return ColumnFit{WidestText(metrics, {least}), WidestText(metrics, {wanted})};
+    };
+    m_columnFits.resize(JournalModel::kColumnCount);
+    m_columnFits[JournalModel::ColumnTime] = fixed({QStringLiteral("00.00.0000 00:00:00")});
+    m_columnFits[JournalModel::ColumnServer] =
+        elastic(QStringLiteral("192.168…"), QStringLiteral("192.168.100.100:5001"));
+    m_columnFits[JournalModel::ColumnCamera] =
+        elastic(QStringLiteral("20 — Холл"), QStringLiteral("20 — Главный вход"));
+    m_columnFits[JournalModel::ColumnKind] = fixed(kinds);
+    m_columnFits[JournalModel::ColumnText] =
+        elastic(QStringLiteral("Тревога дете…"), QStringLiteral("Тревога детектора движения"));
+    m_columnFits[JournalModel::ColumnAcknowledged] = fixed({QStringLiteral("Пост 2, 00.00 00:00:00")});
+    connect(header, &QHeaderView::sectionResized, this, [this] {
+        if (!m_fittingColumns)
+            m_columnsByHand = true;
+    });
+    m_table->viewport()->installEventFilter(this);
+    FitColumns();
+}
+
+void JournalDock::FitColumns()
+{
+    if (m_columnsByHand)
+        return;
+    // Spare room goes first to the camera's name, then to the text, then to
+    // the server's address; the text takes what remains.
+    const std::vector<int> widths = FitColumnWidths(
+        m_table->viewport()->width(), m_columnFits,
+        {JournalModel::ColumnCamera, JournalModel::ColumnText, JournalModel::ColumnServer}, JournalModel::ColumnText);
+    m_fittingColumns = true;
+    for (std::size_t column = 0; column < widths.size(); ++column)
+        m_table->setColumnWidth(static_cast<int>(column), widths[column]);
+    m_fittingColumns = false;
+}
+
+bool JournalDock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_table->viewport() && event->type() == QEvent::Resize)
+        FitColumns();
+    return QDockWidget::eventFilter(watched, event);
+}
+
+void JournalDock::SetStoreProblem(const QString& problem)
+{
+    m_storeProblem = problem;
+    UpdateStateLine();
+}
+
+void JournalDock::UpdateStateLine()
+{
+    const QString problem = !m_storeProblem.isEmpty() ? m_storeProblem : m_model->Problem();
+    const bool bad = !problem.isEmpty() || (m_exportFailed && !m_exportResult.isEmpty());
+    if (!problem.isEmpty())
+        m_state->setText(QStringLiteral("Журнал недоступен: %1").arg(problem));
+    else if (!m_exportResult.isEmpty())
+        m_state->setText(m_exportResult);
+    else
+        m_state->setText(QStringLiteral("Загружено строк: %1").arg(m_model->rowCount()));
+    m_state->setStyleSheet(bad ? QStringLiteral("QLabel { color: #c00000; }") : QString());
+}
+
+int JournalDock::SelectedRow() const
+{
+    const QModelIndexList rows = m_table->selectionModel()->selectedRows();
+    return rows.isEmpty() ? -1 : rows.first().row();
+}
+
+void JournalDock::UpdateAcknowledgeButton()
+{
+    const int row = SelectedRow();
+    bool enabled = false;
+    if (row >= 0) {
+        const journal::Event& event = m_model->EventAt(row);
+        if (!event.ackBy.isEmpty())
+            m_acknowledged.remove(event.id);
+        enabled = IsAcknowledgeable(event) && !m_acknowledged.contains(event.id);
+    }
+    m_acknowledge->setEnabled(enabled);
+}
+
+void JournalDock::Acknowledge()
+{
+    const int row = SelectedRow();
+    if (row < 0 || !IsAcknowledgeable(m_model->EventAt(row)))
+        return;
+    const journal::Event event = m_model->EventAt(row);
+    // Until the table shows the acknowledgement (at its next refresh), the
+    // button stays off for this alarm.
+    m_acknowledged.insert(event.id);
+    UpdateAcknowledgeButton();
+    emit SignalAcknowledge(event);
+}
+
+void JournalDock::Export()
+{
+    m_filterBar->ApplyNow();
+    const QString folder = m_exportFolder.isEmpty() ? QDir::homePath() : m_exportFolder;
+    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в CSV"),
+                                                QDir(folder).filePath(QStringLiteral("журнал.csv")),
+                                                QStringLiteral("CSV (*.csv)"));
+    if (path.isEmpty())
+        return;
+    if (QFileInfo(path).suffix().isEmpty())
+        path += QStringLiteral(".csv");
+    m_exportFolder = QFileInfo(path).absolutePath();
+    m_export->setEnabled(false);
+    const journal::Filter& filter = m_model->CurrentFilter();
+    m_reader->RequestExport(path, filter, CameraNames(filter));
+}
+
+std::map<int, QString> JournalDock::CameraNames(const journal::Filter& filter) const
+{
+    std::map<int, QString> names;
+    if (!m_cameraNames)
+        return names;
+    const auto add = [&](int camera) {
+        const QString name = m_cameraNames(camera);
+        if (!name.isEmpty())
+            names.emplace(camera, name);
+    };
+    if (!filter.cameras.empty()) {
+        for (int camera : filter.cameras)
+            add(camera);
+        return names;
+    }
+    for (int camera = 1; camera <= orlo_limits::kCameraIndices; ++camera)
+        add(camera);
+    return names;
+}
+
+void JournalDock::OnExportDone(const QString& path, int rows, const QString& error)
+{
+    m_export->setEnabled(true);
+    m_exportFailed = !error.isEmpty();
+    m_exportResult =
+        m_exportFailed ? QStringLiteral("Не удалось экспортировать: %1").arg(error)
+                       : QStringLiteral("Экспортировано строк: %1 — %2").arg(rows).arg(QDir::toNativeSeparators(path));
+    UpdateStateLine();
+}
+
+void JournalDock::OnDoubleClicked(const QModelIndex& index)
+{
+    if (!index.isValid())
+        return;
+    const journal::Event& event = m_model->EventAt(index.row());
+    if (event.camera > 0)
+        emit SignalOpenArchive(event.camera, event.timeMs);
+}
+
+void JournalDock::RememberTopRow(const QModelIndex& parent, int first)
+{
+    // A table scrolled down keeps its rows in view when rows arrive above
+    // them; one at the top shows the new rows.
+    const int topRow = m_table->rowAt(0);
+    m_topRow = QPersistentModelIndex();
+    if (!parent.isValid() && m_table->verticalScrollBar()->value() > 0 && topRow >= 0 && first <= topRow)
+        m_topRow = QPersistentModelIndex(m_model->index(topRow, 0));
+}
+
+void JournalDock::KeepTopRow()
+{
+    if (m_topRow.isValid()) {
+        m_table->doItemsLayout();
+        m_table->scrollTo(m_topRow, QAbstractItemView::PositionAtTop);
+    }
+    m_topRow = QPersistentModelIndex();
+    UpdateStateLine();
+}
+
+} // namespace journalview

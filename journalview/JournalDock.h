@@ -1,0 +1,88 @@
+#pragma once
+
+#include "journal/JournalReader.h"
+#include "journalview/ColumnWidths.h"
+#include "journalview/JournalFormat.h"
+
+#include <QDockWidget>
+#include <QPersistentModelIndex>
+#include <QSet>
+
+#include <map>
+#include <vector>
+
+class QLabel;
+class QPushButton;
+class QTableView;
+
+namespace journalview {
+
+class JournalFilterBar;
+class JournalModel;
+
+// The journal window, a dock of the main window: a line with the journal's
+// state, the filter bar, the table of events (newest first, loaded as it is
+// scrolled) and the buttons "Подтвердить" and "Экспорт в CSV". Its queries
+// run on a reader of its own, so a slow database never holds up the window.
+class JournalDock : public QDockWidget
+{
+    Q_OBJECT
+
+public:
+    JournalDock(journal::StoreConfig config, CameraNamer cameraNames, QWidget* parent = nullptr);
+    ~JournalDock() override;
+
+public slots:
+    // The recorder's view of the store: why it cannot write the journal, or
+    // empty when it can.
+    void SetStoreProblem(const QString& problem);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+signals:
+    // The operator acknowledged this alarm; the program records it.
+    void SignalAcknowledge(const journal::Event& event);
+    // A row of a camera was double-clicked: its archive at the event's time.
+    void SignalOpenArchive(int camera, qint64 timeMs);
+
+private:
+    QWidget* MakeButtons();
+    void SetUpTable();
+    void FitColumns();
+    void UpdateStateLine();
+    void UpdateAcknowledgeButton();
+    int SelectedRow() const;
+    void Acknowledge();
+    void Export();
+    void OnExportDone(const QString& path, int rows, const QString& error);
+    void OnDoubleClicked(const QModelIndex& index);
+    void RememberTopRow(const QModelIndex& parent, int first);
+    void KeepTopRow();
+    std::map<int, QString> CameraNames(const journal::Filter& filter) const;
+
+    CameraNamer m_cameraNames;
+    journal::Reader* m_reader;
+    JournalModel* m_model;
+    QLabel* m_state;
+    JournalFilterBar* m_filterBar;
+    QTableView* m_table;
+    QPushButton* m_acknowledge;
+    QPushButton* m_export;
+
+    QString m_storeProblem;
+    QString m_exportResult;
+    bool m_exportFailed = false;
+    QString m_exportFolder;
+    // Alarms acknowledged here that the table does not show so yet.
+    QSet<qint64> m_acknowledged;
+    // What each column needs; the widths follow the table's width until
+    // the operator sets one by hand.
+    std::vector<ColumnFit> m_columnFits;
+    bool m_fittingColumns = false;
+    bool m_columnsByHand = false;
+    // The row at the top of a scrolled table while rows are inserted above.
+    QPersistentModelIndex m_topRow;
+};
+
+} // namespace journalview
