@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QSqlQuery>
 
+#include <algorithm>
+
 namespace journal {
 
 using namespace detail;
@@ -338,6 +340,9 @@ int Store::DeleteOlderThan(qint64 cutoffMs, int batch, QString* error)
             SetError(error, OperatorError(failure));
             return fail();
         }
+        // Another station may be deleting the same rows: only those this
+        // one deleted are counted.
+        int deletedHere = 0;
         for (const auto& [id, key] : rows) {
             for (const QString& suffix : KeySuffixes(key)) {
                 if (!RunPrepared(deleteKey, {suffix, id}, error, &failure))
@@ -345,10 +350,11 @@ int Store::DeleteOlderThan(qint64 cutoffMs, int batch, QString* error)
             }
             if (!RunPrepared(deleteEvent, {id}, error, &failure))
                 return fail();
+            deletedHere += std::max(0, deleteEvent.numRowsAffected());
         }
         if (!Commit(db, error, &failure))
             return fail();
-        deleted += static_cast<int>(rows.size());
+        deleted += deletedHere;
         if (static_cast<int>(rows.size()) < batch)
             return deleted;
     }

@@ -77,8 +77,11 @@ SchemaResult EnsureSchema(QSqlDatabase& db, Backend backend, int currentVersion,
         return SchemaResult::Failed;
     QSqlQuery query(db);
     bool ok = true;
-    if (backend == Backend::Postgresql)
-        ok = Run(query, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kSchemaLockKey}, error, failure);
+    if (backend == Backend::Postgresql) {
+        ok = Run(query, QStringLiteral("SELECT pg_advisory_xact_lock(?)"), {kSchemaLockKey}, error, failure) &&
+             // No notice that another station made the table first.
+             Run(query, QStringLiteral("SET LOCAL client_min_messages = warning"), {}, error, failure);
+    }
     ok = ok &&
          Run(query, QStringLiteral("CREATE TABLE IF NOT EXISTS meta (name TEXT PRIMARY KEY, value BIGINT NOT NULL)"),
              {}, error, failure);

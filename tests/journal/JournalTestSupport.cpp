@@ -53,6 +53,21 @@ TestJournal::TestJournal(Backend backend)
         ADD_FAILURE() << "no database: " << error.toStdString();
 }
 
+bool TestJournal::Ready() const
+{
+    return m_ready;
+}
+
+journal::StoreConfig TestJournal::Config() const
+{
+    return m_config;
+}
+
+QString TestJournal::Folder() const
+{
+    return m_folder.Path();
+}
+
 std::unique_ptr<journal::Store> TestJournal::OpenStore()
 {
     if (!m_ready)

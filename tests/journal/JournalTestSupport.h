@@ -38,9 +38,9 @@ public:
     // cluster cannot be had.
     explicit TestJournal(Backend backend);
 
-    bool Ready() const { return m_ready; }
-    journal::StoreConfig Config() const { return m_config; }
-    QString Folder() const { return m_folder.Path(); }
+    bool Ready() const;
+    journal::StoreConfig Config() const;
+    QString Folder() const;
 
     // A store on the journal, opened; null (and the test failed) when it
     // does not open.

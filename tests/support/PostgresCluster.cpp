@@ -64,7 +64,7 @@ QString NextConnectionName()
 class AdminConnection
 {
 public:
-    AdminConnection(const PostgresCluster& cluster) : m_name(NextConnectionName())
+    explicit AdminConnection(const PostgresCluster& cluster) : m_name(NextConnectionName())
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), m_name);
         db.setHostName(cluster.Host());
@@ -138,6 +138,31 @@ PostgresCluster::PostgresCluster() = default;
 PostgresCluster::~PostgresCluster()
 {
     Stop();
+}
+
+bool PostgresCluster::IsRunning() const
+{
+    return m_running;
+}
+
+QString PostgresCluster::Host() const
+{
+    return QStringLiteral("127.0.0.1");
+}
+
+int PostgresCluster::Port() const
+{
+    return m_port;
+}
+
+QString PostgresCluster::User() const
+{
+    return kOwner;
+}
+
+QString PostgresCluster::Password() const
+{
+    return m_password;
 }
 
 QString PostgresCluster::FindBinDir()

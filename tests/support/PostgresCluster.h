@@ -30,12 +30,12 @@ public:
     bool Init(QString* error);
     bool Start(QString* error);
     bool Stop(QString* error = nullptr);
-    bool IsRunning() const { return m_running; }
+    bool IsRunning() const;
 
-    QString Host() const { return QStringLiteral("127.0.0.1"); }
-    int Port() const { return m_port; }
-    QString User() const { return QStringLiteral("postgres"); }
-    QString Password() const { return m_password; }
+    QString Host() const;
+    int Port() const;
+    QString User() const;
+    QString Password() const;
 
     // A new empty database of the superuser; its name, empty on failure.
     QString CreateDatabase(QString* error);
