@@ -127,10 +127,10 @@ void DialogCameraView::ShowServerInfo(const QString& info)
     });
 }
 
-void DialogCameraView::ShowBottomText(const QString& text, uint durationMs)
+void DialogCameraView::ShowBottomText(const QString& text, uint durationMs, bool alert)
 {
-    InGuiThread([this, text, durationMs] {
-        m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / utils::kMsPerDay);
+    InGuiThread([this, text, durationMs, alert] {
+        m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / utils::kMsPerDay, alert);
     });
 }
 

@@ -51,8 +51,8 @@ public:
     void ShowLiveCurrent(double current);
     // The camera's server, in the title after the camera's number.
     void ShowServerInfo(const QString& info);
-    // A text on the bottom line for that long.
-    void ShowBottomText(const QString& text, uint durationMs);
+    // A text on the bottom line for that long; an alert in red.
+    void ShowBottomText(const QString& text, uint durationMs, bool alert = false);
     // What the video area says until the first picture comes. A fault
     // (something wrong, not a picture on its way) is also said on a stale
     // picture.

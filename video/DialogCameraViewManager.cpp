@@ -6,6 +6,7 @@
 #include "video/CameraTelemetry.h"
 #include "video/DesktopWindows.h"
 #include "video/DialogCameraView.h"
+#include "video/WidgetCamWindow.h"
 
 #include <QEvent>
 
@@ -302,16 +303,39 @@ int DialogCameraViewManager::SetCameraServerInfo(int camera, const ServerEntry& 
     return 0;
 }
 
-void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, int durationMs)
+void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, int durationMs, bool alert)
 {
     if (text.isEmpty() || durationMs == 0)
         return;
-    WithWindow(camera, [&](const WindowRecord& r) { r.window->ShowBottomText(text, static_cast<uint>(durationMs)); });
+    WithWindow(camera,
+               [&](const WindowRecord& r) { r.window->ShowBottomText(text, static_cast<uint>(durationMs), alert); });
 }
 
 void DialogCameraViewManager::ShowNoPictureText(int camera, const QString& text, bool fault)
 {
     WithWindow(camera, [&](const WindowRecord& r) { r.window->ShowNoPictureText(text, fault); });
+}
+
+std::vector<PictureFlow> DialogCameraViewManager::LivePictureFlows() const
+{
+    std::vector<std::shared_ptr<DialogCameraView>> windows;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const WindowRecord& r : m_records)
+            windows.push_back(r.window);
+    }
+    std::vector<PictureFlow> flows;
+    for (const std::shared_ptr<DialogCameraView>& window : windows) {
+        const WidgetCamWindow* video = window->Video();
+        if (window->State() != ArchiveLive || !video->HasPicture())
+            continue;
+        PictureFlow flow;
+        flow.camera = window->Camera();
+        flow.stale = video->PictureStale();
+        flow.lastPictureTime = video->LastPictureTime();
+        flows.push_back(flow);
+    }
+    return flows;
 }
 
 void DialogCameraViewManager::HideShowAll()

@@ -24,6 +24,17 @@ namespace utils {
 class ThreadPool;
 }
 
+// Whether a live window's pictures still come: what the program records
+// when a camera stops or resumes sending them.
+struct PictureFlow
+{
+    int camera = 0;
+    // The last picture is WidgetCamWindow::kStaleMs old or older.
+    bool stale = false;
+    // The last picture's own time (an OLE date), else when it came.
+    double lastPictureTime = 0;
+};
+
 // The owner of all camera windows: opens, arranges, hides and closes them
 // (at most one per camera), subscribes their cameras at the server link,
 // hands every frame to its window and tells the windows what they show.
@@ -66,10 +77,15 @@ public:
     std::vector<int> OpenCameras();
     std::vector<int> CamerasWithoutInfo();
     std::vector<std::pair<int, ServerEntry>> OpenWindowServers();
-    void ShowBottomText(int camera, const QString& text, int durationMs);
+    // A text on the bottom line of the camera's window for that long; an
+    // alert (a plate of the watch list) is painted in red.
+    void ShowBottomText(int camera, const QString& text, int durationMs, bool alert = false);
     // Why a camera's window has no picture: shown until its first picture
     // comes; a fault is also said on a picture that has gone stale.
     void ShowNoPictureText(int camera, const QString& text, bool fault = false);
+    // GUI thread: every open window in live mode that has shown a picture,
+    // in the order the windows were opened.
+    std::vector<PictureFlow> LivePictureFlows() const;
     void HideShowAll();
     void SwitchAllToLive();
     void CloseAll();

@@ -1,0 +1,155 @@
+#include "support/FakeServerLink.h"
+#include "support/GuiTestSupport.h"
+
+#include "decoding/TOrloFrame.h"
+#include "utils/OleTime.h"
+#include "video/DialogCameraView.h"
+#include "video/DialogCameraViewForm.h"
+#include "video/DialogCameraViewManager.h"
+#include "video/WidgetCamWindow.h"
+
+#include <QtTest>
+
+#include <tuple>
+#include <vector>
+
+namespace {
+
+constexpr double kSecond = 1.0 / utils::kSecondsPerDay;
+// A picture's own time: 10:20:30 on some day.
+constexpr double kPictureTime = 46000.0 + (10 * 3600 + 20 * 60 + 30) * kSecond;
+
+// Hands the camera's window a mid-grey picture with that time, as the link
+// does.
+void DeliverGrey(DialogCameraViewManager& manager, int camera, double time)
+{
+    std::vector<unsigned char> grey(64 * 48 * 3, 128);
+    DialogCameraViewManager::FrameConsumer(camera, time, 64, 48, int(grey.size()), TOrloFrame::kBgr24, grey.data(),
+                                           &manager);
+}
+
+// The pixels of the bottom line (the lowest 20 rows of the picture) that
+// are clearly red, and those that are white.
+struct BottomInk
+{
+    int red = 0;
+    int white = 0;
+};
+
+BottomInk InkOfTheBottomLine(WidgetCamWindow& video)
+{
+    const QImage image = video.grab().toImage();
+    const QRect picture = WidgetCamWindow::PictureRect(image.width(), image.height(), video.ImageAspect());
+    BottomInk ink;
+    for (int y = picture.bottom() - 19; y <= picture.bottom(); ++y)
+        for (int x = picture.left(); x <= picture.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 110 && c.blue() < 110)
+                ++ink.red;
+            else if (c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                ++ink.white;
+        }
+    return ink;
+}
+
+// The flows as camera, stale and last picture time.
+using Flow = std::tuple<int, bool, double>;
+std::vector<Flow> Flows(const DialogCameraViewManager& manager)
+{
+    std::vector<Flow> flows;
+    for (const PictureFlow& f : manager.LivePictureFlows())
+        flows.emplace_back(f.camera, f.stale, f.lastPictureTime);
+    return flows;
+}
+
+} // namespace
+
+// What the event journal asks of the camera windows: a watched plate's text
+// in red, which live pictures stopped, acknowledging an alarm from its
+// window, and a window opened in the archive at an event's moment.
+class WindowManagerJournalTest : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    // An alert text is painted in red on the bottom line, a plain one in
+    // white; a stale picture's line says so in white whatever text was set.
+    void AlertTextIsPaintedRed_data()
+    {
+        QTest::addColumn<bool>("alert");
+        QTest::addColumn<bool>("stale");
+        QTest::addColumn<bool>("red");
+        QTest::newRow("plain text") << false << false << false;
+        QTest::newRow("alert") << true << false << true;
+        QTest::newRow("alert on a stale picture") << true << true << false;
+    }
+    void AlertTextIsPaintedRed()
+    {
+        QFETCH(bool, alert);
+        QFETCH(bool, stale);
+        QFETCH(bool, red);
+        DialogCameraViewManager manager(nullptr, nullptr);
+        manager.ShowCameraWindow(4, nullptr);
+        auto window = manager.Window(4);
+        window->resize(400, 320);
+        WidgetCamWindow* video = window->Video();
+        double now = 46001.5;
+        video->SetClock([&now] { return now; });
+        DeliverGrey(manager, 4, kPictureTime);
+        manager.ShowBottomText(4, QString("Номер из списка: А123ВС77 — постоянный посетитель"), 60000, alert);
+        if (stale)
+            now += WidgetCamWindow::kStaleMs * kSecond / 1000;
+        QCOMPARE(video->BottomText().startsWith("Нет видео с "), stale);
+
+        const BottomInk ink = InkOfTheBottomLine(*video);
+        QCOMPARE(ink.red > 20, red);
+        QCOMPARE(ink.white > 20, !red);
+        manager.CloseAll();
+    }
+
+    // Only live windows that have shown a picture count. A window's flow
+    // turns stale kStaleMs after its last picture (on the window's clock)
+    // and fresh with the next one; a picture without a time of its own is
+    // dated when it came; a window back from the archive counts from the
+    // switch.
+    void LivePictureFlowsGoStaleAndFreshAgain()
+    {
+        DialogCameraViewManager manager(nullptr, nullptr);
+        double now = 46001.5;
+        for (int camera : {1, 2, 3}) {
+            manager.ShowCameraWindow(camera, nullptr);
+            manager.Window(camera)->Video()->SetClock([&now] { return now; });
+        }
+        const double staleAfter = WidgetCamWindow::kStaleMs * kSecond / 1000;
+        QVERIFY(Flows(manager).empty());
+        // Window 3 has no picture; window 2 shows the archive.
+        auto archive = manager.Window(2);
+        archive->Form().buttonArchiveSwitch->click();
+        QCOMPARE(archive->State(), int(ArchivePaused));
+        DeliverGrey(manager, 2, kPictureTime - 3600 * kSecond);
+        QVERIFY(archive->Video()->HasPicture());
+        DeliverGrey(manager, 1, kPictureTime);
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, false, kPictureTime}}));
+
+        now += staleAfter;
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, true, kPictureTime}}));
+        DeliverGrey(manager, 1, 0);
+        const double arrived = now;
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, false, arrived}}));
+
+        now += kSecond;
+        archive->Form().buttonArchiveSwitch->click();
+        QCOMPARE(archive->State(), int(ArchiveLive));
+        const double switched = now;
+        now = arrived + staleAfter;
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, true, arrived}, {2, false, switched}}));
+        now = switched + staleAfter;
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, true, arrived}, {2, true, switched}}));
+        DeliverGrey(manager, 2, kPictureTime + 60 * kSecond);
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, true, arrived}, {2, false, kPictureTime + 60 * kSecond}}));
+        manager.CloseAll();
+    }
+};
+
+QTEST_MAIN(WindowManagerJournalTest)
+#include "WindowManagerJournalTest.moc"
