@@ -31,8 +31,8 @@ QString StateLabel(int state)
 // the picture's brightness).
 const QColor kBand(0, 0, 0, 120);
 const QColor kStaleVeil(0, 0, 0, 128);
-// An alert on the bottom line: a light red that stays readable on the band
-// over any picture.
+// An alert on the bottom line: a light red, in bold, that stays readable on
+// the band over any picture.
 const QColor kAlertText(255, 64, 64);
 
 } // namespace
@@ -368,6 +368,11 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
         painter.setBrush(kBand);
         painter.drawRect(QRect(QPoint(left, top + targetHeight - 20), QPoint(w - 1 - left, top + targetHeight - 1)));
         painter.setPen(QPen(alert ? kAlertText : QColor(Qt::white), 1));
+        if (alert) {
+            QFont bold = m_font;
+            bold.setBold(true);
+            painter.setFont(bold);
+        }
         painter.drawText(
             QRect(QPoint(left + 10, top + targetHeight - 20), QPoint(w - 11 - left, top + targetHeight - 1)),
             Qt::AlignLeft | Qt::AlignVCenter, bottom);
