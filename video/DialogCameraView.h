@@ -59,6 +59,9 @@ public:
     void ShowNoPictureText(const QString& text, bool fault = false);
     // The play state (an ArchiveState).
     int State() const;
+    // GUI thread: while the camera's alarm waits to be acknowledged, the
+    // window shows the button that acknowledges it.
+    void SetAlarmPending(bool pending);
 
     CameraWindowSettings CurrentSettings();
     // Whether the window was told its server.
@@ -78,6 +81,8 @@ signals:
     // A press and release on the same point of the window.
     void SignalMouseClick(QPoint p);
     void SignalClosing(CameraWindowSettings settings);
+    // The operator acknowledged the camera's alarm (the button is hidden).
+    void SignalAcknowledgeAlarm(int camera);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -101,6 +106,7 @@ private slots:
     void SlotTelemetryClicked(bool on);
     void SlotOnTimer();
     void SlotShowControlsToggled(bool on);
+    void SlotAcknowledgeAlarmClicked();
 
 private:
     // Runs the call in the GUI thread: at once when called there, else

@@ -105,6 +105,7 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
 {
     std::shared_ptr<DialogCameraView> window;
     bool created = false;
+    bool alarmPending = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const WindowRecord& r : m_records)
@@ -124,9 +125,14 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
             m_records.push_back(record);
             connect(window.get(), &DialogCameraView::SignalClosing, this,
                     &DialogCameraViewManager::SlotOnCameraViewClosing);
+            connect(window.get(), &DialogCameraView::SignalAcknowledgeAlarm, this,
+                    &DialogCameraViewManager::SlotOnAlarmAcknowledged);
             window->installEventFilter(this);
+            alarmPending = m_alarmsPending.count(camera) != 0;
         }
     }
+    if (alarmPending)
+        window->SetAlarmPending(true);
     m_telemetry->PostCheck(camera);
     if (created)
         emit SignalWindowsChanged();
@@ -314,6 +320,30 @@ void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, in
 void DialogCameraViewManager::ShowNoPictureText(int camera, const QString& text, bool fault)
 {
     WithWindow(camera, [&](const WindowRecord& r) { r.window->ShowNoPictureText(text, fault); });
+}
+
+void DialogCameraViewManager::SetAlarmPending(int camera, bool pending)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (pending)
+            m_alarmsPending.insert(camera);
+        else
+            m_alarmsPending.erase(camera);
+    }
+    // Not under the lock: the window's layout may resize it, which the
+    // manager watches.
+    if (std::shared_ptr<DialogCameraView> window = Window(camera))
+        window->SetAlarmPending(pending);
+}
+
+void DialogCameraViewManager::SlotOnAlarmAcknowledged(int camera)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_alarmsPending.erase(camera);
+    }
+    emit SignalAcknowledgeAlarm(camera);
 }
 
 std::vector<PictureFlow> DialogCameraViewManager::LivePictureFlows() const

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -83,6 +84,9 @@ public:
     // Why a camera's window has no picture: shown until its first picture
     // comes; a fault is also said on a picture that has gone stale.
     void ShowNoPictureText(int camera, const QString& text, bool fault = false);
+    // GUI thread: while the camera's alarm is pending, its window (one
+    // opened later too) shows the button that acknowledges it.
+    void SetAlarmPending(int camera, bool pending);
     // GUI thread: every open window in live mode that has shown a picture,
     // in the order the windows were opened.
     std::vector<PictureFlow> LivePictureFlows() const;
@@ -112,11 +116,17 @@ signals:
     // what the configuration remembers of the windows changed. May be
     // emitted from any thread.
     void SignalWindowsChanged();
+    // The operator acknowledged the camera's alarm with its window's button;
+    // the alarm is no longer pending.
+    void SignalAcknowledgeAlarm(int camera);
 
 public slots:
     void OnNewArchiveInfo(double from, double to);
     void OnNewArchiveState(int state);
     void SlotOnCameraViewClosing(CameraWindowSettings settings);
+
+private slots:
+    void SlotOnAlarmAcknowledged(int camera);
 
 protected:
     // Watches the windows' moves and resizes.
@@ -152,6 +162,8 @@ private:
     mutable std::mutex m_mutex;
     bool m_archiveControls = true;
     std::vector<WindowRecord> m_records;
+    // The cameras whose alarm waits to be acknowledged.
+    std::set<int> m_alarmsPending;
     std::shared_ptr<IOrloServerManager> m_link;
     WindowPlacement m_placement;
     // The archive polls and the PTZ checks; ended first when the manager

@@ -8,8 +8,11 @@
 #include "video/DialogCameraViewManager.h"
 #include "video/WidgetCamWindow.h"
 
+#include <QPushButton>
+#include <QSignalSpy>
 #include <QtTest>
 
+#include <memory>
 #include <tuple>
 #include <vector>
 
@@ -50,6 +53,11 @@ BottomInk InkOfTheBottomLine(WidgetCamWindow& video)
                 ++ink.white;
         }
     return ink;
+}
+
+QPushButton* AcknowledgeButton(const std::shared_ptr<DialogCameraView>& window)
+{
+    return window->findChild<QPushButton*>("pushButtonAcknowledgeAlarm");
 }
 
 // The flows as camera, stale and last picture time.
@@ -147,6 +155,42 @@ private slots:
         QCOMPARE(Flows(manager), (std::vector<Flow>{{1, true, arrived}, {2, true, switched}}));
         DeliverGrey(manager, 2, kPictureTime + 60 * kSecond);
         QCOMPARE(Flows(manager), (std::vector<Flow>{{1, true, arrived}, {2, false, kPictureTime + 60 * kSecond}}));
+        manager.CloseAll();
+    }
+
+    // A pending alarm shows its window's button, in a window opened before
+    // or after; a click acknowledges it once, for that camera, and the
+    // button goes, also from a window opened again. The button does not
+    // widen a narrow window.
+    void AlarmIsAcknowledgedFromItsWindow()
+    {
+        DialogCameraViewManager manager(nullptr, nullptr);
+        QSignalSpy acknowledged(&manager, &DialogCameraViewManager::SignalAcknowledgeAlarm);
+        manager.SetAlarmPending(5, true);
+        manager.ShowCameraWindow(5, nullptr);
+        manager.ShowCameraWindow(6, nullptr);
+        QPushButton* button = AcknowledgeButton(manager.Window(5));
+        QVERIFY(button);
+        QCOMPARE(button->text(), QString("Подтвердить тревогу"));
+        QVERIFY(button->isVisible());
+        QVERIFY(!AcknowledgeButton(manager.Window(6))->isVisible());
+
+        auto other = manager.Window(6);
+        const int narrowest = other->minimumSizeHint().width();
+        manager.SetAlarmPending(6, true);
+        QVERIFY(AcknowledgeButton(other)->isVisible());
+        QCOMPARE(other->minimumSizeHint().width(), narrowest);
+        manager.SetAlarmPending(6, false);
+        QVERIFY(!AcknowledgeButton(other)->isVisible());
+
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(acknowledged.count(), 1);
+        QCOMPARE(acknowledged.first().first().toInt(), 5);
+        QVERIFY(!button->isVisible());
+        manager.ToggleCameraWindow(5, nullptr); // closes it
+        manager.ToggleCameraWindow(5, nullptr);
+        QVERIFY(!AcknowledgeButton(manager.Window(5))->isVisible());
+        QCOMPARE(acknowledged.count(), 1);
         manager.CloseAll();
     }
 };
