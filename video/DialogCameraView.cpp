@@ -147,6 +147,11 @@ int DialogCameraView::State() const
     return m_archive->State();
 }
 
+void DialogCameraView::SetArchive(bool on)
+{
+    m_archive->SetArchive(on);
+}
+
 void DialogCameraView::SetAlarmPending(bool pending)
 {
     m_ui->pushButtonAcknowledgeAlarm->setVisible(pending);

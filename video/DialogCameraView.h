@@ -59,6 +59,9 @@ public:
     void ShowNoPictureText(const QString& text, bool fault = false);
     // The play state (an ArchiveState).
     int State() const;
+    // GUI thread: enters (on) or leaves the archive as the "Архив" button
+    // does; nothing when the window is there already.
+    void SetArchive(bool on);
     // GUI thread: while the camera's alarm waits to be acknowledged, the
     // window shows the button that acknowledges it.
     void SetAlarmPending(bool pending);

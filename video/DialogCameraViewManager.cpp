@@ -190,6 +190,45 @@ void DialogCameraViewManager::ShowCameraWindow(int camera, QWidget* parent)
     OpenOrShow(camera, parent, false);
 }
 
+bool DialogCameraViewManager::ShowCameraWindowInArchive(int camera, double time, QWidget* parent)
+{
+    ShowCameraWindow(camera, parent);
+    std::shared_ptr<DialogCameraView> window = Window(camera);
+    if (!window)
+        return false;
+    window->raise();
+    if (!m_archiveControls)
+        return false;
+    for (int other : OpenCameras())
+        if (other != camera)
+            if (const std::shared_ptr<DialogCameraView> w = Window(other))
+                w->SetArchive(false);
+    window->SetArchive(true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_archiveMoment = ArchiveMoment{camera, time};
+    }
+    PauseAtPendingMoment();
+    return true;
+}
+
+void DialogCameraViewManager::PauseAtPendingMoment()
+{
+    ArchiveMoment moment;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        moment = m_archiveMoment;
+    }
+    if (moment.camera == 0)
+        return;
+    const std::shared_ptr<DialogCameraView> window = Window(moment.camera);
+    const bool inArchive = window && window->State() != ArchiveLive;
+    if (inArchive && !m_archive.PauseAt(moment.time))
+        return; // the bounds are not known yet
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_archiveMoment = ArchiveMoment();
+}
+
 int DialogCameraViewManager::RemoveRecord(int camera)
 {
     std::shared_ptr<DialogCameraView> window;
@@ -458,6 +497,7 @@ int DialogCameraViewManager::ArchiveSeek(double time, bool forward)
 void DialogCameraViewManager::OnNewArchiveInfo(double from, double to)
 {
     m_archive.OnNewInfo(from, to);
+    PauseAtPendingMoment();
 }
 
 void DialogCameraViewManager::OnNewArchiveState(int state)

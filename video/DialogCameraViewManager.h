@@ -74,6 +74,14 @@ public:
     void SetWindowSettings(const std::vector<CameraWindowSettings>& settings);
     void ToggleCameraWindow(int camera, QWidget* parent);
     void ShowCameraWindow(int camera, QWidget* parent);
+    // Opens or shows the camera's window as ShowCameraWindow does, raised,
+    // and puts it in the archive paused at `time` (an OLE date), as its
+    // "Архив" button and the archive slider would. The shared player shows
+    // one moment, and its one step brings one picture: other windows in the
+    // archive go back to live. While the archive's bounds are not known the
+    // window waits in the archive, and is moved once they are. False, and
+    // the window live, while the archive controls are off.
+    bool ShowCameraWindowInArchive(int camera, double time, QWidget* parent);
     int SetCameraServerInfo(int camera, const ServerEntry& entry);
     std::vector<int> OpenCameras();
     std::vector<int> CamerasWithoutInfo();
@@ -140,7 +148,18 @@ private:
         ServerEntry entry;
     };
 
+    // Where a window opened in the archive is to be paused, until the
+    // archive's bounds are known (camera 0: nowhere).
+    struct ArchiveMoment
+    {
+        int camera = 0;
+        double time = 0;
+    };
+
     void OpenOrShow(int camera, QWidget* parent, bool mayClose);
+    // Pauses the archive at the pending moment once the bounds are known,
+    // or drops it when its window has left the archive.
+    void PauseAtPendingMoment();
     std::shared_ptr<DialogCameraView> CreateCameraWindow(const CameraWindowSettings& settings, int camera,
                                                          QWidget* parent);
     int RemoveRecord(int camera);
@@ -164,6 +183,7 @@ private:
     std::vector<WindowRecord> m_records;
     // The cameras whose alarm waits to be acknowledged.
     std::set<int> m_alarmsPending;
+    ArchiveMoment m_archiveMoment;
     std::shared_ptr<IOrloServerManager> m_link;
     WindowPlacement m_placement;
     // The archive polls and the PTZ checks; ended first when the manager

@@ -1,7 +1,9 @@
 #include "support/FakeServerLink.h"
 #include "support/GuiTestSupport.h"
+#include "support/LinkSupport.h"
 
 #include "decoding/TOrloFrame.h"
+#include "sim/OrloSimServer.h"
 #include "utils/OleTime.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewForm.h"
@@ -21,6 +23,11 @@ namespace {
 constexpr double kSecond = 1.0 / utils::kSecondsPerDay;
 // A picture's own time: 10:20:30 on some day.
 constexpr double kPictureTime = 46000.0 + (10 * 3600 + 20 * 60 + 30) * kSecond;
+
+QString Time(double ole)
+{
+    return QString::fromStdString(utils::FormatOleTime(ole));
+}
 
 // Hands the camera's window a mid-grey picture with that time, as the link
 // does.
@@ -191,6 +198,111 @@ private slots:
         manager.ToggleCameraWindow(5, nullptr);
         QVERIFY(!AcknowledgeButton(manager.Window(5))->isVisible());
         QCOMPARE(acknowledged.count(), 1);
+        manager.CloseAll();
+    }
+
+    // A window opened in the archive at a moment is paused there and shows
+    // the recorded picture at or just before it, whose time is the archive
+    // cursor; a window that played the archive goes back to live. With the
+    // archive controls off the window stays live.
+    void OpenedInTheArchiveAtAMoment_data()
+    {
+        QTest::addColumn<bool>("controls");
+        QTest::addColumn<bool>("openLive");
+        QTest::addColumn<bool>("otherInArchive");
+        QTest::newRow("window not open") << true << false << false;
+        QTest::newRow("live window") << true << true << false;
+        QTest::newRow("another window plays the archive") << true << false << true;
+        QTest::newRow("archive controls off") << false << true << false;
+    }
+    void OpenedInTheArchiveAtAMoment()
+    {
+        QFETCH(bool, controls);
+        QFETCH(bool, openLive);
+        QFETCH(bool, otherInArchive);
+        sim::ServerConfig config;
+        config.cameraCount = 2;
+        config.password = "pw";
+        sim::OrloSimServer server(config);
+        QVERIFY(server.Start());
+        DialogCameraViewManager manager(nullptr, test_support::ConnectedLink(server, "pw"));
+        manager.SetArchiveControlsEnabled(controls);
+        if (openLive) {
+            manager.ShowCameraWindow(1, nullptr);
+            QTRY_VERIFY_WITH_TIMEOUT(manager.Window(1)->LiveCurrent() > 45000.0, 10000);
+        }
+        std::shared_ptr<DialogCameraView> other;
+        if (otherInArchive) {
+            manager.ShowCameraWindow(2, nullptr);
+            other = manager.Window(2);
+            other->Form().buttonArchiveSwitch->click();
+            other->Form().buttonArchiveForward->click();
+            QCOMPARE(other->State(), int(ArchiveForward));
+        }
+
+        // A quarter of an hour before the recording's end.
+        const double moment = server.Archive().EndOle() - 900.37 * kSecond;
+        QCOMPARE(manager.ShowCameraWindowInArchive(1, moment, nullptr), controls);
+        const std::shared_ptr<DialogCameraView> window = manager.Window(1);
+        QVERIFY(window && window->isVisible());
+        if (other)
+            QCOMPARE(other->State(), int(ArchiveLive));
+        if (!controls) {
+            QCOMPARE(window->State(), int(ArchiveLive));
+            manager.CloseAll();
+            return;
+        }
+        QCOMPARE(window->State(), int(ArchivePaused));
+        // The last picture the window shows is the recorded one at the
+        // moment (a live one is a quarter of an hour later).
+        WidgetCamWindow* video = window->Video();
+        const auto atTheMoment = [&] {
+            const double shown = video->LastPictureTime();
+            return video->HasPicture() && shown <= moment + utils::kOleMillisecond && shown > moment - kSecond;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(atTheMoment(), 10000);
+        const double shown = video->LastPictureTime();
+        QTRY_COMPARE(window->ArchiveCurrent(), shown);
+        QCOMPARE(manager.ArchiveCursor(), shown);
+        QCOMPARE(video->StateText(), "Архив, пауза: " + Time(shown));
+        QCOMPARE(window->State(), int(ArchivePaused));
+        manager.CloseAll();
+    }
+
+    // While the archive's bounds are not known the window waits in the
+    // archive; the bounds, once polled, move it to the moment, unless it
+    // has left the archive by then. Later bounds move nothing.
+    void MomentWaitsForTheArchiveBounds_data()
+    {
+        QTest::addColumn<bool>("leaves");
+        QTest::newRow("window stays in the archive") << false;
+        QTest::newRow("window back to live first") << true;
+    }
+    void MomentWaitsForTheArchiveBounds()
+    {
+        QFETCH(bool, leaves);
+        auto link = std::make_shared<test_support::FakeServerLink>(); // knows no archive
+        DialogCameraViewManager manager(nullptr, link);
+        const double moment = kPictureTime;
+        QVERIFY(manager.ShowCameraWindowInArchive(3, moment, nullptr));
+        const std::shared_ptr<DialogCameraView> window = manager.Window(3);
+        QCOMPARE(window->State(), int(ArchivePaused));
+        QVERIFY(link->ArchiveSeeks().empty());
+        QCOMPARE(manager.ArchiveCursor(), 0.0);
+        if (leaves)
+            window->Form().buttonArchiveSwitch->click();
+
+        const double begin = moment - 3600 * kSecond, end = moment + 60 * kSecond;
+        emit manager.SignalNewArchiveInfo(begin, end);
+        QCOMPARE(window->ArchiveFrom(), begin);
+        const std::vector<double> moved = leaves ? std::vector<double>{} : std::vector<double>{moment};
+        QCOMPARE(link->ArchiveSeeks(), moved);
+        QCOMPARE(manager.ArchiveCursor(), leaves ? 0.0 : moment);
+        QCOMPARE(window->ArchiveCurrent(), leaves ? 0.0 : moment);
+        QCOMPARE(window->State(), int(leaves ? ArchiveLive : ArchivePaused));
+
+        emit manager.SignalNewArchiveInfo(begin, end + 10 * kSecond);
+        QCOMPARE(link->ArchiveSeeks(), moved);
         manager.CloseAll();
     }
 };
