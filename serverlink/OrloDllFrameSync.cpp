@@ -130,6 +130,7 @@ int OrloDllFrameSync::PauseArchive(bool pause)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
     m_archiveMode.store(pause ? kStopped : (m_forward.load() ? kPlayForward : kPlayBackward));
+    ++m_archiveModeRequests;
     return 0;
 }
 
@@ -137,7 +138,9 @@ int OrloDllFrameSync::SetArchiveMode(int mode)
 {
     if (mode < kPlayForward || mode > kStopped)
         return link_result::kBadArgument;
+    std::lock_guard<std::mutex> lock(m_mutex);
     m_archiveMode.store(mode);
+    ++m_archiveModeRequests;
     return 0;
 }
 
@@ -197,6 +200,7 @@ void OrloDllFrameSync::ArchiveLoop()
     int delay = 20;
     m_needsSync.store(true);
     std::vector<int> cameras;
+    unsigned requestsBeforeRead = 0;
     while (!m_stop.load()) {
         SleepMs(delay);
         if (!m_source)
@@ -216,6 +220,7 @@ void OrloDllFrameSync::ArchiveLoop()
         {
             std::lock_guard<std::mutex> lock(m_mutex);
             cameras.assign(m_archiveCameras.begin(), m_archiveCameras.end());
+            requestsBeforeRead = m_archiveModeRequests;
         }
         if (cameras.empty()) {
             m_needsSync.store(true);
@@ -258,7 +263,9 @@ void OrloDllFrameSync::ArchiveLoop()
         } else {
             delay = static_cast<int>(magnitude);
         }
-        if (m_archiveMode.load() == kSingleStep) {
+        // A step asked for during the read is done by the next one.
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_archiveMode.load() == kSingleStep && m_archiveModeRequests == requestsBeforeRead) {
             m_needsSync.store(true);
             m_archiveMode.store(kStopped);
             delay = 1;

@@ -81,6 +81,10 @@ private:
     std::thread m_liveThread;
     std::thread m_archiveThread;
     std::mutex m_mutex;
+    // How many times the archive mode was set (under m_mutex): a single step
+    // asked for while a read is on its way is done by the next read, as
+    // that one may come from before a seek that went with the request.
+    unsigned m_archiveModeRequests = 0;
     std::vector<TOrloFrame> m_liveFrames;
     std::vector<int> m_liveList;
 };

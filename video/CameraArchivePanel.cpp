@@ -127,6 +127,12 @@ void CameraArchivePanel::OnToggle(bool on)
         Apply(m_state); // the button shows the state the window keeps
 }
 
+void CameraArchivePanel::SetArchive(bool on)
+{
+    if ((m_state != ArchiveLive) != on)
+        OnToggle(on);
+}
+
 void CameraArchivePanel::OnSliderValueChanged(int position)
 {
     qDebug().nospace() << "Camera " << m_camera << "   ArchiveSliderValueChanged to " << position;

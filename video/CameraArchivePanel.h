@@ -52,6 +52,9 @@ public:
     void ShowLiveCurrent(double current) { m_liveCurrent = current; }
     // The time labels and the slider position as they are now.
     void UpdateLabels();
+    // Enters (on) or leaves the archive as the "Архив" button does; nothing
+    // when the window is there already.
+    void SetArchive(bool on);
 
     double From() const { return m_from; }
     double To() const { return m_to; }

@@ -51,6 +51,8 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     connect(m_ui->pushButton_MirrorH, &QPushButton::toggled, this, &DialogCameraView::SlotMirrorHToggled);
     connect(m_ui->pushButton_MirrorV, &QPushButton::toggled, this, &DialogCameraView::SlotMirrorVToggled);
     connect(m_ui->buttonTelemetry, &QPushButton::clicked, this, &DialogCameraView::SlotTelemetryClicked);
+    connect(m_ui->pushButtonAcknowledgeAlarm, &QPushButton::clicked, this,
+            &DialogCameraView::SlotAcknowledgeAlarmClicked);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimer);
     m_timer->start(kTimerMs);
@@ -61,6 +63,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     m_ui->pushButton_MirrorV->setText(kMirrorV);
     m_ui->groupBoxControlsTop->hide();
     m_ui->groupBoxControlsBottom->hide();
+    m_ui->pushButtonAcknowledgeAlarm->hide();
     m_ui->pushButton_MirrorH->setChecked(m_settings.MirrorH != 0);
     m_ui->pushButton_MirrorV->setChecked(m_settings.MirrorV != 0);
     move(m_settings.X, m_settings.Y);
@@ -127,10 +130,10 @@ void DialogCameraView::ShowServerInfo(const QString& info)
     });
 }
 
-void DialogCameraView::ShowBottomText(const QString& text, uint durationMs)
+void DialogCameraView::ShowBottomText(const QString& text, uint durationMs, bool alert)
 {
-    InGuiThread([this, text, durationMs] {
-        m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / utils::kMsPerDay);
+    InGuiThread([this, text, durationMs, alert] {
+        m_ui->widgetVideo->SetBottomText(text, utils::OleNow() + durationMs / utils::kMsPerDay, alert);
     });
 }
 
@@ -142,6 +145,22 @@ void DialogCameraView::ShowNoPictureText(const QString& text, bool fault)
 int DialogCameraView::State() const
 {
     return m_archive->State();
+}
+
+void DialogCameraView::SetArchive(bool on)
+{
+    m_archive->SetArchive(on);
+}
+
+void DialogCameraView::SetAlarmPending(bool pending)
+{
+    m_ui->pushButtonAcknowledgeAlarm->setVisible(pending);
+}
+
+void DialogCameraView::SlotAcknowledgeAlarmClicked()
+{
+    m_ui->pushButtonAcknowledgeAlarm->hide();
+    emit SignalAcknowledgeAlarm(m_camera);
 }
 
 double DialogCameraView::ArchiveFrom() const
@@ -393,6 +412,9 @@ window_geometry::WheelZoomInput DialogCameraView::WheelZoomFrom(bool zoomIn)
     in.screenArea = desktop::AvailableArea(QRect(pos(), size()).marginsAdded(in.frame));
     in.toggleHeight = m_ui->pushButtonToggleControls->height();
     in.panelsHeight = m_ui->pushButtonToggleControls->isChecked() ? ControlsHeight(m_archiveControls) : 0;
+    // The alarm button under the picture counts as a panel while it shows.
+    if (m_ui->pushButtonAcknowledgeAlarm->isVisibleTo(this))
+        in.panelsHeight += m_ui->pushButtonAcknowledgeAlarm->sizeHint().height();
     in.lastWidth = m_wheelWidth;
     in.lastHeight = m_wheelHeight;
     in.lastAspect = m_wheelAspect;

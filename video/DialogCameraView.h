@@ -51,14 +51,20 @@ public:
     void ShowLiveCurrent(double current);
     // The camera's server, in the title after the camera's number.
     void ShowServerInfo(const QString& info);
-    // A text on the bottom line for that long.
-    void ShowBottomText(const QString& text, uint durationMs);
+    // A text on the bottom line for that long; an alert in red.
+    void ShowBottomText(const QString& text, uint durationMs, bool alert = false);
     // What the video area says until the first picture comes. A fault
     // (something wrong, not a picture on its way) is also said on a stale
     // picture.
     void ShowNoPictureText(const QString& text, bool fault = false);
     // The play state (an ArchiveState).
     int State() const;
+    // GUI thread: enters (on) or leaves the archive as the "Архив" button
+    // does; nothing when the window is there already.
+    void SetArchive(bool on);
+    // GUI thread: while the camera's alarm waits to be acknowledged, the
+    // window shows the button that acknowledges it.
+    void SetAlarmPending(bool pending);
 
     CameraWindowSettings CurrentSettings();
     // Whether the window was told its server.
@@ -78,6 +84,8 @@ signals:
     // A press and release on the same point of the window.
     void SignalMouseClick(QPoint p);
     void SignalClosing(CameraWindowSettings settings);
+    // The operator acknowledged the camera's alarm (the button is hidden).
+    void SignalAcknowledgeAlarm(int camera);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -101,6 +109,7 @@ private slots:
     void SlotTelemetryClicked(bool on);
     void SlotOnTimer();
     void SlotShowControlsToggled(bool on);
+    void SlotAcknowledgeAlarmClicked();
 
 private:
     // Runs the call in the GUI thread: at once when called there, else

@@ -56,6 +56,14 @@ void Ui_DialogCameraView::setupUi(QDialog* dialog)
     widgetVideo->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     verticalLayout_2->addWidget(widgetVideo);
 
+    // Shown while the camera's alarm waits to be acknowledged: across the
+    // window under the picture, without widening a narrow window (its text
+    // is cut instead).
+    pushButtonAcknowledgeAlarm = new QPushButton(dialog);
+    pushButtonAcknowledgeAlarm->setObjectName(QString::fromUtf8("pushButtonAcknowledgeAlarm"));
+    pushButtonAcknowledgeAlarm->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    verticalLayout_2->addWidget(pushButtonAcknowledgeAlarm);
+
     pushButtonToggleControls = new QPushButton(dialog);
     pushButtonToggleControls->setObjectName(QString::fromUtf8("pushButtonToggleControls"));
     pushButtonToggleControls->setMaximumHeight(16);
@@ -159,6 +167,9 @@ void Ui_DialogCameraView::retranslateUi(QDialog*)
     groupBoxControlsTop->setTitle(QString());
     groupBoxControlsBottom->setTitle(QString());
     buttonTelemetry->setText(QString::fromUtf8("Телеметрия"));
+    pushButtonAcknowledgeAlarm->setText(QString::fromUtf8("Подтвердить тревогу"));
+    // A narrow window cuts the text: the tip keeps it whole.
+    pushButtonAcknowledgeAlarm->setToolTip(pushButtonAcknowledgeAlarm->text());
     buttonArchiveSwitch->setText(QString::fromUtf8("Архив"));
     buttonArchiveBackward->setText(QString::fromUtf8("<"));
     buttonArchivePause->setText(QString::fromUtf8("||"));

@@ -32,6 +32,7 @@ class Ui_DialogCameraView
 public:
     QVBoxLayout* verticalLayout_2;
     WidgetCamWindow* widgetVideo;
+    QPushButton* pushButtonAcknowledgeAlarm;
     QPushButton* pushButtonToggleControls;
     QGroupBox* groupBoxControlsTop;
     QHBoxLayout* horizontalLayout_3;

@@ -6,6 +6,7 @@
 #include "video/CameraTelemetry.h"
 #include "video/DesktopWindows.h"
 #include "video/DialogCameraView.h"
+#include "video/WidgetCamWindow.h"
 
 #include <QEvent>
 
@@ -104,6 +105,7 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
 {
     std::shared_ptr<DialogCameraView> window;
     bool created = false;
+    bool alarmPending = false;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         for (const WindowRecord& r : m_records)
@@ -123,9 +125,14 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
             m_records.push_back(record);
             connect(window.get(), &DialogCameraView::SignalClosing, this,
                     &DialogCameraViewManager::SlotOnCameraViewClosing);
+            connect(window.get(), &DialogCameraView::SignalAcknowledgeAlarm, this,
+                    &DialogCameraViewManager::SlotOnAlarmAcknowledged);
             window->installEventFilter(this);
+            alarmPending = m_alarmsPending.count(camera) != 0;
         }
     }
+    if (alarmPending)
+        window->SetAlarmPending(true);
     m_telemetry->PostCheck(camera);
     if (created)
         emit SignalWindowsChanged();
@@ -181,6 +188,45 @@ void DialogCameraViewManager::ToggleCameraWindow(int camera, QWidget* parent)
 void DialogCameraViewManager::ShowCameraWindow(int camera, QWidget* parent)
 {
     OpenOrShow(camera, parent, false);
+}
+
+bool DialogCameraViewManager::ShowCameraWindowInArchive(int camera, double time, QWidget* parent)
+{
+    ShowCameraWindow(camera, parent);
+    std::shared_ptr<DialogCameraView> window = Window(camera);
+    if (!window)
+        return false;
+    window->raise();
+    if (!m_archiveControls)
+        return false;
+    for (int other : OpenCameras())
+        if (other != camera)
+            if (const std::shared_ptr<DialogCameraView> w = Window(other))
+                w->SetArchive(false);
+    window->SetArchive(true);
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_archiveMoment = ArchiveMoment{camera, time};
+    }
+    PauseAtPendingMoment();
+    return true;
+}
+
+void DialogCameraViewManager::PauseAtPendingMoment()
+{
+    ArchiveMoment moment;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        moment = m_archiveMoment;
+    }
+    if (moment.camera == 0)
+        return;
+    const std::shared_ptr<DialogCameraView> window = Window(moment.camera);
+    const bool inArchive = window && window->State() != ArchiveLive;
+    if (inArchive && !m_archive.PauseAt(moment.time))
+        return; // the bounds are not known yet
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_archiveMoment = ArchiveMoment();
 }
 
 int DialogCameraViewManager::RemoveRecord(int camera)
@@ -302,16 +348,63 @@ int DialogCameraViewManager::SetCameraServerInfo(int camera, const ServerEntry& 
     return 0;
 }
 
-void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, int durationMs)
+void DialogCameraViewManager::ShowBottomText(int camera, const QString& text, int durationMs, bool alert)
 {
     if (text.isEmpty() || durationMs == 0)
         return;
-    WithWindow(camera, [&](const WindowRecord& r) { r.window->ShowBottomText(text, static_cast<uint>(durationMs)); });
+    WithWindow(camera,
+               [&](const WindowRecord& r) { r.window->ShowBottomText(text, static_cast<uint>(durationMs), alert); });
 }
 
 void DialogCameraViewManager::ShowNoPictureText(int camera, const QString& text, bool fault)
 {
     WithWindow(camera, [&](const WindowRecord& r) { r.window->ShowNoPictureText(text, fault); });
+}
+
+void DialogCameraViewManager::SetAlarmPending(int camera, bool pending)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (pending)
+            m_alarmsPending.insert(camera);
+        else
+            m_alarmsPending.erase(camera);
+    }
+    // Not under the lock: the window's layout may resize it, which the
+    // manager watches.
+    if (std::shared_ptr<DialogCameraView> window = Window(camera))
+        window->SetAlarmPending(pending);
+}
+
+void DialogCameraViewManager::SlotOnAlarmAcknowledged(int camera)
+{
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_alarmsPending.erase(camera);
+    }
+    emit SignalAcknowledgeAlarm(camera);
+}
+
+std::vector<PictureFlow> DialogCameraViewManager::LivePictureFlows() const
+{
+    std::vector<std::shared_ptr<DialogCameraView>> windows;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        for (const WindowRecord& r : m_records)
+            windows.push_back(r.window);
+    }
+    std::vector<PictureFlow> flows;
+    for (const std::shared_ptr<DialogCameraView>& window : windows) {
+        const WidgetCamWindow* video = window->Video();
+        if (window->State() != ArchiveLive || !video->HasPicture())
+            continue;
+        PictureFlow flow;
+        flow.camera = window->Camera();
+        flow.stale = video->PictureStale();
+        flow.lastPictureTime = video->LastPictureTime();
+        flows.push_back(flow);
+    }
+    return flows;
 }
 
 void DialogCameraViewManager::HideShowAll()
@@ -404,6 +497,7 @@ int DialogCameraViewManager::ArchiveSeek(double time, bool forward)
 void DialogCameraViewManager::OnNewArchiveInfo(double from, double to)
 {
     m_archive.OnNewInfo(from, to);
+    PauseAtPendingMoment();
 }
 
 void DialogCameraViewManager::OnNewArchiveState(int state)

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <mutex>
+#include <set>
 #include <utility>
 #include <vector>
 
@@ -23,6 +24,17 @@ class QWidget;
 namespace utils {
 class ThreadPool;
 }
+
+// Whether a live window's pictures still come: what the program records
+// when a camera stops or resumes sending them.
+struct PictureFlow
+{
+    int camera = 0;
+    // The last picture is WidgetCamWindow::kStaleMs old or older.
+    bool stale = false;
+    // The last picture's own time (an OLE date), else when it came.
+    double lastPictureTime = 0;
+};
 
 // The owner of all camera windows: opens, arranges, hides and closes them
 // (at most one per camera), subscribes their cameras at the server link,
@@ -62,14 +74,30 @@ public:
     void SetWindowSettings(const std::vector<CameraWindowSettings>& settings);
     void ToggleCameraWindow(int camera, QWidget* parent);
     void ShowCameraWindow(int camera, QWidget* parent);
+    // Opens or shows the camera's window as ShowCameraWindow does, raised,
+    // and puts it in the archive paused at `time` (an OLE date), as its
+    // "Архив" button and the archive slider would. The shared player shows
+    // one moment, and its one step brings one picture: other windows in the
+    // archive go back to live. While the archive's bounds are not known the
+    // window waits in the archive, and is moved once they are. False, and
+    // the window live, while the archive controls are off.
+    bool ShowCameraWindowInArchive(int camera, double time, QWidget* parent);
     int SetCameraServerInfo(int camera, const ServerEntry& entry);
     std::vector<int> OpenCameras();
     std::vector<int> CamerasWithoutInfo();
     std::vector<std::pair<int, ServerEntry>> OpenWindowServers();
-    void ShowBottomText(int camera, const QString& text, int durationMs);
+    // A text on the bottom line of the camera's window for that long; an
+    // alert (a plate of the watch list) is painted in red.
+    void ShowBottomText(int camera, const QString& text, int durationMs, bool alert = false);
     // Why a camera's window has no picture: shown until its first picture
     // comes; a fault is also said on a picture that has gone stale.
     void ShowNoPictureText(int camera, const QString& text, bool fault = false);
+    // GUI thread: while the camera's alarm is pending, its window (one
+    // opened later too) shows the button that acknowledges it.
+    void SetAlarmPending(int camera, bool pending);
+    // GUI thread: every open window in live mode that has shown a picture,
+    // in the order the windows were opened.
+    std::vector<PictureFlow> LivePictureFlows() const;
     void HideShowAll();
     void SwitchAllToLive();
     void CloseAll();
@@ -96,11 +124,17 @@ signals:
     // what the configuration remembers of the windows changed. May be
     // emitted from any thread.
     void SignalWindowsChanged();
+    // The operator acknowledged the camera's alarm with its window's button;
+    // the alarm is no longer pending.
+    void SignalAcknowledgeAlarm(int camera);
 
 public slots:
     void OnNewArchiveInfo(double from, double to);
     void OnNewArchiveState(int state);
     void SlotOnCameraViewClosing(CameraWindowSettings settings);
+
+private slots:
+    void SlotOnAlarmAcknowledged(int camera);
 
 protected:
     // Watches the windows' moves and resizes.
@@ -114,7 +148,18 @@ private:
         ServerEntry entry;
     };
 
+    // Where a window opened in the archive is to be paused, until the
+    // archive's bounds are known (camera 0: nowhere).
+    struct ArchiveMoment
+    {
+        int camera = 0;
+        double time = 0;
+    };
+
     void OpenOrShow(int camera, QWidget* parent, bool mayClose);
+    // Pauses the archive at the pending moment once the bounds are known,
+    // or drops it when its window has left the archive.
+    void PauseAtPendingMoment();
     std::shared_ptr<DialogCameraView> CreateCameraWindow(const CameraWindowSettings& settings, int camera,
                                                          QWidget* parent);
     int RemoveRecord(int camera);
@@ -136,6 +181,9 @@ private:
     mutable std::mutex m_mutex;
     bool m_archiveControls = true;
     std::vector<WindowRecord> m_records;
+    // The cameras whose alarm waits to be acknowledged.
+    std::set<int> m_alarmsPending;
+    ArchiveMoment m_archiveMoment;
     std::shared_ptr<IOrloServerManager> m_link;
     WindowPlacement m_placement;
     // The archive polls and the PTZ checks; ended first when the manager

@@ -3,6 +3,8 @@
 #include "utils/ThreadPool.h"
 #include "video/IDialogCameraViewManager.h"
 
+#include <algorithm>
+
 namespace {
 
 // The frame rate a live subscription asks for.
@@ -117,13 +119,14 @@ int SharedArchivePlayer::Start()
     if (!m_link)
         return ArchivePaused;
     m_link->PauseArchive(true);
-    m_link->OpenArchive(0, true);
+    const bool open = m_link->OpenArchive(0, true) == link_result::kOk;
     double begin = 0, end = 0;
     m_link->GetArchiveRange(0, &begin, &end);
     bool valid;
     double cursor;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = open;
         m_begin = begin;
         m_end = end;
         valid = begin > 0 && end > 0 && begin < end;
@@ -169,6 +172,35 @@ int SharedArchivePlayer::Seek(double time, bool forward)
         m_link->SeekArchive(0, time, forward);
     SetCursor(time);
     return 0;
+}
+
+bool SharedArchivePlayer::PauseAt(double time)
+{
+    double begin = 0, end = 0;
+    bool open = false;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!(m_begin > 0 && m_end > 0 && m_begin < m_end))
+            return false;
+        begin = m_begin;
+        end = m_end;
+        open = m_open;
+    }
+    time = std::clamp(time, begin, end);
+    // The archive's bounds came after the player started, when it could
+    // not be opened.
+    if (m_link && !open && m_link->OpenArchive(0, true) == link_result::kOk) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_open = true;
+    }
+    m_windows.EmitDatesAndCursorToWindows(begin, end, time);
+    Seek(time, false);
+    if (m_link) {
+        // One step backward from the time: the picture at or before it.
+        m_link->SetArchiveDirection(false);
+        m_link->SetArchiveMode(kSingleStep);
+    }
+    return true;
 }
 
 void SharedArchivePlayer::OnNewInfo(double from, double to)

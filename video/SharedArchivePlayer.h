@@ -56,6 +56,10 @@ public:
     int Play(int camera, bool forward);
     int Pause(int camera);
     int Seek(double time, bool forward);
+    // Pauses the archive at `time` (kept within the archive's bounds) for
+    // every archive window, and brings the recorded picture at or before
+    // it. False, doing nothing, while the bounds are not known.
+    bool PauseAt(double time);
 
     // Results of the polls, in the GUI thread.
     void OnNewInfo(double from, double to);
@@ -87,4 +91,6 @@ private:
     double m_cursor = 0;
     double m_begin = 0;
     double m_end = 0;
+    // Whether the archive opened when the player started.
+    bool m_open = false;
 };

@@ -31,6 +31,9 @@ QString StateLabel(int state)
 // the picture's brightness).
 const QColor kBand(0, 0, 0, 120);
 const QColor kStaleVeil(0, 0, 0, 128);
+// An alert on the bottom line: a light red, in bold, that stays readable on
+// the band over any picture.
+const QColor kAlertText(255, 64, 64);
 
 } // namespace
 
@@ -135,8 +138,12 @@ void WidgetCamWindow::SetClock(std::function<double()> clock)
 
 void WidgetCamWindow::SetLive(bool live)
 {
-    if (live && !m_live)
+    if (live && !m_live) {
+        // The last picture is an archive one: a live picture is awaited
+        // from now.
         m_lastArrival = m_clock();
+        m_lastPictureTime = 0;
+    }
     m_live = live;
     update();
 }
@@ -192,6 +199,18 @@ bool WidgetCamWindow::PictureStale() const
     return std::llround((m_clock() - m_lastArrival) * utils::kMsPerDay) >= kStaleMs;
 }
 
+bool WidgetCamWindow::HasPicture() const
+{
+    return m_hasPicture;
+}
+
+double WidgetCamWindow::LastPictureTime() const
+{
+    if (!m_hasPicture)
+        return 0;
+    return m_lastPictureTime != 0 ? m_lastPictureTime : m_lastArrival;
+}
+
 void WidgetCamWindow::CheckStale()
 {
     if (PictureStale() != m_paintedStale)
@@ -202,7 +221,7 @@ void WidgetCamWindow::CheckStale()
 // when it came if it has none), and what is wrong when that is known.
 QString WidgetCamWindow::StaleText() const
 {
-    const utils::OleDateParts t = utils::OleToParts(m_lastPictureTime != 0 ? m_lastPictureTime : m_lastArrival);
+    const utils::OleDateParts t = utils::OleToParts(LastPictureTime());
     QString text = QString::fromUtf8("Нет видео с %1:%2:%3")
                        .arg(t.hour, 2, 10, QChar('0'))
                        .arg(t.minute, 2, 10, QChar('0'))
@@ -221,11 +240,12 @@ void WidgetCamWindow::SetTransform(int rotate, bool mirrorH, bool mirrorV)
     update();
 }
 
-void WidgetCamWindow::SetBottomText(const QString& text, double expiry)
+void WidgetCamWindow::SetBottomText(const QString& text, double expiry, bool alert)
 {
     std::lock_guard<std::mutex> lock(m_textLock);
     m_bottomExpiry = expiry;
     m_bottomText = text;
+    m_bottomAlert = alert;
 }
 
 QString WidgetCamWindow::BottomText() const
@@ -333,18 +353,26 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
 
     // The bottom line: a stale picture says so, in place of any other text.
     QString bottom;
+    bool alert = false;
     if (stale) {
         bottom = StaleText();
     } else {
         std::lock_guard<std::mutex> textLock(m_textLock);
-        if (m_bottomExpiry > now)
+        if (m_bottomExpiry > now) {
             bottom = m_bottomText;
+            alert = m_bottomAlert;
+        }
     }
     if (!bottom.isEmpty()) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(kBand);
         painter.drawRect(QRect(QPoint(left, top + targetHeight - 20), QPoint(w - 1 - left, top + targetHeight - 1)));
-        painter.setPen(QPen(Qt::white, 1));
+        painter.setPen(QPen(alert ? kAlertText : QColor(Qt::white), 1));
+        if (alert) {
+            QFont bold = m_font;
+            bold.setBold(true);
+            painter.setFont(bold);
+        }
         painter.drawText(
             QRect(QPoint(left + 10, top + targetHeight - 20), QPoint(w - 11 - left, top + targetHeight - 1)),
             Qt::AlignLeft | Qt::AlignVCenter, bottom);

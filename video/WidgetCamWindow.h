@@ -14,7 +14,7 @@
 // and time and a bottom text on top. In live mode a picture that no newer
 // one has followed for kStaleMs is drawn dimmed, with the time it came from
 // on the bottom line; before the first picture the area shows what the
-// window is waiting for.
+// window is waiting for. A bottom text may be an alert, painted in red.
 class WidgetCamWindow : public QWidget
 {
     Q_OBJECT
@@ -31,7 +31,9 @@ public:
     void SetFrame(QImage& image, int camera, int state, double time, bool copy);
     void SetTransform(int rotate, bool mirrorH, bool mirrorV);
     double ImageAspect() const { return m_aspect; }
-    void SetBottomText(const QString& text, double expiry);
+    // A text for the bottom line until `expiry` (an OLE date); an alert is
+    // painted in red.
+    void SetBottomText(const QString& text, double expiry, bool alert = false);
     // What the bottom line shows: "Нет видео с …" while the live picture is
     // stale, else the bottom text while it has not expired, else empty. GUI
     // thread.
@@ -61,6 +63,12 @@ public:
     QString NoPictureText() const;
     // True while in live mode the last picture is kStaleMs old or older.
     bool PictureStale() const;
+    // Whether a picture has come (in either mode).
+    bool HasPicture() const;
+    // The last picture's own time (an OLE date), else when it came by the
+    // window's clock; 0 before any. Back in live mode from the archive, the
+    // time of the switch until a live picture comes.
+    double LastPictureTime() const;
     // Repaints when the picture turned stale (or fresh) since it was last
     // painted; the window's timer calls it.
     void CheckStale();
@@ -113,6 +121,7 @@ private:
     int m_state = 0;
     QString m_bottomText;
     double m_bottomExpiry = 0;
+    bool m_bottomAlert = false;
     QFont m_font;
     int m_rotate = 0;
     bool m_mirrorH = false;

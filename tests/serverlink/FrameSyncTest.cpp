@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <map>
 #include <mutex>
 #include <vector>
@@ -209,4 +210,104 @@ TEST(FrameSync, FailedArchiveReadStopsThePlayerABusyLinkDoesNot)
     source.SetArchiveAnswer(link_result::kFailed);
     ASSERT_TRUE(WaitUntil([&] { return Mode(worker) == kStopped; }));
     worker.UnsubscribeArchive(1, &Consumer::Callback, &consumer);
+}
+
+namespace {
+
+// Answers archive reads with one frame each, dated by the read's number
+// (46000 + n), and holds the first read until the test lets it go.
+class HeldArchiveSource : public IFrameSource
+{
+public:
+    int GetLiveFrames(int* frameCount, const std::vector<int>&, std::vector<TOrloFrame>&, int) override
+    {
+        *frameCount = 0;
+        return link_result::kNotAvailable;
+    }
+    int ReadArchiveFrame(int, int* gotFrame, const std::vector<int>&, bool, int, TOrloFrame* frame, int) override
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        const int number = ++m_reads;
+        m_changed.notify_all();
+        m_changed.wait(lock, [&] { return number > 1 || m_released; });
+        frame->camera = 1;
+        frame->width = 2;
+        frame->height = 1;
+        frame->time = 46000.0 + number;
+        frame->data.assign(6, 0);
+        *gotFrame = 1;
+        return link_result::kOk;
+    }
+    void ResetCameraFrameCache(int, bool) override {}
+
+    void WaitForFirstRead()
+    {
+        std::unique_lock<std::mutex> lock(m_mutex);
+        m_changed.wait(lock, [&] { return m_reads > 0; });
+    }
+    void Release()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_released = true;
+        m_changed.notify_all();
+    }
+    int Reads()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_reads;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    int m_reads = 0;
+    bool m_released = false;
+};
+
+// The times of the frames delivered to it, in order.
+struct TimeConsumer
+{
+    std::mutex mutex;
+    std::vector<double> times;
+
+    static int Callback(int, double time, int, int, int, int, const unsigned char*, void* context)
+    {
+        auto* self = static_cast<TimeConsumer*>(context);
+        std::lock_guard<std::mutex> lock(self->mutex);
+        self->times.push_back(time);
+        return 0;
+    }
+    std::vector<double> Times()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return times;
+    }
+};
+
+} // namespace
+
+// A single step asked for (after a pause, as with a seek) while a read is on
+// its way, whether that read plays or steps, is done by the next read: the
+// read on its way may bring a picture from before the seek. The player
+// stops after it.
+TEST(FrameSync, StepAskedForDuringAReadIsDoneByTheNextRead)
+{
+    for (const int modeOfTheRead : {kPlayForward, kSingleStep}) {
+        SCOPED_TRACE(modeOfTheRead);
+        HeldArchiveSource source;
+        TimeConsumer consumer;
+        OrloDllFrameSync worker(&source);
+        worker.SetArchiveMode(modeOfTheRead);
+        worker.SubscribeArchive(1, nullptr, 0, &TimeConsumer::Callback, &consumer);
+        source.WaitForFirstRead();
+        worker.PauseArchive(true);
+        worker.SetArchiveMode(kSingleStep);
+        source.Release();
+
+        ASSERT_TRUE(WaitUntil([&] { return consumer.Times().size() == 2; }));
+        EXPECT_EQ(consumer.Times(), (std::vector<double>{46001.0, 46002.0}));
+        EXPECT_EQ(Mode(worker), kStopped);
+        EXPECT_EQ(source.Reads(), 2);
+        worker.UnsubscribeArchive(1, &TimeConsumer::Callback, &consumer);
+    }
 }

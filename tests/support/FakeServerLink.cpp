@@ -232,9 +232,17 @@ int FakeServerLink::OpenArchive(int, bool)
     return link_result::kFailed;
 }
 
-int FakeServerLink::SeekArchive(int, double, bool)
+int FakeServerLink::SeekArchive(int, double time, bool)
 {
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_archiveSeeks.push_back(time);
     return link_result::kFailed;
+}
+
+std::vector<double> FakeServerLink::ArchiveSeeks() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_archiveSeeks;
 }
 
 int FakeServerLink::GetArchiveRange(int, double*, double*)

@@ -77,6 +77,8 @@ public:
     std::vector<Subscription> Subscriptions() const;
     // The live ones among them.
     std::vector<Subscription> LiveSubscriptions() const;
+    // The times the archive player was moved to, in order.
+    std::vector<double> ArchiveSeeks() const;
     // Hands a frame of blue-green-red rows to every consumer of the camera's
     // live (or archive) subscriptions, as the link's worker does: under the
     // lock that unsubscribing takes. Any thread. Gives the number of
@@ -164,6 +166,7 @@ private:
     std::atomic<int> m_stateReads{0};
     std::vector<Added> m_added;
     std::vector<Added> m_passwords;
+    std::vector<double> m_archiveSeeks;
     std::atomic<bool> m_connectThrows{false};
     std::atomic<int> m_connectCalls{0};
     std::atomic<int> m_playerMode{3};
