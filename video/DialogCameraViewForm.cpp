@@ -1,5 +1,8 @@
 #include "DialogCameraViewForm.h"
 
+#include <QStyleOptionButton>
+#include <QStylePainter>
+
 #include <algorithm>
 
 namespace {
@@ -41,6 +44,19 @@ QSize DateLabel::minimumSizeHint() const
     return QSize(std::max(size.width(), DateWidth()), size.height());
 }
 
+ElidingButton::ElidingButton(QWidget* parent) : QPushButton(parent) {}
+
+void ElidingButton::paintEvent(QPaintEvent*)
+{
+    QStylePainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    const int room = width() - 2 * (style()->pixelMetric(QStyle::PM_ButtonMargin, &option, this) +
+                                    style()->pixelMetric(QStyle::PM_DefaultFrameWidth, &option, this));
+    option.text = fontMetrics().elidedText(text(), Qt::ElideRight, std::max(room, 0));
+    painter.drawControl(QStyle::CE_PushButton, option);
+}
+
 void Ui_DialogCameraView::setupUi(QDialog* dialog)
 {
     if (dialog->objectName().isEmpty())
@@ -58,8 +74,8 @@ void Ui_DialogCameraView::setupUi(QDialog* dialog)
 
     // Shown while the camera's alarm waits to be acknowledged: across the
     // window under the picture, without widening a narrow window (its text
-    // is cut instead).
-    pushButtonAcknowledgeAlarm = new QPushButton(dialog);
+    // is cut short instead).
+    pushButtonAcknowledgeAlarm = new ElidingButton(dialog);
     pushButtonAcknowledgeAlarm->setObjectName(QString::fromUtf8("pushButtonAcknowledgeAlarm"));
     pushButtonAcknowledgeAlarm->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
     verticalLayout_2->addWidget(pushButtonAcknowledgeAlarm);

@@ -27,6 +27,17 @@ private:
     int DateWidth() const;
 };
 
+// A push button that, narrower than its text, shows the text's beginning
+// with an ellipsis rather than its middle (text() stays whole).
+class ElidingButton : public QPushButton
+{
+public:
+    explicit ElidingButton(QWidget* parent);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+};
+
 class Ui_DialogCameraView
 {
 public:
