@@ -78,8 +78,9 @@ public:
     QString Notice() const;
 
     // Stores a batch in one transaction. An event already in the journal
-    // (same server, time, camera, kind, text and plate; observed kinds within
-    // a few seconds) is not stored again, whichever station stored it.
+    // (same server, time, camera, kind, text and plate) is not stored again,
+    // whichever station stored it; nor is an observed kind that another
+    // station recorded within 3 seconds (a station notices a change once).
     // Texts longer than 1024 characters and plates longer than 64 are cut,
     // zero characters left out. When the database works but rejects the
     // batch, each event is tried alone and those it rejects are left out

@@ -20,7 +20,8 @@ using namespace detail;
 namespace {
 
 // Observed events of a server's camera and kind with the same text this
-// close together are one event noticed by two stations.
+// close together, recorded by two stations, are one event noticed by both
+// (one station notices each change once: its own rows are never merged).
 constexpr qint64 kObservedWindowMs = 3000;
 
 // The advisory lock that makes the check of observed events and their
@@ -128,7 +129,7 @@ int Store::Impl::InsertEvents(const std::vector<const Event*>& events, QString* 
             .arg(sqlite ? QStringLiteral("max") : QStringLiteral("GREATEST"));
     const bool prepared =
         check.prepare(QStringLiteral("SELECT 1 FROM events WHERE server = ? AND time_ms BETWEEN ? AND ? AND "
-                                     "camera = ? AND kind = ? AND text = ? LIMIT 1")) &&
+                                     "camera = ? AND kind = ? AND text = ? AND station <> ? LIMIT 1")) &&
         insert.prepare(insertSql) &&
         insertKey.prepare(
             QStringLiteral("INSERT INTO plate_keys (key, event_id) VALUES (?, ?) ON CONFLICT DO NOTHING")) &&
@@ -158,7 +159,7 @@ int Store::Impl::InsertEvents(const std::vector<const Event*>& events, QString* 
         if (IsObservedKind(event->kind)) {
             if (!RunPrepared(check,
                              {server, event->timeMs - kObservedWindowMs, event->timeMs + kObservedWindowMs,
-                              event->camera, kind, text},
+                              event->camera, kind, text, StoredText(event->station)},
                              error, failure))
                 return fail();
             const bool seen = check.next();

@@ -210,7 +210,7 @@ TEST_P(StoreTest, AnEventIsStoredOnceWhoeverStoresIt)
         {"the same event twice in a batch", {plate, plate}, {}, 1},
         {"the same event from two stations", {plate}, {plate}, 1},
         {"an alarm noticed 1 s apart by two stations", {alarmAt(0)}, {alarmAt(1000)}, 1},
-        {"an alarm noticed 1 s apart in one batch", {alarmAt(0), alarmAt(1000)}, {}, 1},
+        {"one station's alarm, again 1 s later", {alarmAt(0), alarmAt(1000)}, {}, 2},
         {"alarms 10 s apart", {alarmAt(0)}, {alarmAt(10000)}, 2},
         {"alarms 1 s apart with other texts", {alarmAt(0, "Тревога 1")}, {alarmAt(1000, "Тревога 2")}, 2},
         {"plates 1 s apart (times the server gave)", {plateAt(0)}, {plateAt(1000)}, 2},
@@ -221,7 +221,10 @@ TEST_P(StoreTest, AnEventIsStoredOnceWhoeverStoresIt)
         const auto first = journal.OpenStore();
         const auto second = journal.OpenStore();
         ASSERT_TRUE(first && second);
-        const int added = Insert(*first, c.fromFirst) + Insert(*second, c.fromSecond);
+        std::vector<Event> fromSecond = c.fromSecond;
+        for (Event& event : fromSecond)
+            event.station = QStringLiteral("пост-2");
+        const int added = Insert(*first, c.fromFirst) + Insert(*second, fromSecond);
         EXPECT_EQ(added, c.rows);
         const std::vector<Event> rows = ReadAll(*second);
         EXPECT_EQ(static_cast<int>(rows.size()), c.rows);
