@@ -1,5 +1,6 @@
 #include "Controller.h"
 
+#include "app/EventJournal.h"
 #include "app/Loktara.h"
 #include "app/MapSession.h"
 #include "app/OrloAvtoHelper.h"
@@ -8,14 +9,19 @@
 #include "app/Startup.h"
 #include "app/StatusMonitor.h"
 #include "config/GeneralSettings.h"
+#include "config/LocalText.h"
 #include "config/MapNames.h"
 #include "config/MapRecord.h"
+#include "journal/JournalEvent.h"
+#include "journalview/JournalDock.h"
 #include "map/DialogAppSettings.h"
 #include "map/SceneView.h"
 #include "serverlink/OrloLinker.h"
 #include "video/DialogCameraViewManager.h"
 
 #include <QCoreApplication>
+#include <QFileInfo>
+#include <QMessageBox>
 #include <QTimer>
 
 #include <algorithm>
@@ -26,6 +32,8 @@ namespace {
 
 constexpr int kCameraStatusMs = 1000;
 constexpr int kServerStatusMs = 5000;
+// A double-clicked event is shown from this long before it.
+constexpr qint64 kArchiveLeadMs = 10000;
 
 } // namespace
 
@@ -44,7 +52,15 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
 {
     if (!m_link)
         m_link = std::make_shared<OrloLinker>(1);
+    // The journal lives beside settings.xml (unless the settings name a
+    // shared database); the poller hands it every protocol event.
+    m_journal = std::make_unique<EventJournal>(QFileInfo(location.settingsFile).absolutePath());
     m_platePoller = std::make_shared<avto::OrloAvtoHelper>(m_link);
+    m_platePoller->SetProtocolSink(
+        [journal = m_journal.get()](const avto::ProtocolText& t) {
+            journal->RecordProtocolText(t.server, t.text, t.item);
+        },
+        [journal = m_journal.get()](const std::string& server) { return journal->ProtocolBookmark(server); });
     m_platePoller->SetRunning(true);
     m_windowManager = std::make_unique<DialogCameraViewManager>(m_mainWindow, m_link);
     m_servers = std::make_unique<ServerCoordinator>(m_link, m_windowManager.get(), m_view);
@@ -57,6 +73,18 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     m_maps->ImportServers();
     m_monitor = std::make_unique<StatusMonitor>(m_link, *m_servers, m_windowManager.get(), m_view, m_platePoller,
                                                 m_mainWindow, [maps = m_maps.get()] { return maps->CurrentMap(); });
+    m_journal->Configure(settings.Journal);
+    m_monitor->SetJournal(m_journal.get());
+    connect(m_journal.get(), &EventJournal::ProblemChanged, m_mainWindow, &Loktara::ShowJournalProblem);
+    connect(m_journal.get(), &EventJournal::NoticeGiven, m_mainWindow, [this](const QString& notice) {
+        auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8("Журнал событий"), notice, QMessageBox::Ok,
+                                    m_mainWindow);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    });
+    connect(m_windowManager.get(), &DialogCameraViewManager::SignalAcknowledgeAlarm, this,
+            &Controller::AcknowledgeCameraAlarm);
+    MakeJournalDock();
     m_settings->SetSessionCollector([this](GeneralSettings& s) {
         StoreSession(s);
         s.CameraWindowSettings = m_windowManager->CollectWindowSettings();
@@ -128,6 +156,46 @@ Controller::~Controller()
     m_platePoller->SetRunning(false);
     m_platePoller.reset();
     m_link.reset();
+    // Last: what the poller and the tick recorded is written out.
+    m_mainWindow->SetJournalDock(nullptr);
+    m_journal.reset();
+}
+
+void Controller::MakeJournalDock()
+{
+    auto names = [maps = m_maps.get()](int camera) {
+        const MapRecord* map = maps->CurrentMap();
+        if (!map)
+            return QString();
+        const auto it = std::find_if(map->Cameras.begin(), map->Cameras.end(),
+                                     [camera](const MapCamera& c) { return c.OrloNumber == camera; });
+        return it == map->Cameras.end() ? QString() : FromLocal8Bit(it->Info);
+    };
+    auto* dock = new journalview::JournalDock(m_journal->Store(), names, m_mainWindow);
+    dock->SetStoreProblem(m_journal->Problem());
+    connect(m_journal.get(), &EventJournal::ProblemChanged, dock, &journalview::JournalDock::SetStoreProblem);
+    connect(dock, &journalview::JournalDock::SignalAcknowledge, this, &Controller::AcknowledgeAlarm);
+    connect(dock, &journalview::JournalDock::SignalOpenArchive, this, &Controller::OpenArchiveAt);
+    m_mainWindow->SetJournalDock(dock);
+}
+
+void Controller::OpenArchiveAt(int camera, qint64 timeMs)
+{
+    const double time = journal::MsToOleDate(timeMs - kArchiveLeadMs);
+    if (!m_windowManager->ShowCameraWindowInArchive(camera, time, m_mainWindow))
+        m_windowManager->ShowBottomText(camera, QString::fromUtf8("Просмотр архива отключён в настройках"), 5000);
+}
+
+void Controller::AcknowledgeAlarm(const journal::Event& alarm)
+{
+    m_journal->Acknowledge(alarm);
+    m_monitor->AlarmAcknowledged(alarm);
+}
+
+void Controller::AcknowledgeCameraAlarm(int camera)
+{
+    if (const auto alarm = m_journal->AlarmInProgress(camera))
+        AcknowledgeAlarm(*alarm);
 }
 
 void Controller::StoreSession(GeneralSettings& settings)
@@ -195,6 +263,9 @@ void Controller::SlotShowAppSettings()
     m_windowManager->SetDefaultWindowSize(settings.Width, settings.Height);
     m_windowManager->SetArchiveControlsEnabled(settings.EnableArchiveControls != 0);
     m_view->SetIndicationMode(settings.Type);
+    // The journal window reads from wherever the journal moved to.
+    if (m_journal->Configure(settings.Journal))
+        MakeJournalDock();
     // A password changed here takes effect without a restart.
     for (const ServerRecord& s : settings.Servers) {
         const bool untouched = std::any_of(before.begin(), before.end(), [&s](const ServerRecord& b) {

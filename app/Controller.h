@@ -24,8 +24,13 @@ namespace avto {
 class OrloAvtoHelper;
 }
 
+namespace journal {
+struct Event;
+}
+
 namespace controller {
 
+class EventJournal;
 class MapSession;
 class ServerCoordinator;
 class SettingsStore;
@@ -37,7 +42,9 @@ class StatusMonitor;
 //  - SettingsStore: settings.xml, read at start and written after changes;
 //  - MapSession: the shown map, its file and the maps folder;
 //  - ServerCoordinator: the link's servers, the status bar, window servers;
-//  - StatusMonitor: the one-second tick of icons, window texts and pop-ups.
+//  - StatusMonitor: the one-second tick of icons, window texts and pop-ups;
+//  - EventJournal: every event the program learns of, kept in the journal,
+//    which the journal window (a dock of the main window) shows.
 class Controller : public QObject
 {
     Q_OBJECT
@@ -85,6 +92,15 @@ private:
     // A map was shown: its pop-up cameras, the link's servers, and the
     // latest map to remember.
     void MapShown(const MapRecord& map, const std::vector<ServerRecord>& extraServers);
+    // The journal window over the journal's store (again when the store
+    // changed in the settings).
+    void MakeJournalDock();
+    // A journal row was double-clicked: the camera's archive shortly before
+    // the event.
+    void OpenArchiveAt(int camera, qint64 timeMs);
+    // An alarm acknowledged in the journal or in its camera's window.
+    void AcknowledgeAlarm(const journal::Event& alarm);
+    void AcknowledgeCameraAlarm(int camera);
 
     Loktara* m_mainWindow;
     SceneView* m_view;
@@ -95,6 +111,7 @@ private:
     std::unique_ptr<MapSession> m_maps;
     std::unique_ptr<ServerCoordinator> m_servers;
     std::unique_ptr<StatusMonitor> m_monitor;
+    std::unique_ptr<EventJournal> m_journal;
     QTimer* m_serverStatusTimer = nullptr;
     QTimer* m_cameraStatusTimer = nullptr;
 };

@@ -3,8 +3,12 @@
 #include "app/LoktaraForm.h"
 
 #include <QApplication>
+#include <QDockWidget>
 #include <QFileInfo>
 #include <QIcon>
+#include <QLabel>
+#include <QMenu>
+#include <QStatusBar>
 
 Loktara::Loktara(QWidget* parent, Qt::WindowFlags flags)
     : QMainWindow(parent, flags), m_ui(std::make_unique<Ui_LoktaraClass>())
@@ -21,6 +25,51 @@ Loktara::Loktara(QWidget* parent, Qt::WindowFlags flags)
     connect(m_ui->actionMapEdit, &QAction::triggered, this, &Loktara::SlotMapEdit);
     connect(m_ui->actionCamsEdit, &QAction::toggled, this, &Loktara::SlotMapToggleCamerasEditMode);
     connect(m_ui->mapsToolBar, &QToolBar::actionTriggered, this, &Loktara::SlotMapsToolbarMapChange);
+
+    m_journalProblem = new QLabel(this);
+    m_journalProblem->setObjectName(QStringLiteral("labelJournalProblem"));
+    m_journalProblem->setStyleSheet(QStringLiteral("color: #c00000;"));
+    m_journalProblem->hide();
+    m_ui->statusBar->addPermanentWidget(m_journalProblem);
+}
+
+void Loktara::SetJournalDock(QDockWidget* dock)
+{
+    bool shown = false;
+    if (m_journalDock) {
+        shown = m_journalDock->isVisible();
+        m_ui->menuApp->removeAction(m_journalAction);
+        removeDockWidget(m_journalDock);
+        m_journalDock->deleteLater();
+    }
+    m_journalDock = dock;
+    m_journalAction = nullptr;
+    if (!dock)
+        return;
+    addDockWidget(Qt::BottomDockWidgetArea, dock);
+    dock->setVisible(shown);
+    m_journalAction = dock->toggleViewAction();
+    m_journalAction->setText(QString::fromUtf8("Журнал событий"));
+    m_journalAction->setShortcut(QKeySequence(Qt::Key_F3));
+    m_journalAction->setShortcutContext(Qt::ApplicationShortcut);
+    m_ui->menuApp->insertAction(m_ui->actionAppSettings, m_journalAction);
+    // Opened from the menu or with F3, the journal takes the keyboard: what
+    // is typed next is a search.
+    connect(m_journalAction, &QAction::triggered, dock, [dock](bool shown) {
+        if (shown)
+            dock->setFocus(Qt::ShortcutFocusReason);
+    });
+}
+
+void Loktara::ShowJournalProblem(const QString& problem)
+{
+    m_journalProblem->setText(problem);
+    m_journalProblem->setVisible(!problem.isEmpty());
+}
+
+QString Loktara::JournalProblem() const
+{
+    return m_journalProblem->isHidden() ? QString() : m_journalProblem->text();
 }
 
 Loktara::~Loktara() = default;

@@ -8,6 +8,8 @@
 #include <memory>
 
 class QAction;
+class QDockWidget;
+class QLabel;
 class SceneView;
 class Ui_LoktaraClass;
 
@@ -33,6 +35,15 @@ public:
     // (name, path) of every map, in order.
     void SetMapList(const QList<QPair<QString, QString>>& maps);
     void ShowStatusText(const QString& text);
+    // The event journal's window: docked at the bottom, hidden at first,
+    // shown and hidden with "Журнал событий" in the program menu (F3).
+    // A dock given before is replaced.
+    void SetJournalDock(QDockWidget* dock);
+    QDockWidget* JournalDock() const { return m_journalDock; }
+    // Why the journal cannot be written, on the right of the status bar in
+    // red; empty hides it.
+    void ShowJournalProblem(const QString& problem);
+    QString JournalProblem() const;
 
     // The form, for the program's own tests and the controller.
     Ui_LoktaraClass& Form() const { return *m_ui; }
@@ -80,4 +91,7 @@ private:
     bool m_camerasEditChecked = false;
     bool m_mapLoaded = false;
     TopActions m_top;
+    QDockWidget* m_journalDock = nullptr;
+    QAction* m_journalAction = nullptr;
+    QLabel* m_journalProblem = nullptr;
 };

@@ -1,11 +1,14 @@
 #include "StatusMonitor.h"
 
+#include "app/EventJournal.h"
 #include "app/OrloAvtoHelper.h"
 #include "app/ServerCoordinator.h"
 #include "config/LocalText.h"
 #include "config/MapRecord.h"
 #include "map/SceneView.h"
 #include "video/DialogCameraViewManager.h"
+
+#include <QApplication>
 
 #include <algorithm>
 
@@ -15,6 +18,7 @@ namespace {
 
 constexpr int kAlarmTextMs = 4000;
 constexpr int kPlateTextMs = 5000;
+constexpr int kWatchedPlateTextMs = 15000;
 
 // Adds the camera to the list (once) or takes its first entry out.
 void Follow(std::vector<int>& list, int camera, bool listed)
@@ -66,6 +70,23 @@ void StatusMonitor::CameraParamsChanged(int camera, bool showOnNewAlarm, bool sh
     Follow(m_platePopups, camera, showOnNewPlate);
 }
 
+void StatusMonitor::SetJournal(EventJournal* journal)
+{
+    m_journal = journal;
+}
+
+void StatusMonitor::AlarmAcknowledged(const journal::Event& alarm)
+{
+    if (!m_journal || alarm.kind != journal::EventKind::MotionBegins)
+        return;
+    // Only the alarm in progress: an old one's camera may be in a new alarm.
+    const auto current = m_journal->AlarmInProgress(alarm.camera);
+    if (!current || current->timeMs != alarm.timeMs || current->server != alarm.server)
+        return;
+    m_acknowledgedAlarms.insert(alarm.camera);
+    m_windows->SetAlarmPending(alarm.camera, false);
+}
+
 void StatusMonitor::Tick()
 {
     if (!m_link || !m_servers.Settled())
@@ -77,6 +98,8 @@ void StatusMonitor::Tick()
     const bool statusesRead = m_link->GetCameraStatuses(m_cameraStatuses) == 0;
     if (!statusesRead)
         m_cameraStatuses.clear();
+    if (m_journal)
+        FollowForJournal(states, statusesRead ? &m_cameraStatuses : nullptr);
     const MapRecord* map = m_map();
     FollowServerStates(states, m_cameraStatuses, map != nullptr);
     if (!map || !statusesRead || m_cameraStatuses.empty())
@@ -91,7 +114,7 @@ void StatusMonitor::Tick()
         // detector alarms) pops up when chosen; an open window shows the
         // alarm in any case, every second while it lasts.
         if ((code == camera_state::kWorking || code == camera_state::kInAlarm) && status.status.motion) {
-            if (Contains(m_alarmPopups, camera))
+            if (Contains(m_alarmPopups, camera) && m_acknowledgedAlarms.count(camera) == 0)
                 m_windows->ShowCameraWindow(camera, m_popupParent);
             m_windows->ShowBottomText(camera, QString::fromUtf8("Тревога детектора движения"), kAlarmTextMs);
         }
@@ -101,16 +124,57 @@ void StatusMonitor::Tick()
     char plate[64] = {};
     int handle = 0, camera = 0;
     double time = 0;
-    if (m_plates && m_plates->GetNextPlateEvent(plate, &handle, &camera, &time) == 0) {
-        if (Contains(m_platePopups, camera))
-            m_windows->ShowCameraWindow(camera, m_popupParent);
-        m_windows->ShowBottomText(camera, QString::fromUtf8("Распознан номер: ") + FromLocal8Bit(plate), kPlateTextMs);
-    }
+    if (m_plates && m_plates->GetNextPlateEvent(plate, &handle, &camera, &time) == 0)
+        ShowPlate(camera, FromLocal8Bit(plate));
 
     // Windows whose server was not found yet (the link was busy, or the
     // server was not connected): asked again every second.
     for (int windowCamera : m_windows->CamerasWithoutInfo())
         m_servers.PostWindowInfoTask(windowCamera);
+}
+
+void StatusMonitor::ShowPlate(int camera, const QString& plate)
+{
+    const std::optional<QString> note = m_journal ? m_journal->WatchedPlate(plate) : std::nullopt;
+    if (!note) {
+        if (Contains(m_platePopups, camera))
+            m_windows->ShowCameraWindow(camera, m_popupParent);
+        m_windows->ShowBottomText(camera, QString::fromUtf8("Распознан номер: ") + plate, kPlateTextMs);
+        return;
+    }
+    // A plate the operator watches for pops up whatever the camera's
+    // pop-up settings say.
+    m_windows->ShowCameraWindow(camera, m_popupParent);
+    QString text = QString::fromUtf8("Номер из списка: ") + plate;
+    if (!note->isEmpty())
+        text += QString::fromUtf8(" — ") + *note;
+    m_windows->ShowBottomText(camera, text, kWatchedPlateTextMs, true);
+    if (m_journal->WatchSound())
+        QApplication::beep();
+}
+
+void StatusMonitor::FollowForJournal(const std::vector<ServerStateInfo>& states,
+                                     const std::vector<CameraStatusInfo>* statuses)
+{
+    m_journal->FollowServers(states);
+    // Statuses that could not be read say nothing of the alarms.
+    const MotionChanges motion = statuses ? m_journal->FollowMotion(*statuses, states) : MotionChanges();
+    for (int camera : motion.began)
+        m_windows->SetAlarmPending(camera, true);
+    // An alarm that ended takes its acknowledgement and its button along.
+    for (int camera : motion.ended) {
+        m_acknowledgedAlarms.erase(camera);
+        m_windows->SetAlarmPending(camera, false);
+    }
+    const auto servers = m_windows->OpenWindowServers();
+    for (const PictureFlow& flow : m_windows->LivePictureFlows()) {
+        const auto window = std::find_if(servers.begin(), servers.end(),
+                                         [&flow](const auto& entry) { return entry.first == flow.camera; });
+        const QString server = window == servers.end() || window->second.server.Address.empty()
+                                   ? QString()
+                                   : JournalServerName(window->second.server.Address, window->second.server.Port);
+        m_journal->FollowPictures(flow.camera, server, flow.stale, flow.lastPictureTime);
+    }
 }
 
 void StatusMonitor::FollowServerStates(const std::vector<ServerStateInfo>& states,

@@ -7,6 +7,7 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class DialogCameraViewManager;
@@ -19,8 +20,13 @@ namespace avto {
 class OrloAvtoHelper;
 }
 
+namespace journal {
+struct Event;
+}
+
 namespace controller {
 
+class EventJournal;
 class ServerCoordinator;
 
 // The one-second status tick: colours the camera icons by the cameras'
@@ -45,6 +51,13 @@ public:
     // A camera's pop-up choices changed in the camera dialog.
     void CameraParamsChanged(int camera, bool showOnNewAlarm, bool showOnNewPlate);
 
+    // The event journal the tick's observations go to (alarms, servers,
+    // pictures that stopped), with its plate watch list; none without.
+    void SetJournal(EventJournal* journal);
+    // The operator acknowledged an alarm (in the journal or its window):
+    // its camera does not pop up again until that alarm ends.
+    void AlarmAcknowledged(const journal::Event& alarm);
+
     // One tick.
     void Tick();
 
@@ -56,6 +69,12 @@ private:
     void FollowServerStates(const std::vector<ServerStateInfo>& states, const std::vector<CameraStatusInfo>& statuses,
                             bool withMap);
     void MarkCamerasOfDisconnectedServers(const std::vector<ServerStateInfo>& states);
+    // Servers, alarms beginning and ending (statuses null when they could
+    // not be read), and live pictures stopping, for the journal.
+    void FollowForJournal(const std::vector<ServerStateInfo>& states, const std::vector<CameraStatusInfo>* statuses);
+    // The recognised plate's pop-up and text: a plate of the watch list
+    // always pops up, in red, with a sound when wanted.
+    void ShowPlate(int camera, const QString& plate);
 
     std::shared_ptr<IOrloServerManager> m_link;
     ServerCoordinator& m_servers;
@@ -68,6 +87,8 @@ private:
     ServerCameras m_serverCameras;
     std::vector<int> m_alarmPopups; // cameras whose windows open on a motion alarm
     std::vector<int> m_platePopups; // and on a recognised plate
+    EventJournal* m_journal = nullptr;
+    std::set<int> m_acknowledgedAlarms; // cameras whose alarm in progress was acknowledged
 };
 
 } // namespace controller

@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QShowEvent>
 #include <QTableView>
 #include <QVBoxLayout>
 
@@ -55,6 +56,8 @@ JournalDock::JournalDock(journal::StoreConfig config, CameraNamer cameraNames, Q
     layout->addWidget(m_table, 1);
     layout->addWidget(MakeButtons());
     setWidget(body);
+    // The journal opened is the cursor in its search field.
+    setFocusProxy(m_filterBar);
     SetUpTable();
 
     connect(m_filterBar, &JournalFilterBar::FilterChanged, m_model, &JournalModel::SetFilter);
@@ -290,6 +293,12 @@ void JournalDock::KeepTopRow()
     }
     m_topRow = QPersistentModelIndex();
     UpdateStateLine();
+}
+
+void JournalDock::showEvent(QShowEvent* event)
+{
+    QDockWidget::showEvent(event);
+    m_model->Refresh();
 }
 
 } // namespace journalview

@@ -46,6 +46,10 @@ signals:
     // A row of a camera was double-clicked: its archive at the event's time.
     void SignalOpenArchive(int camera, qint64 timeMs);
 
+protected:
+    // Opened, the journal shows what happened up to now at once.
+    void showEvent(QShowEvent* event) override;
+
 private:
     QWidget* MakeButtons();
     void SetUpTable();

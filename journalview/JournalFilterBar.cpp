@@ -129,6 +129,8 @@ QWidget* JournalFilterBar::MakeConditions()
     layout->addWidget(m_kindsButton);
     layout->addWidget(m_searchIn);
     layout->addWidget(m_search, 2);
+    // Focus on the bar is focus in its search field.
+    setFocusProxy(m_search);
 
     for (QLineEdit* edit : {m_cameras, m_search}) {
         connect(edit, &QLineEdit::textChanged, m_debounce, qOverload<>(&QTimer::start));

@@ -248,6 +248,12 @@ void WidgetCamWindow::SetBottomText(const QString& text, double expiry, bool ale
     m_bottomAlert = alert;
 }
 
+bool WidgetCamWindow::BottomTextIsAlert() const
+{
+    std::lock_guard<std::mutex> lock(m_textLock);
+    return m_bottomAlert && !m_bottomText.isEmpty() && m_bottomExpiry > utils::OleNow();
+}
+
 QString WidgetCamWindow::BottomText() const
 {
     if (PictureStale())

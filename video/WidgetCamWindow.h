@@ -38,6 +38,8 @@ public:
     // stale, else the bottom text while it has not expired, else empty. GUI
     // thread.
     QString BottomText() const;
+    // Whether the bottom text shown is an alert (painted in red).
+    bool BottomTextIsAlert() const;
 
     // The rest is for the GUI thread.
     // The clock pictures are timed by (an OLE date); utils::OleNow unless

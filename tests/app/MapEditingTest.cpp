@@ -35,11 +35,6 @@ using test_support::Server;
 
 namespace {
 
-QStringList Files(const QString& directory)
-{
-    return QDir(directory).entryList(QDir::Files, QDir::Name);
-}
-
 template <typename Widget> Widget* Child(QWidget* dialog, const char* name)
 {
     auto* widget = dialog->findChild<Widget*>(name);

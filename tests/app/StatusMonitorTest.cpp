@@ -3,6 +3,7 @@
 // up.
 
 #include "app/StatusMonitor.h"
+#include "app/EventJournal.h"
 #include "app/Loktara.h"
 #include "app/OrloAvtoHelper.h"
 #include "app/ServerCoordinator.h"
@@ -19,6 +20,8 @@
 #include "support/Records.h"
 #include "support/TestSupport.h"
 
+#include <QPushButton>
+#include <QTemporaryDir>
 #include <QTextCodec>
 #include <QtTest>
 
@@ -284,7 +287,72 @@ private slots:
         QCOMPARE(Icon(1), 1);
     }
 
+    // A plate of the watch list pops up its camera whatever the camera's
+    // choice, in red with its note; a plate off the list does not.
+    void WatchedPlatePopsUpInRedWithItsNote()
+    {
+        QTemporaryDir dir;
+        controller::EventJournal journal(dir.path());
+        JournalSettings settings;
+        settings.WatchSound = 0;
+        settings.WatchList = {{"a 123 bc 77", "угнан"}}; // typed on a Latin keyboard
+        journal.Configure(settings);
+        auto plates = std::make_shared<avto::OrloAvtoHelper>(m_link);
+        plates->SetRunning(true);
+        controller::StatusMonitor monitor(m_link, *m_servers, m_windows.get(), m_window->View(), plates, m_window.get(),
+                                          [this]() -> const MapRecord* { return &m_map; });
+        monitor.SetPopupCameras(m_map); // neither camera pops up on a plate
+        monitor.SetJournal(&journal);
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2)});
+
+        m_link->QueueProtocolEvent(1, "<W>4097</W><C>1</C><T>16.12.2026 10:00:00</T><S>В456ОР199</S>");
+        m_link->QueueProtocolEvent(1, "<W>4097</W><C>0</C><T>16.12.2026 10:00:01</T><S>А123ВС77</S>");
+        QTRY_VERIFY_WITH_TIMEOUT((monitor.Tick(), Window(1) != nullptr), 15000);
+        QCOMPARE(Window(1)->Video()->BottomText(), QString("Номер из списка: А123ВС77 — угнан"));
+        QVERIFY(Window(1)->Video()->BottomTextIsAlert());
+        QVERIFY(!Window(2)); // its plate came first and is not watched
+        plates->SetRunning(false);
+    }
+
+    // An alarm waits for its acknowledgement in its window; once
+    // acknowledged its camera does not pop up again until the alarm ends.
+    void AcknowledgedAlarmDoesNotPopUpAgainUntilItEnds()
+    {
+        QTemporaryDir dir;
+        controller::EventJournal journal(dir.path());
+        journal.Configure(JournalSettings());
+        m_monitor->SetJournal(&journal);
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2, true)});
+        m_monitor->Tick();
+        QVERIFY(Window(2));
+        QVERIFY(AcknowledgeButton(2)->isVisibleTo(Window(2).get()));
+        m_windows->CloseAll();
+        m_monitor->Tick();
+        QVERIFY(Window(2)); // an alarm that lasts pops up again
+
+        m_monitor->AlarmAcknowledged(*journal.AlarmInProgress(2));
+        QVERIFY(!AcknowledgeButton(2)->isVisibleTo(Window(2).get()));
+        m_windows->CloseAll();
+        m_monitor->Tick();
+        QVERIFY(!Window(2));
+
+        // The alarm ends; the next one pops up again.
+        m_link->SetStatuses({Working(1), Working(2)});
+        m_monitor->Tick();
+        m_link->SetStatuses({Working(1), Working(2, true)});
+        m_monitor->Tick();
+        QVERIFY(Window(2));
+        QVERIFY(AcknowledgeButton(2)->isVisibleTo(Window(2).get()));
+        m_monitor->SetJournal(nullptr);
+    }
+
 private:
+    QPushButton* AcknowledgeButton(int camera) const
+    {
+        return Window(camera)->findChild<QPushButton*>(QStringLiteral("pushButtonAcknowledgeAlarm"));
+    }
     int Icon(int camera) const { return m_window->View()->FindCamera(camera)->State(); }
     std::shared_ptr<DialogCameraView> Window(int camera) const { return m_windows->Window(camera); }
 
