@@ -1,6 +1,9 @@
 #include "app/Loktara.h"
 #include "app/LoktaraForm.h"
 
+#include <QDockWidget>
+#include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -122,6 +125,50 @@ private slots:
         QTimer::singleShot(0, window.Form().actionAppExit, &QAction::trigger);
         QCOMPARE(QCoreApplication::exec(), 0);
         QCOMPARE(exitSpy.count(), 1);
+    }
+
+    // The journal window: in the program menu before the settings, F3
+    // shows and hides it, and shown it takes the keyboard; a new one takes
+    // the old one's place. Its trouble is said on the status bar.
+    void JournalDockAndItsProblem()
+    {
+        Loktara window;
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        auto* dock = new QDockWidget(QStringLiteral("Журнал событий"));
+        auto* search = new QLineEdit(dock);
+        dock->setWidget(search);
+        dock->setFocusProxy(search);
+        window.SetJournalDock(dock);
+        QCOMPARE(window.dockWidgetArea(dock), Qt::BottomDockWidgetArea);
+        QVERIFY(dock->isHidden());
+        QStringList appMenu;
+        for (QAction* a : window.Form().menuApp->actions())
+            appMenu << (a->isSeparator() ? "-" : a->text());
+        QCOMPARE(appMenu, QStringList({"Панель инструментов", "Журнал событий", "Настройки программы", "-", "Выход"}));
+        QTest::keyClick(&window, Qt::Key_F3);
+        QVERIFY(dock->isVisible());
+        QTRY_VERIFY(search->hasFocus());
+        QTest::keyClick(&window, Qt::Key_F3);
+        QVERIFY(dock->isHidden());
+
+        QTest::keyClick(&window, Qt::Key_F3);
+        auto* replacement = new QDockWidget;
+        window.SetJournalDock(replacement);
+        QVERIFY(replacement->isVisible());
+        int journalEntries = 0;
+        for (QAction* a : window.Form().menuApp->actions())
+            journalEntries += a->text() == QStringLiteral("Журнал событий") ? 1 : 0;
+        QCOMPARE(journalEntries, 1);
+        QCOMPARE(window.JournalDock(), replacement);
+
+        QVERIFY(window.JournalProblem().isEmpty());
+        window.ShowJournalProblem(QStringLiteral("Журнал недоступен: Connection refused"));
+        auto* label = window.findChild<QLabel*>(QStringLiteral("labelJournalProblem"));
+        QVERIFY(label && label->isVisible());
+        QCOMPARE(window.JournalProblem(), QStringLiteral("Журнал недоступен: Connection refused"));
+        window.ShowJournalProblem(QString());
+        QVERIFY(label->isHidden());
     }
 };
 
