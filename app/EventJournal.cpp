@@ -258,8 +258,13 @@ MotionChanges EventJournal::FollowMotion(const std::vector<CameraStatusInfo>& st
         inAlarm.insert(camera);
         if (m_alarms.count(camera))
             continue;
-        const auto server = std::find_if(states.begin(), states.end(),
-                                         [&](const ServerStateInfo& s) { return s.handle == status.handle; });
+        // The server that reported it, else the connected one carrying it.
+        auto server = std::find_if(states.begin(), states.end(),
+                                   [&](const ServerStateInfo& s) { return s.handle == status.handle; });
+        if (server == states.end())
+            server = std::find_if(states.begin(), states.end(), [camera](const ServerStateInfo& s) {
+                return s.state == kStateConnected && Carries(s.firstCamera, s.lastCamera, camera);
+            });
         const QString name = server != states.end() ? JournalServerName(server->host, server->port) : QString();
         journal::Event event =
             Observed(journal::EventKind::MotionBegins, name, camera, Text("Тревога детектора движения"));

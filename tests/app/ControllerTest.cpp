@@ -5,6 +5,7 @@
 #include "config/GeneralSettings.h"
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
+#include "journal/JournalStore.h"
 #include "map/CameraGraphicsItem.h"
 #include "map/CameraPreview.h"
 #include "map/MapDocument.h"
@@ -15,11 +16,14 @@
 #include "support/GuiTestSupport.h"
 #include "support/Records.h"
 #include "support/TestSupport.h"
+#include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
 
 #include <QDir>
+#include <QDockWidget>
 #include <QFile>
 #include <QMouseEvent>
+#include <QPushButton>
 #include <QStatusBar>
 #include <QtTest>
 
@@ -322,6 +326,43 @@ private slots:
         QTRY_VERIFY(link->LiveSubscriptions().empty());
     }
 
+    // The journal beside settings.xml takes the tick's alarms, the main
+    // window gets the journal window, and an alarm acknowledged in its
+    // camera's window is recorded as acknowledged by this station.
+    void AlarmAcknowledgedInItsWindowIsInTheJournal()
+    {
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        link->SetStates({test_support::ServerState("b-host", 5001, kStateConnected, 1, 8)});
+        CameraStatusInfo alarm;
+        alarm.camera = 2;
+        alarm.present = 1;
+        alarm.working = 1;
+        alarm.status.motion = 1;
+        link->SetStatuses({alarm});
+        Start(link);
+        QTRY_VERIFY(MapShown());
+        QVERIFY(m_window->JournalDock());
+        QCOMPARE(m_window->JournalDock()->objectName(), QString("JournalDock"));
+        m_controller->SlotCameraLeftClick(2);
+        QPushButton* acknowledge = nullptr;
+        QTRY_VERIFY((m_controller->SlotOnTimerRefreshCameraStatus(), acknowledge = AcknowledgeButton(2),
+                     acknowledge && acknowledge->isVisible()));
+        QTest::mouseClick(acknowledge, Qt::LeftButton);
+
+        journal::StoreConfig config;
+        config.sqlitePath = m_dir->Path() + "/journal.sqlite";
+        journal::Store store(config, QStringLiteral("check"));
+        QString error;
+        QVERIFY2(store.Open(&error), qPrintable(error));
+        journal::Filter alarms;
+        alarms.kinds = {journal::EventKind::MotionBegins};
+        std::vector<journal::Event> rows;
+        QTRY_VERIFY(
+            (rows = store.Page(alarms, std::nullopt, 10, &error), rows.size() == 1 && !rows[0].ackBy.isEmpty()));
+        QCOMPARE(rows[0].camera, 2);
+        QCOMPARE(rows[0].server, QString("b-host:5001"));
+    }
+
     void MissingSettingsLeaveNoDamagedCopy()
     {
         QVERIFY(QFile::remove(SettingsPath()));
@@ -366,6 +407,12 @@ private:
             std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), std::move(link));
         m_window->resize(800, 600);
         m_window->show();
+    }
+
+    QPushButton* AcknowledgeButton(int camera) const
+    {
+        DialogCameraView* window = gui_test::CameraWindow(m_window.get(), camera);
+        return window ? window->findChild<QPushButton*>(QStringLiteral("pushButtonAcknowledgeAlarm")) : nullptr;
     }
 
     std::unique_ptr<test_support::TempFolder> m_dir;
