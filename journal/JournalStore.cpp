@@ -334,7 +334,8 @@ int Store::DeleteOlderThan(qint64 cutoffMs, int batch, QString* error)
         select.finish();
         QSqlQuery deleteKey(db);
         QSqlQuery deleteEvent(db);
-        if (!deleteKey.prepare(QStringLiteral("DELETE FROM plate_keys WHERE key = ? AND event_id = ?")) ||
+        if (!deleteKey.prepare(
+                QStringLiteral("DELETE FROM plate_keys WHERE bucket = ? AND key = ? AND event_id = ?")) ||
             !deleteEvent.prepare(QStringLiteral("DELETE FROM events WHERE id = ?"))) {
             failure = deleteKey.lastError().isValid() ? deleteKey.lastError() : deleteEvent.lastError();
             SetError(error, OperatorError(failure));
@@ -345,7 +346,7 @@ int Store::DeleteOlderThan(qint64 cutoffMs, int batch, QString* error)
         int deletedHere = 0;
         for (const auto& [id, key] : rows) {
             for (const QString& suffix : KeySuffixes(key)) {
-                if (!RunPrepared(deleteKey, {suffix, id}, error, &failure))
+                if (!RunPrepared(deleteKey, {PlateKeyBucket(id), suffix, id}, error, &failure))
                     return fail();
             }
             if (!RunPrepared(deleteEvent, {id}, error, &failure))

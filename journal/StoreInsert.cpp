@@ -131,7 +131,7 @@ int Store::Impl::InsertEvents(const std::vector<const Event*>& events, QString* 
                                      "camera = ? AND kind = ? AND text = ? LIMIT 1")) &&
         insert.prepare(insertSql) &&
         insertKey.prepare(
-            QStringLiteral("INSERT INTO plate_keys (key, event_id) VALUES (?, ?) ON CONFLICT DO NOTHING")) &&
+            QStringLiteral("INSERT INTO plate_keys (bucket, key, event_id) VALUES (?, ?, ?) ON CONFLICT DO NOTHING")) &&
         bookmark.prepare(bookmarkSql);
     if (!prepared) {
         for (const QSqlQuery* q : {&check, &insert, &insertKey, &bookmark}) {
@@ -184,7 +184,7 @@ int Store::Impl::InsertEvents(const std::vector<const Event*>& events, QString* 
             continue;
         ++added;
         for (const QString& suffix : KeySuffixes(plateKey)) {
-            if (!RunPrepared(insertKey, {suffix, id}, error, failure))
+            if (!RunPrepared(insertKey, {PlateKeyBucket(id), suffix, id}, error, failure))
                 return fail();
         }
     }
