@@ -207,6 +207,7 @@ bool Store::Impl::OpenPostgresql(QString* error)
 void Store::Impl::CloseConnection()
 {
     open = false;
+    insertStatements.reset();
     if (!db.isValid())
         return;
     db.close();
