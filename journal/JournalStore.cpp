@@ -154,10 +154,11 @@ Store::Impl::Attempt Store::Impl::TryOpenSqlite(QString* error)
     if (!Run(query, QStringLiteral("PRAGMA journal_mode=WAL"), {}, nullptr, &failure) ||
         !Run(query, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, nullptr, &failure))
         return classify(failure);
-    // A backlog written after an outage changes many pages of the plate key
-    // index in every transaction: a page cache of 16 MB and a checkpoint
-    // every 10 000 pages (the log cut back to 64 MB after it) instead of
-    // every 1000 write each page less often.
+    // A page cache of 16 MB and a checkpoint every 10 000 pages (the log cut
+    // back to 64 MB after it) instead of every 1000: a page the next
+    // transactions change again is read and written less often. With the
+    // plate keys kept by bucket that saves a few per cent of a backlog's
+    // storing.
     for (const char* pragma :
          {"PRAGMA cache_size=-16384", "PRAGMA wal_autocheckpoint=10000", "PRAGMA journal_size_limit=67108864"}) {
         if (!Run(query, QLatin1String(pragma), {}, nullptr, &failure))
