@@ -154,10 +154,11 @@ Store::Impl::Attempt Store::Impl::TryOpenSqlite(QString* error)
     if (!Run(query, QStringLiteral("PRAGMA journal_mode=WAL"), {}, nullptr, &failure) ||
         !Run(query, QStringLiteral("PRAGMA synchronous=NORMAL"), {}, nullptr, &failure))
         return classify(failure);
-    // A backlog written after an outage changes many pages of the plate key
-    // index in every transaction: a page cache of 16 MB and a checkpoint
-    // every 10 000 pages (the log cut back to 64 MB after it) instead of
-    // every 1000 write each page less often.
+    // A page cache of 16 MB and a checkpoint every 10 000 pages (the log cut
+    // back to 64 MB after it) instead of every 1000: a page the next
+    // transactions change again is read and written less often. With the
+    // plate keys kept by bucket that saves a few per cent of a backlog's
+    // storing.
     for (const char* pragma :
          {"PRAGMA cache_size=-16384", "PRAGMA wal_autocheckpoint=10000", "PRAGMA journal_size_limit=67108864"}) {
         if (!Run(query, QLatin1String(pragma), {}, nullptr, &failure))
@@ -207,6 +208,7 @@ bool Store::Impl::OpenPostgresql(QString* error)
 void Store::Impl::CloseConnection()
 {
     open = false;
+    insertStatements.reset();
     if (!db.isValid())
         return;
     db.close();
@@ -334,7 +336,8 @@ int Store::DeleteOlderThan(qint64 cutoffMs, int batch, QString* error)
         select.finish();
         QSqlQuery deleteKey(db);
         QSqlQuery deleteEvent(db);
-        if (!deleteKey.prepare(QStringLiteral("DELETE FROM plate_keys WHERE key = ? AND event_id = ?")) ||
+        if (!deleteKey.prepare(
+                QStringLiteral("DELETE FROM plate_keys WHERE bucket = ? AND key = ? AND event_id = ?")) ||
             !deleteEvent.prepare(QStringLiteral("DELETE FROM events WHERE id = ?"))) {
             failure = deleteKey.lastError().isValid() ? deleteKey.lastError() : deleteEvent.lastError();
             SetError(error, OperatorError(failure));
@@ -345,7 +348,7 @@ int Store::DeleteOlderThan(qint64 cutoffMs, int batch, QString* error)
         int deletedHere = 0;
         for (const auto& [id, key] : rows) {
             for (const QString& suffix : KeySuffixes(key)) {
-                if (!RunPrepared(deleteKey, {suffix, id}, error, &failure))
+                if (!RunPrepared(deleteKey, {PlateKeyBucket(id), suffix, id}, error, &failure))
                     return fail();
             }
             if (!RunPrepared(deleteEvent, {id}, error, &failure))

@@ -58,7 +58,7 @@ struct PageCursor
 class Store
 {
 public:
-    static constexpr int kSchemaVersion = 1;
+    static constexpr int kSchemaVersion = 2;
 
     // connectionName must be unique in the process (Qt SQL's connections).
     Store(StoreConfig config, QString connectionName);

@@ -7,8 +7,10 @@
 
 #include <QSqlDatabase>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QString>
 
+#include <optional>
 #include <vector>
 
 namespace journal {
@@ -33,6 +35,18 @@ struct Store::Impl
     // The test that the event's text holds a bound part, whatever the case.
     QString textCondition;
 
+    // The statements batches are stored with, prepared at the first batch
+    // and kept while the connection is open.
+    struct InsertStatements
+    {
+        QSqlQuery lock;     // PostgreSQL: the advisory lock of observed events
+        QSqlQuery check;    // the same observed event within a few seconds
+        QSqlQuery insert;   // one event
+        QSqlQuery keys;     // kKeyRowsPerStatement plate key rows
+        QSqlQuery bookmark; // a server's protocol bookmark
+    };
+    std::optional<InsertStatements> insertStatements;
+
     Attempt TryOpenSqlite(QString* error);
     bool OpenSqlite(QString* error);
     bool OpenPostgresql(QString* error);
@@ -43,6 +57,7 @@ struct Store::Impl
     // file); true when it works and only refused that statement.
     bool StillUsable(const QSqlError& failure);
 
+    bool PrepareInsertStatements(QString* error, QSqlError* failure);
     // One transaction over events in the unique key's order. -1 on failure.
     int InsertEvents(const std::vector<const Event*>& events, QString* error, QSqlError* failure);
 };

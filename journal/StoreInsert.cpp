@@ -24,6 +24,27 @@ namespace {
 // (one station notices each change once: its own rows are never merged).
 constexpr qint64 kObservedWindowMs = 3000;
 
+// Plate key rows stored by one statement: a statement's own work in SQLite
+// and a round trip to PostgreSQL are shared by many rows.
+constexpr int kKeyRowsPerStatement = 100;
+constexpr int kKeyColumns = 3;
+
+// A new event's suffixes are never in plate_keys already (all differ in
+// length). SQLite writes the pages a statement of many rows changes to a
+// statement journal, a temporary file, so that a failing row can undo the
+// statement's earlier ones; with OR IGNORE no row fails and no statement
+// journal is kept.
+QString KeyInsertSql(Backend backend, int rows)
+{
+    QString sql = backend == Backend::Sqlite ? QStringLiteral("INSERT OR IGNORE") : QStringLiteral("INSERT");
+    sql += QLatin1String(" INTO plate_keys (bucket, key, event_id) VALUES (?, ?, ?)");
+    for (int row = 1; row < rows; ++row)
+        sql += QLatin1String(", (?, ?, ?)");
+    if (backend == Backend::Postgresql)
+        sql += QLatin1String(" ON CONFLICT DO NOTHING");
+    return sql;
+}
+
 // The advisory lock that makes the check of observed events and their
 // insert one step between stations: the same number on every station for
 // the same server, camera and kind (64-bit FNV-1a of their text).
@@ -88,8 +109,42 @@ int Store::Insert(const std::vector<Event>& batch, QString* error)
     return addedAlone;
 }
 
+bool Store::Impl::PrepareInsertStatements(QString* error, QSqlError* failure)
+{
+    const bool sqlite = backend == Backend::Sqlite;
+    InsertStatements& statements = insertStatements.emplace();
+    const std::pair<QSqlQuery*, QString> sql[] = {
+        {&statements.lock, sqlite ? QString() : QStringLiteral("SELECT pg_advisory_xact_lock(?)")},
+        {&statements.check, QStringLiteral("SELECT 1 FROM events WHERE server = ? AND time_ms BETWEEN ? AND ? AND "
+                                           "camera = ? AND kind = ? AND text = ? AND station <> ? LIMIT 1")},
+        {&statements.insert,
+         QStringLiteral("INSERT INTO events (time_ms, server, camera, kind, text, plate, plate_key, station, ack_by, "
+                        "ack_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING") +
+             (sqlite ? QString() : QStringLiteral(" RETURNING id"))},
+        {&statements.keys, KeyInsertSql(backend, kKeyRowsPerStatement)},
+        {&statements.bookmark,
+         QStringLiteral("INSERT INTO protocol_bookmarks (server, item) VALUES (?, ?) ON CONFLICT (server) DO UPDATE "
+                        "SET item = %1(protocol_bookmarks.item, excluded.item)")
+             .arg(sqlite ? QStringLiteral("max") : QStringLiteral("GREATEST"))},
+    };
+    for (const auto& [query, text] : sql) {
+        *query = QSqlQuery(db);
+        query->setForwardOnly(true);
+        if (!text.isEmpty() && !query->prepare(text)) {
+            *failure = query->lastError();
+            *error = OperatorError(*failure);
+            insertStatements.reset();
+            return false;
+        }
+    }
+    return true;
+}
+
 int Store::Impl::InsertEvents(const std::vector<const Event*>& events, QString* error, QSqlError* failure)
 {
+    if (!insertStatements && !PrepareInsertStatements(error, failure))
+        return -1;
+    InsertStatements& statements = *insertStatements;
     const bool sqlite = backend == Backend::Sqlite;
     if (!Begin(db, backend, error, failure))
         return -1;
@@ -98,53 +153,26 @@ int Store::Impl::InsertEvents(const std::vector<const Event*>& events, QString* 
         return -1;
     };
 
-    QSqlQuery query(db);
     if (!sqlite) {
         std::set<qint64> locks;
         for (const Event* event : events) {
             if (IsObservedKind(event->kind))
                 locks.insert(ObservedLockKey(*event));
         }
-        if (!locks.empty() && !query.prepare(QStringLiteral("SELECT pg_advisory_xact_lock(?)")))
-            return fail();
         for (const qint64 key : locks) {
-            if (!RunPrepared(query, {key}, error, failure))
+            if (!RunPrepared(statements.lock, {key}, error, failure))
                 return fail();
+            statements.lock.finish();
         }
     }
 
-    QSqlQuery check(db);
-    QSqlQuery insert(db);
-    QSqlQuery insertKey(db);
-    QSqlQuery bookmark(db);
-    check.setForwardOnly(true);
-    insert.setForwardOnly(true);
-    const QString insertSql =
-        QStringLiteral("INSERT INTO events (time_ms, server, camera, kind, text, plate, plate_key, station, ack_by, "
-                       "ack_at) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?) ON CONFLICT DO NOTHING") +
-        (sqlite ? QString() : QStringLiteral(" RETURNING id"));
-    const QString bookmarkSql =
-        QStringLiteral("INSERT INTO protocol_bookmarks (server, item) VALUES (?, ?) ON CONFLICT (server) DO UPDATE "
-                       "SET item = %1(protocol_bookmarks.item, excluded.item)")
-            .arg(sqlite ? QStringLiteral("max") : QStringLiteral("GREATEST"));
-    const bool prepared =
-        check.prepare(QStringLiteral("SELECT 1 FROM events WHERE server = ? AND time_ms BETWEEN ? AND ? AND "
-                                     "camera = ? AND kind = ? AND text = ? AND station <> ? LIMIT 1")) &&
-        insert.prepare(insertSql) &&
-        insertKey.prepare(
-            QStringLiteral("INSERT INTO plate_keys (key, event_id) VALUES (?, ?) ON CONFLICT DO NOTHING")) &&
-        bookmark.prepare(bookmarkSql);
-    if (!prepared) {
-        for (const QSqlQuery* q : {&check, &insert, &insertKey, &bookmark}) {
-            if (q->lastError().isValid()) {
-                *failure = q->lastError();
-                *error = OperatorError(*failure);
-                break;
-            }
-        }
-        return fail();
-    }
-
+    // The plate key rows, stored many to a statement.
+    QVariantList keyRows;
+    auto storeKeyRows = [&](QSqlQuery& query) {
+        const bool stored = RunPrepared(query, keyRows, error, failure);
+        keyRows.clear();
+        return stored;
+    };
     int added = 0;
     std::map<QString, qint64> bookmarks;
     for (const Event* event : events) {
@@ -157,17 +185,18 @@ int Store::Impl::InsertEvents(const std::vector<const Event*>& events, QString* 
             item = std::max(item, event->protocolItem);
         }
         if (IsObservedKind(event->kind)) {
-            if (!RunPrepared(check,
+            if (!RunPrepared(statements.check,
                              {server, event->timeMs - kObservedWindowMs, event->timeMs + kObservedWindowMs,
                               event->camera, kind, text, StoredText(event->station)},
                              error, failure))
                 return fail();
-            const bool seen = check.next();
-            check.finish();
+            const bool seen = statements.check.next();
+            statements.check.finish();
             if (seen)
                 continue;
         }
         const QString plateKey = PlateKey(plate.toString());
+        QSqlQuery& insert = statements.insert;
         if (!RunPrepared(insert,
                          {event->timeMs, server, event->camera, kind, text, plate, StoredText(plateKey),
                           StoredText(event->station), StoredText(event->ackBy), event->ackAtMs},
@@ -185,12 +214,23 @@ int Store::Impl::InsertEvents(const std::vector<const Event*>& events, QString* 
             continue;
         ++added;
         for (const QString& suffix : KeySuffixes(plateKey)) {
-            if (!RunPrepared(insertKey, {suffix, id}, error, failure))
+            keyRows << PlateKeyBucket(id) << suffix << id;
+            if (keyRows.size() == kKeyRowsPerStatement * kKeyColumns && !storeKeyRows(statements.keys))
                 return fail();
         }
     }
+    if (!keyRows.isEmpty()) {
+        QSqlQuery rest(db);
+        if (!rest.prepare(KeyInsertSql(backend, keyRows.size() / kKeyColumns))) {
+            *failure = rest.lastError();
+            *error = OperatorError(*failure);
+            return fail();
+        }
+        if (!storeKeyRows(rest))
+            return fail();
+    }
     for (const auto& [server, item] : bookmarks) {
-        if (!RunPrepared(bookmark, {server, item}, error, failure))
+        if (!RunPrepared(statements.bookmark, {server, item}, error, failure))
             return fail();
     }
     return Commit(db, error, failure) ? added : -1;

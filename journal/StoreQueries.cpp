@@ -44,6 +44,11 @@ QStringList KeySuffixes(const QString& key)
     return suffixes;
 }
 
+qint64 PlateKeyBucket(qint64 eventId)
+{
+    return eventId / kPlateKeyBucketEvents;
+}
+
 BoundSql PageQuery(const Filter& filter, const std::optional<PageCursor>& after, int limit,
                    const QString& textCondition)
 {
@@ -68,8 +73,14 @@ BoundSql PageQuery(const Filter& filter, const std::optional<PageCursor>& after,
             values << static_cast<int>(kind);
     }
     if (const std::optional<KeyRange> range = PlateKeyRange(filter.plate)) {
-        conditions << QStringLiteral("id IN (SELECT event_id FROM plate_keys WHERE key >= ? AND key < ?)");
-        values << range->low << range->high;
+        // The buckets from the oldest event's to the newest's, each searched
+        // through the index.
+        conditions << QStringLiteral(
+            "id IN (WITH RECURSIVE buckets (bucket) AS (SELECT (SELECT min(id) FROM events) / ? "
+            "UNION ALL SELECT bucket + 1 FROM buckets WHERE bucket < (SELECT max(id) FROM events) / ?) "
+            "SELECT plate_keys.event_id FROM buckets JOIN plate_keys ON plate_keys.bucket = buckets.bucket "
+            "WHERE plate_keys.key >= ? AND plate_keys.key < ?)");
+        values << kPlateKeyBucketEvents << kPlateKeyBucketEvents << range->low << range->high;
     }
     if (!filter.text.isEmpty()) {
         conditions << textCondition;

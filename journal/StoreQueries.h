@@ -41,6 +41,14 @@ std::optional<KeyRange> PlateKeyRange(const QString& part);
 // Every suffix of a folded key, the key itself first.
 QStringList KeySuffixes(const QString& key);
 
+// plate_keys is ordered by bucket first: the rows of this many consecutive
+// event ids share one. A batch of new events then changes the few pages of
+// the newest bucket instead of pages all over one index of every plate
+// (each page changed is written out at every commit); a part is looked up
+// as a prefix range in each bucket.
+constexpr qint64 kPlateKeyBucketEvents = 16384;
+qint64 PlateKeyBucket(qint64 eventId);
+
 Event ReadEvent(const QSqlQuery& query);
 
 } // namespace journal::detail

@@ -1,8 +1,11 @@
 #include "journal/StoreSchema.h"
 
+#include "journal/StoreQueries.h"
+
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStringList>
+
+#include <vector>
 
 namespace journal::detail {
 
@@ -14,31 +17,67 @@ const QString kVersionName = QStringLiteral("schema_version");
 constexpr qint64 kSchemaLockKey = 0x4a6f75726e616c01;
 
 // The statements that take a database from version N to N + 1.
-QStringList MigrationStep(Backend backend, int fromVersion)
+std::vector<BoundSql> MigrationStep(Backend backend, int fromVersion)
 {
     const bool sqlite = backend == Backend::Sqlite;
     switch (fromVersion) {
     case 0:
         return {
-            QStringLiteral("CREATE TABLE events ("
-                           "id %1 PRIMARY KEY, time_ms BIGINT NOT NULL, server TEXT NOT NULL, "
-                           "camera INT NOT NULL, kind INT NOT NULL, text TEXT NOT NULL, plate TEXT NOT NULL, "
-                           "plate_key TEXT NOT NULL, station TEXT NOT NULL, ack_by TEXT NOT NULL DEFAULT '', "
-                           "ack_at BIGINT NOT NULL DEFAULT 0, "
-                           "UNIQUE (server, time_ms, camera, kind, text, plate))")
-                .arg(sqlite ? QStringLiteral("INTEGER") : QStringLiteral("BIGSERIAL")),
+            {QStringLiteral("CREATE TABLE events ("
+                            "id %1 PRIMARY KEY, time_ms BIGINT NOT NULL, server TEXT NOT NULL, "
+                            "camera INT NOT NULL, kind INT NOT NULL, text TEXT NOT NULL, plate TEXT NOT NULL, "
+                            "plate_key TEXT NOT NULL, station TEXT NOT NULL, ack_by TEXT NOT NULL DEFAULT '', "
+                            "ack_at BIGINT NOT NULL DEFAULT 0, "
+                            "UNIQUE (server, time_ms, camera, kind, text, plate))")
+                 .arg(sqlite ? QStringLiteral("INTEGER") : QStringLiteral("BIGSERIAL")),
+             {}},
             // Newest first, page by page: (time_ms, id) < (cursor) descending.
-            QStringLiteral("CREATE INDEX events_time ON events (time_ms, id)"),
+            {QStringLiteral("CREATE INDEX events_time ON events (time_ms, id)"), {}},
             // Every suffix of a plate's folded key, so that a part of a plate
             // is a prefix range of this key.
-            sqlite ? QStringLiteral("CREATE TABLE plate_keys (key TEXT NOT NULL, event_id BIGINT NOT NULL, "
-                                    "PRIMARY KEY (key, event_id)) WITHOUT ROWID")
-                   : QStringLiteral("CREATE TABLE plate_keys (key TEXT COLLATE \"C\" NOT NULL, "
-                                    "event_id BIGINT NOT NULL, PRIMARY KEY (key, event_id))"),
-            QStringLiteral("CREATE TABLE protocol_bookmarks (server TEXT PRIMARY KEY, item BIGINT NOT NULL)"),
+            {sqlite ? QStringLiteral("CREATE TABLE plate_keys (key TEXT NOT NULL, event_id BIGINT NOT NULL, "
+                                     "PRIMARY KEY (key, event_id)) WITHOUT ROWID")
+                    : QStringLiteral("CREATE TABLE plate_keys (key TEXT COLLATE \"C\" NOT NULL, "
+                                     "event_id BIGINT NOT NULL, PRIMARY KEY (key, event_id))"),
+             {}},
+            {QStringLiteral("CREATE TABLE protocol_bookmarks (server TEXT PRIMARY KEY, item BIGINT NOT NULL)"), {}},
         };
+    case 1: {
+        // The suffixes ordered by their event's bucket first
+        // (kPlateKeyBucketEvents), copied over in place.
+        std::vector<BoundSql> step = {
+            {sqlite ? QStringLiteral("CREATE TABLE plate_keys_bucketed (bucket BIGINT NOT NULL, key TEXT NOT NULL, "
+                                     "event_id BIGINT NOT NULL, PRIMARY KEY (bucket, key, event_id)) WITHOUT ROWID")
+                    : QStringLiteral("CREATE TABLE plate_keys_bucketed (bucket BIGINT NOT NULL, "
+                                     "key TEXT COLLATE \"C\" NOT NULL, event_id BIGINT NOT NULL, "
+                                     "PRIMARY KEY (bucket, key, event_id))"),
+             {}},
+            {QStringLiteral("INSERT INTO plate_keys_bucketed (bucket, key, event_id) "
+                            "SELECT event_id / ?, key, event_id FROM plate_keys"),
+             {kPlateKeyBucketEvents}},
+            {QStringLiteral("DROP TABLE plate_keys"), {}},
+            {QStringLiteral("ALTER TABLE plate_keys_bucketed RENAME TO plate_keys"), {}},
+        };
+        if (!sqlite)
+            step.push_back({QStringLiteral("ALTER INDEX plate_keys_bucketed_pkey RENAME TO plate_keys_pkey"), {}});
+        return step;
+    }
     default: return {};
     }
+}
+
+bool RunStatement(QSqlQuery& query, const BoundSql& statement, QString* error, QSqlError* failure)
+{
+    if (statement.values.isEmpty())
+        return Run(query, statement.sql, {}, error, failure);
+    if (!query.prepare(statement.sql)) {
+        if (error)
+            *error = OperatorError(query.lastError());
+        if (failure)
+            *failure = query.lastError();
+        return false;
+    }
+    return RunPrepared(query, statement.values, error, failure);
 }
 
 bool ReadVersion(QSqlDatabase& db, int* version, QString* error, QSqlError* failure)
@@ -96,8 +135,8 @@ SchemaResult EnsureSchema(QSqlDatabase& db, Backend backend, int currentVersion,
         return SchemaResult::Newer;
     }
     for (; version < currentVersion; ++version) {
-        for (const QString& statement : MigrationStep(backend, version)) {
-            if (!Run(query, statement, {}, error, failure)) {
+        for (const BoundSql& statement : MigrationStep(backend, version)) {
+            if (!RunStatement(query, statement, error, failure)) {
                 Rollback(db);
                 return SchemaResult::Failed;
             }

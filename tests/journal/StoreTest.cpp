@@ -369,6 +369,56 @@ TEST_P(StoreTest, ADatabaseOfANewerProgramIsRefusedUntouched)
     EXPECT_EQ(m_journal.CountRows(QStringLiteral("events")), 1);
 }
 
+TEST_P(StoreTest, AVersionOneJournalIsMigratedAndItsPlatesFoundInEveryBucket)
+{
+    // A journal as version 1 kept it: the suffixes without buckets, here of
+    // events whose ids fall into buckets 0, 1 and 3 (of 16 384 ids each).
+    ASSERT_TRUE(m_journal.OpenStore());
+    ASSERT_TRUE(m_journal.Execute(QStringLiteral("DROP TABLE plate_keys")));
+    ASSERT_TRUE(m_journal.Execute(QStringLiteral(
+        "CREATE TABLE plate_keys (key TEXT NOT NULL, event_id BIGINT NOT NULL, PRIMARY KEY (key, event_id))")));
+    const std::vector<std::pair<qint64, QString>> old = {
+        {5, QStringLiteral("А123ВС77")}, {20000, QStringLiteral("В123ОР77")}, {50000, QStringLiteral("Е123КМ77")}};
+    for (std::size_t i = 0; i < old.size(); ++i) {
+        const auto& [id, plate] = old[i];
+        const QString key = journal::PlateKey(plate);
+        ASSERT_TRUE(m_journal.Execute(
+            QStringLiteral("INSERT INTO events (id, time_ms, server, camera, kind, text, plate, plate_key, station) "
+                           "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {id, kBase + static_cast<qint64>(i) * kMinute, QStringLiteral("10.0.0.5:5000"), 1,
+             static_cast<int>(EventKind::Plate), QStringLiteral("номер %1").arg(i), plate, key,
+             QStringLiteral("пост-1")}));
+        for (int from = 0; from < key.size(); ++from) {
+            ASSERT_TRUE(m_journal.Execute(QStringLiteral("INSERT INTO plate_keys (key, event_id) VALUES (?, ?)"),
+                                          {key.mid(from), id}));
+        }
+    }
+    ASSERT_TRUE(m_journal.Execute(QStringLiteral("UPDATE meta SET value = ? WHERE name = ?"),
+                                  {1, QStringLiteral("schema_version")}));
+
+    const auto store = m_journal.OpenStore();
+    ASSERT_TRUE(store);
+    EXPECT_EQ(
+        m_journal.Value(QStringLiteral("SELECT value FROM meta WHERE name = ?"), {QStringLiteral("schema_version")})
+            .toInt(),
+        Store::kSchemaVersion);
+    EXPECT_EQ(m_journal.CountRows(QStringLiteral("plate_keys")), 3 * 8);
+    ASSERT_EQ(Insert(*store, {MakeEvent(kBase + 3 * kMinute, 1, EventKind::Plate, QStringLiteral("номер 3"),
+                                        QStringLiteral("Н123ХХ77"))}),
+              1);
+    Filter filter;
+    filter.plate = QStringLiteral("123");
+    EXPECT_EQ(Texts(ReadAll(*store, filter)), (QStringList{QStringLiteral("номер 3"), QStringLiteral("номер 2"),
+                                                           QStringLiteral("номер 1"), QStringLiteral("номер 0")}));
+    filter.plate = QStringLiteral("в123ор");
+    EXPECT_EQ(Texts(ReadAll(*store, filter)), QStringList{QStringLiteral("номер 1")});
+
+    // Retention finds the keys of the rows it deletes in their buckets.
+    QString error;
+    EXPECT_EQ(store->DeleteOlderThan(kBase + 2 * kMinute, 100, &error), 2) << error.toStdString();
+    EXPECT_EQ(m_journal.CountRows(QStringLiteral("plate_keys")), 2 * 8);
+}
+
 TEST(SqliteStoreTest, ADamagedFileIsKeptAsideAndANewJournalStarted)
 {
     TestJournal journal(Backend::Sqlite);
