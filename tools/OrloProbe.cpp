@@ -3,17 +3,19 @@
 // state and, once logged in, every camera with its number, name and state.
 // Exit status 0 when every server logged in and offers cameras; otherwise 1,
 // with a one-line reason per server that did not. Whatever the servers
-// answer, the probe ends within its time-out.
+// answer, the probe ends within its time-out. With --verify FILE it checks an
+// exported file against its signed manifest instead (tools/ProbeVerify).
 
 #include "app/OrloAvtoHelper.h"
-#include "wire/OrloLimits.h"
+#include "decoding/TOrloFrame.h"
 #include "platform/DebugOutput.h"
 #include "serverlink/LoginOutcome.h"
 #include "serverlink/OrloLinker.h"
+#include "tools/ProbeText.h"
+#include "tools/ProbeVerify.h"
 #include "utils/OleTime.h"
-#include "decoding/TOrloFrame.h"
+#include "wire/OrloLimits.h"
 
-#include <QChar>
 #include <QImage>
 #include <QString>
 
@@ -32,6 +34,8 @@
 #include <vector>
 
 namespace {
+
+using probe::Printable;
 
 struct Target
 {
@@ -78,6 +82,7 @@ void Usage(std::FILE* to)
                  "                  [--snapshot CAMERA FILE] [--events SECONDS]\n"
                  "                  [--ptz CAMERA up|down|left|right|stop [--speed H,V]]\n"
                  "                  [--archive CAMERA [--at \"DD.MM.YYYY HH:MM:SS\"] FILE]\n"
+                 "       orlo-probe --verify FILE\n"
                  "\n"
                  "Connects to each server, logs in and lists its cameras with their states.\n"
                  "  --module 1|2          the client library next to the program (1) or the\n"
@@ -96,6 +101,10 @@ void Usage(std::FILE* to)
                  "  --archive CAMERA FILE prints the archive's range over the servers and writes\n"
                  "                        the recorded picture nearest to --at (default: the\n"
                  "                        archive's end) to FILE as PNG\n"
+                 "  --verify FILE         checks an exported FILE against its signed manifest\n"
+                 "                        FILE.manifest.json (no server needed): prints\n"
+                 "                        \"verified\" with the camera, server and times and\n"
+                 "                        exits with 0, or what does not match and exits with 1\n"
                  "  -h, --help            prints this text\n"
                  "Without --password or --password-file, the password is taken from the\n"
                  "environment variable %s (empty when it is not set).\n",
@@ -107,26 +116,6 @@ int BadUsage(const std::string& what)
 {
     std::fprintf(stderr, "orlo-probe: %s\nTry 'orlo-probe --help' for the options.\n", what.c_str());
     return 2;
-}
-
-// Server texts as the terminal may show them: control characters (and
-// invisible formatting characters that could reorder a line) are written as
-// \u{...}, so that nothing a server sends can move the cursor, change colours
-// or forge an output line.
-std::string Printable(const std::string& local)
-{
-    const QString text = QString::fromLocal8Bit(local.data(), static_cast<int>(local.size()));
-    QString out;
-    for (const QChar c : text) {
-        const QChar::Category category = c.category();
-        if (category == QChar::Other_Control || category == QChar::Other_Format || c == QChar('\\') ||
-            c.isSurrogate() || c == QChar::ReplacementCharacter)
-            out += QString("\\u{%1}").arg(c.unicode(), 0, 16);
-        else
-            out += c;
-    }
-    const QByteArray bytes = out.toLocal8Bit();
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
 
 // An event time as the plate lines show it: DD.MM.YYYY HH:MM:SS.zzz, or "-".
@@ -364,15 +353,22 @@ int main(int argc, char** argv)
     double archiveAt = 0;
     std::string archiveFile;
     std::string snapshotFile;
+    std::string verifyFile;
+    bool serverOptions = false;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
+        if (arg.compare(0, 2, "--") == 0 && arg != "--verify")
+            serverOptions = true;
         if (arg == "--snapshot" && value && i + 2 < argc) {
             snapshotCamera = std::atoi(value);
             snapshotFile = argv[i + 2];
             i += 2;
             if (snapshotCamera <= 0)
                 return BadUsage("--snapshot takes a camera number (1 or more) and a file");
+        } else if (arg == "--verify" && value) {
+            verifyFile = value;
+            ++i;
         } else if (arg == "--password" && value) {
             password = value;
             havePassword = true;
@@ -434,6 +430,11 @@ int main(int argc, char** argv)
         } else {
             return BadUsage("unexpected argument '" + arg + "'");
         }
+    }
+    if (!verifyFile.empty()) {
+        if (!targets.empty() || serverOptions)
+            return BadUsage("--verify checks a file and takes no server or server option");
+        return probe::VerifyEvidence(verifyFile);
     }
     if (targets.empty())
         return BadUsage("no server given");
