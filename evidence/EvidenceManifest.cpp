@@ -1,5 +1,7 @@
 #include "EvidenceManifest.h"
 
+#include "utils/OleTime.h"
+
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -136,6 +138,14 @@ std::vector<Gap> Gaps(const std::vector<QDateTime>& times, qint64 thresholdMs)
             gaps.push_back({times[i - 1], pause});
     }
     return gaps;
+}
+
+QDateTime WallClockTime(double ole)
+{
+    if (ole == 0 || !std::isfinite(ole))
+        return {};
+    // The wall-clock reading taken as if it were UTC: the same text back.
+    return QDateTime::fromMSecsSinceEpoch(utils::OleToMsSince1970(ole), Qt::UTC);
 }
 
 QString FormatTime(const QDateTime& time)

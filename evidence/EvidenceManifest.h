@@ -32,9 +32,9 @@ std::vector<Gap> Gaps(const std::vector<QDateTime>& times, qint64 thresholdMs = 
 // <file>.manifest.json and signed by the exporting installation.
 //
 // Times are the servers' wall-clock times: local and without a zone. They
-// are written as "2026-12-16T10:00:00.000"; read back, they carry Qt::UTC
-// only as a zone-less holder (no daylight-saving gap or repeated hour can
-// change them). A null time (a live snapshot has no requested time) is
+// are written as "2026-12-16T10:00:00.000"; read back (and made by
+// WallClockTime), they carry Qt::UTC only as a zone-less holder, so that no
+// daylight-saving gap or repeated hour can change them. A null time (a live snapshot has no requested time) is
 // written as "".
 struct EvidenceManifest
 {
@@ -67,6 +67,10 @@ constexpr const char* kKindClip = "clip";
 constexpr int kManifestVersion = 1;
 // A manifest file larger than this is not read.
 constexpr qint64 kMaxManifestBytes = 4 * 1024 * 1024;
+
+// A server's time (an OLE date of its local wall clock, as pictures carry)
+// as a manifest time; null for 0, which servers send for no time.
+QDateTime WallClockTime(double ole);
 
 QString FormatTime(const QDateTime& time);
 // Nothing when the text is neither "" nor a time in the written form.

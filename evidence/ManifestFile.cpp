@@ -97,7 +97,8 @@ VerifyResult VerifyManifest(const QString& file, const QString& manifestFile)
     QFile in(manifestFile);
     if (!in.exists())
         return problem(Mismatch::ManifestMissing, "the manifest " + manifestFile + " is missing");
-    if (!in.open(QIODevice::ReadOnly))
+    // Not a pipe or a device, which could be read without end.
+    if (!QFileInfo(manifestFile).isFile() || !in.open(QIODevice::ReadOnly))
         return problem(Mismatch::ManifestUnreadable, "the manifest " + manifestFile + " cannot be read");
     const QByteArray bytes = in.read(kMaxManifestBytes + 1);
     if (bytes.size() > kMaxManifestBytes)
@@ -122,8 +123,9 @@ VerifyResult VerifyManifest(const QString& file, const QString& manifestFile)
 
     if (!QFileInfo::exists(file)) {
         result.problems.push_back({Mismatch::FileMissing, "the file " + file + " is missing"});
-    } else if (const std::optional<FileDigest> digest = DigestFile(file); !digest) {
-        result.problems.push_back({Mismatch::FileUnreadable, "the file " + file + " cannot be read"});
+    } else if (const std::optional<FileDigest> digest = QFileInfo(file).isFile() ? DigestFile(file) : std::nullopt;
+               !digest) {
+        result.problems.push_back({Mismatch::FileUnreadable, "the file " + file + " cannot be read as a file"});
     } else {
         if (digest->size != m.size)
             result.problems.push_back(

@@ -1,6 +1,7 @@
 // The manifest's JSON form, its canonical bytes and the gaps between pictures.
 
 #include "evidence/EvidenceManifest.h"
+#include "utils/OleTime.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -58,9 +59,13 @@ TEST(EvidenceManifest, RoundTripsThroughItsFileForm)
         ASSERT_TRUE(back) << error.toStdString();
         EXPECT_TRUE(*back == m) << text.toStdString();
     }
-    // Times are written as wall-clock text without a zone.
+    // Times are written as wall-clock text without a zone, the servers' own
+    // (OLE dates of their local clocks) included.
     const QJsonObject object = ToJson(Sample());
     EXPECT_EQ(object.value("requestedStart").toString(), "2026-12-16T10:00:00.000");
+    EXPECT_EQ(FormatTime(WallClockTime(utils::PartsToOle({2026, 12, 16, 10, 0, 0, 40}))), "2026-12-16T10:00:00.040");
+    EXPECT_EQ(FormatTime(WallClockTime(utils::PartsToOle({2026, 3, 29, 2, 30, 0, 0}))), "2026-03-29T02:30:00.000");
+    EXPECT_TRUE(WallClockTime(0).isNull());
     EXPECT_EQ(object.value("gaps").toArray().at(0).toObject().value("lengthMs").toInt(), 10040);
 }
 

@@ -6,7 +6,9 @@
 #include "platform/DataProtection.h"
 #include "support/TestSupport.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QStringList>
@@ -15,6 +17,7 @@
 
 #include <functional>
 #include <set>
+#include <sys/stat.h>
 
 using namespace evidence;
 using test_support::ReadFile;
@@ -36,6 +39,7 @@ protected:
     QString Export(const QString& name, int size)
     {
         const QString file = m_folder.File(name);
+        QDir().mkpath(QFileInfo(file).absolutePath());
         std::string content(static_cast<std::size_t>(size), '\0');
         for (int i = 0; i < size; ++i)
             content[static_cast<std::size_t>(i)] = static_cast<char>(i * 7 + i / 251);
@@ -101,7 +105,7 @@ TEST_F(Verify, SaysWhatDoesNotMatch)
         std::function<void(const QString& file, const QString& manifest)> tamper;
         std::set<Mismatch> found;
     };
-    const std::string otherKey = [this] {
+    const std::string otherKey = [] {
         TempFolder other;
         platform::DataProtection protection(other.File("config").toStdString());
         return ManifestSigner::Open(other.File("key.json"), protection).signer->PublicKeyHex().toStdString();
@@ -125,6 +129,12 @@ TEST_F(Verify, SaysWhatDoesNotMatch)
          [](const QString& file, const QString&) { QFile(file).resize(QFile(file).size() - 1); },
          {Mismatch::Size, Mismatch::Hash}},
         {"the file missing", [](const QString& file, const QString&) { QFile::remove(file); }, {Mismatch::FileMissing}},
+        {"a folder in the file's place",
+         [](const QString& file, const QString&) {
+             QFile::remove(file);
+             QDir().mkdir(file);
+         },
+         {Mismatch::FileUnreadable}},
         {"one byte of a field changed",
          [](const QString&, const QString& manifest) { ASSERT_TRUE(Replace(manifest, "127.0.0.1", "127.0.0.2")); },
          {Mismatch::Signature}},
@@ -150,6 +160,12 @@ TEST_F(Verify, SaysWhatDoesNotMatch)
         {"the manifest missing",
          [](const QString&, const QString& manifest) { QFile::remove(manifest); },
          {Mismatch::ManifestMissing}},
+        {"a pipe in the manifest's place",
+         [](const QString&, const QString& manifest) {
+             QFile::remove(manifest);
+             ASSERT_EQ(mkfifo(QFile::encodeName(manifest).constData(), 0600), 0);
+         },
+         {Mismatch::ManifestUnreadable}},
         {"the manifest not JSON",
          [](const QString&, const QString& manifest) { WriteFile(manifest, "{\"size\": "); },
          {Mismatch::ManifestMalformed}},
@@ -165,9 +181,11 @@ TEST_F(Verify, SaysWhatDoesNotMatch)
          },
          {Mismatch::ManifestMalformed}},
     };
+    int index = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString file = Export("clip.mjpeg", 4096);
+        // Each case in a folder of its own: a pipe left in one is not read by the next.
+        const QString file = Export(QString("case%1/clip.mjpeg").arg(++index), 4096);
         const QString manifest = ManifestPathFor(file);
         c.tamper(file, manifest);
         const VerifyResult result = VerifyManifest(file, manifest);
