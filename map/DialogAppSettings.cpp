@@ -2,6 +2,7 @@
 
 #include "config/LocalText.h"
 #include "map/JournalSettingsGroup.h"
+#include "map/NamedWidget.h"
 #include "map/OrloTableModel.h"
 #include "wire/OrloLimits.h"
 
@@ -35,13 +36,6 @@ constexpr int kPortMax = 99999;
 constexpr int kPasswordMaxLength = 8;
 constexpr int kSizeMaxLength = 4;
 constexpr int kSizeMax = 9999;
-
-template <typename Widget> Widget* Make(QWidget* parent, const char* name)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromUtf8(name));
-    return widget;
-}
 
 // A label or button with its caption.
 template <typename Widget> Widget* Captioned(QWidget* parent, const char* name, const char* text)

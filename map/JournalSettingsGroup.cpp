@@ -1,6 +1,7 @@
 #include "JournalSettingsGroup.h"
 
 #include "config/LocalText.h"
+#include "map/NamedWidget.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -25,13 +26,6 @@ constexpr int kPlateMaxLength = 16;
 constexpr int kNoteMaxLength = 64;
 constexpr int kRetentionMaxDays = 36500;
 constexpr int kPortMax = 65535;
-
-template <typename Widget> Widget* Make(QWidget* parent, const char* name)
-{
-    auto* widget = new Widget(parent);
-    widget->setObjectName(QString::fromUtf8(name));
-    return widget;
-}
 
 QTableWidgetItem* Cell(const QString& text)
 {
