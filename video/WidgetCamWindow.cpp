@@ -53,6 +53,8 @@ void WidgetCamWindow::SetFrame(QImage& image, int camera, int state, double time
         m_camera = camera;
         m_state = state;
         m_blanked = false;
+        m_frameTime = time;
+        m_frameState = state;
         if (copy) {
             CopyBgrFrame(image);
         } else {
@@ -122,8 +124,8 @@ WidgetCamWindow::FullPicture WidgetCamWindow::TakeFullPicture()
         return picture;
     // A copy: the delivering thread writes into the kept images in place.
     picture.image = (m_fullImage.isNull() ? m_image : m_fullImage).copy();
-    picture.time = m_time;
-    picture.state = m_state;
+    picture.time = m_frameTime;
+    picture.state = m_frameState;
     return picture;
 }
 

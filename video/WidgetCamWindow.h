@@ -124,6 +124,10 @@ private:
     QImage m_fullImage;
     // Blanked between live and archive until the next picture.
     bool m_blanked = false;
+    // The time and play state the picture came with (m_time and m_state
+    // follow the window's state between pictures).
+    double m_frameTime = 0;
+    int m_frameState = 0;
     // The size of the frame m_image was made from, which sets the aspect.
     int m_frameWidth = 0;
     int m_frameHeight = 0;

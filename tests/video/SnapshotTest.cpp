@@ -152,6 +152,9 @@ private slots:
         QTRY_VERIFY(window.Video()->HasPicture());
         // The window keeps a smaller copy: the snapshot cannot come from it.
         QVERIFY(window.Video()->KeptPictureSize().width() < 704);
+        // The top band moves on to another time in the same mode: the
+        // snapshot keeps the picture's own.
+        window.Video()->ShowState(state, kPictureTime + 5 * kSecond);
 
         if (byKey)
             QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
