@@ -6,8 +6,10 @@
 #include "app/OrloAvtoHelper.h"
 #include "app/ServerCoordinator.h"
 #include "app/SettingsStore.h"
+#include "app/SnapshotManifests.h"
 #include "app/Startup.h"
 #include "app/StatusMonitor.h"
+#include "config/EvidenceFolder.h"
 #include "config/GeneralSettings.h"
 #include "config/LocalText.h"
 #include "config/MapNames.h"
@@ -16,10 +18,12 @@
 #include "journalview/JournalDock.h"
 #include "map/DialogAppSettings.h"
 #include "map/SceneView.h"
+#include "platform/DataProtection.h"
 #include "serverlink/OrloLinker.h"
 #include "video/DialogCameraViewManager.h"
 
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QTimer>
@@ -62,6 +66,10 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
         },
         [journal = m_journal.get()](const std::string& server) { return journal->ProtocolBookmark(server); });
     m_platePoller->SetRunning(true);
+    // The installation's signing key lives beside settings.xml.
+    m_snapshotManifests = std::make_unique<SnapshotManifests>(
+        QFileInfo(location.settingsFile).absoluteDir().filePath(QStringLiteral("evidence-key.json")),
+        platform::UserDataProtection(), startup::ProgramVersion());
     m_windowManager = std::make_unique<DialogCameraViewManager>(m_mainWindow, m_link);
     m_servers = std::make_unique<ServerCoordinator>(m_link, m_windowManager.get(), m_view);
 
@@ -94,6 +102,7 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     m_windowManager->SetArchiveControlsEnabled(settings.EnableArchiveControls != 0);
     m_view->SetIndicationMode(settings.Type);
     m_windowManager->SetWindowSettings(settings.CameraWindowSettings);
+    ApplySnapshotSettings();
     m_mainWindow->SetTopToolbarShown(settings.Show != 0);
     m_maps->RefreshMapList();
 
@@ -266,6 +275,7 @@ void Controller::SlotShowAppSettings()
     // The journal window reads from wherever the journal moved to.
     if (m_journal->Configure(settings.Journal))
         MakeJournalDock();
+    ApplySnapshotSettings();
     // A password changed here takes effect without a restart.
     for (const ServerRecord& s : settings.Servers) {
         const bool untouched = std::any_of(before.begin(), before.end(), [&s](const ServerRecord& b) {
@@ -277,6 +287,16 @@ void Controller::SlotShowAppSettings()
         m_maps->ApplyPassword(s);
     }
     m_settings->SaveNow();
+}
+
+void Controller::ApplySnapshotSettings()
+{
+    const GeneralSettings& settings = m_settings->Settings();
+    m_snapshotManifests->SetStation(FromLocal8Bit(settings.Journal.Station));
+    snapshot::Target target;
+    target.folder = EvidenceFolder(settings.Evidence);
+    target.recorder = m_snapshotManifests->Recorder();
+    m_windowManager->SetSnapshotTarget(target);
 }
 
 void Controller::SlotExit()

@@ -34,6 +34,7 @@ class EventJournal;
 class MapSession;
 class ServerCoordinator;
 class SettingsStore;
+class SnapshotManifests;
 class StatusMonitor;
 
 // Ties the program together: makes the server link, the plate poller, the
@@ -92,6 +93,9 @@ private:
     // A map was shown: its pop-up cameras, the link's servers, and the
     // latest map to remember.
     void MapShown(const MapRecord& map, const std::vector<ServerRecord>& extraServers);
+    // Where the camera windows save snapshots, and the station their
+    // manifests name, from the settings.
+    void ApplySnapshotSettings();
     // The journal window over the journal's store (again when the store
     // changed in the settings).
     void MakeJournalDock();
@@ -106,6 +110,8 @@ private:
     SceneView* m_view;
     std::shared_ptr<IOrloServerManager> m_link;
     std::shared_ptr<avto::OrloAvtoHelper> m_platePoller;
+    // Before the window manager: its windows call it until they go.
+    std::unique_ptr<SnapshotManifests> m_snapshotManifests;
     std::unique_ptr<DialogCameraViewManager> m_windowManager;
     std::unique_ptr<SettingsStore> m_settings;
     std::unique_ptr<MapSession> m_maps;

@@ -164,6 +164,11 @@ QString VersionText()
     return QStringLiteral("loktara " LOKTARA_VERSION "\n");
 }
 
+QString ProgramVersion()
+{
+    return QStringLiteral(LOKTARA_VERSION);
+}
+
 InstanceLock::InstanceLock(const QString& lockFile) : m_lock(std::make_unique<QLockFile>(lockFile))
 {
     // Only a lock whose program has gone is stale, however old it is: a

@@ -75,6 +75,8 @@ struct CommandLine
 CommandLine ParseCommandLine(const QStringList& arguments);
 QString HelpText();
 QString VersionText();
+// The program's version alone ("1.2.0"), as manifests record it.
+QString ProgramVersion();
 
 // One program per installation: a lock file beside settings.xml, held for
 // the life of the program. A lock whose program is no longer running (it

@@ -56,6 +56,13 @@ struct JournalSettings
     int WatchSound = 1; // a watched plate also sounds
 };
 
+// Where snapshots and exported pieces of video go (the Evidence element of
+// Common; a file without it uses the default folder).
+struct EvidenceSettings
+{
+    std::string Folder; // empty: the user's pictures folder, "Loktara" in it
+};
+
 // The content of settings.xml.
 struct GeneralSettings
 {
@@ -72,4 +79,5 @@ struct GeneralSettings
     std::string Name; // the map shown when the program last ended
     std::vector<WindowOnScreen> WindowsOnScreen;
     JournalSettings Journal;
+    EvidenceSettings Evidence;
 };

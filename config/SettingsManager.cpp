@@ -320,6 +320,8 @@ bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
     if (const TiXmlElement* common = root->FirstChildElement("Common")) {
         ReadCommon(common, settings);
         ReadJournal(common, settings.Journal);
+        if (const TiXmlElement* e = common->FirstChildElement("Evidence"))
+            ReadText(e, "Folder", settings.Evidence.Folder);
     }
 
     ReadServerList(root->FirstChildElement("Servers"), settings.Servers);
@@ -438,6 +440,7 @@ bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& 
     }
 
     protectedSecrets = WriteJournal(common, s.Journal) && protectedSecrets;
+    WriteText(AddChild(common, "Evidence"), "Folder", s.Evidence.Folder);
 
     protectedSecrets = WriteServerList(root, s.Servers) && protectedSecrets;
 

@@ -1,6 +1,7 @@
 #include "DialogAppSettings.h"
 
 #include "config/LocalText.h"
+#include "map/EvidenceSettingsGroup.h"
 #include "map/JournalSettingsGroup.h"
 #include "map/NamedWidget.h"
 #include "map/OrloTableModel.h"
@@ -111,7 +112,11 @@ void DialogAppSettings::SetupForm()
     // The journal's column only where the whole program is set up.
     if (m_mode != ModeServerList) {
         m_journal = new JournalSettingsGroup(this);
-        columns->addWidget(m_journal, kJournalColumnWidth);
+        m_evidence = new EvidenceSettingsGroup(this);
+        auto* column = new QVBoxLayout();
+        column->addWidget(m_journal, 1);
+        column->addWidget(m_evidence);
+        columns->addLayout(column, kJournalColumnWidth);
         usualSize.rwidth() += kJournalColumnWidth;
     }
     outer->addLayout(columns, 1);
@@ -253,6 +258,8 @@ void DialogAppSettings::FillControls()
     m_editHeight->setText(QString::number(m_working.Height));
     if (m_journal)
         m_journal->SetSettings(m_working.Journal);
+    if (m_evidence)
+        m_evidence->SetSettings(m_working.Evidence);
 }
 
 void DialogAppSettings::Connect()
@@ -346,6 +353,8 @@ void DialogAppSettings::SaveDataClicked()
     m_working.Servers = m_model->ServerRecords();
     if (m_journal)
         m_working.Journal = m_journal->Settings();
+    if (m_evidence)
+        m_working.Evidence = m_evidence->Settings();
     m_settings = m_working;
     done(QDialog::Accepted);
 }

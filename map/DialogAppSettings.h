@@ -4,6 +4,7 @@
 
 #include <QDialog>
 
+class EvidenceSettingsGroup;
 class JournalSettingsGroup;
 class OrloTableModel;
 class QCheckBox;
@@ -83,5 +84,6 @@ private:
     QCheckBox* m_checkArchive = nullptr;
     QPushButton* m_buttonSave = nullptr;
     QPushButton* m_buttonCancel = nullptr;
-    JournalSettingsGroup* m_journal = nullptr; // not in ModeServerList
+    JournalSettingsGroup* m_journal = nullptr;   // not in ModeServerList
+    EvidenceSettingsGroup* m_evidence = nullptr; // not in ModeServerList
 };

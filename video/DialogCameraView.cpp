@@ -14,6 +14,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMouseEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QWheelEvent>
 
@@ -24,6 +25,10 @@ const QChar kHideControls(0x25B2);
 const QChar kRotate(0x21B7);
 const QChar kMirrorH(0x21C6);
 const QChar kMirrorV(0x21C5);
+const QChar kSnapshot(0x25C9);
+
+// How long the bottom line tells where a snapshot went.
+constexpr uint kSnapshotTextMs = 8000;
 
 // How often the window looks at its picture's age and its time labels.
 constexpr int kTimerMs = 450;
@@ -53,6 +58,9 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     connect(m_ui->buttonTelemetry, &QPushButton::clicked, this, &DialogCameraView::SlotTelemetryClicked);
     connect(m_ui->pushButtonAcknowledgeAlarm, &QPushButton::clicked, this,
             &DialogCameraView::SlotAcknowledgeAlarmClicked);
+    connect(m_ui->pushButtonSnapshot, &QPushButton::clicked, this, &DialogCameraView::SlotSnapshotClicked);
+    auto* snapshotKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
+    connect(snapshotKey, &QShortcut::activated, this, &DialogCameraView::SlotSnapshotClicked);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimer);
     m_timer->start(kTimerMs);
@@ -61,6 +69,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     m_ui->pushButton_Rotate->setText(kRotate);
     m_ui->pushButton_MirrorH->setText(kMirrorH);
     m_ui->pushButton_MirrorV->setText(kMirrorV);
+    m_ui->pushButtonSnapshot->setText(kSnapshot);
     m_ui->groupBoxControlsTop->hide();
     m_ui->groupBoxControlsBottom->hide();
     m_ui->pushButtonAcknowledgeAlarm->hide();
@@ -126,6 +135,7 @@ void DialogCameraView::ShowServerInfo(const QString& info)
 {
     InGuiThread([this, info] {
         m_hasInfo = true;
+        m_serverInfo = info;
         SetTitle(info);
     });
 }
@@ -161,6 +171,37 @@ void DialogCameraView::SlotAcknowledgeAlarmClicked()
 {
     m_ui->pushButtonAcknowledgeAlarm->hide();
     emit SignalAcknowledgeAlarm(m_camera);
+}
+
+void DialogCameraView::SetSnapshotTarget(const snapshot::Target& target)
+{
+    m_snapshotTarget = target;
+}
+
+void DialogCameraView::SlotSnapshotClicked()
+{
+    TakeSnapshot();
+}
+
+snapshot::Saved DialogCameraView::TakeSnapshot()
+{
+    const WidgetCamWindow::FullPicture picture = m_ui->widgetVideo->TakeFullPicture();
+    snapshot::Facts facts;
+    facts.camera = m_camera;
+    facts.server = m_serverInfo;
+    facts.time = picture.time;
+    facts.live = picture.state == 0 || picture.state == ArchiveLive;
+    const QImage shown =
+        snapshot::Transformed(picture.image, m_settings.Rotate, m_settings.MirrorH != 0, m_settings.MirrorV != 0);
+    const snapshot::Saved saved = snapshot::Save(shown, m_snapshotTarget.folder, facts);
+    QString manifestError;
+    if (saved.saved && m_snapshotTarget.recorder)
+        manifestError = m_snapshotTarget.recorder(saved.path, facts);
+    const bool alert = !saved.saved || !manifestError.isEmpty();
+    m_ui->widgetVideo->SetBottomText(snapshot::ResultText(saved, manifestError),
+                                     utils::OleNow() + kSnapshotTextMs / utils::kMsPerDay, alert);
+    m_ui->widgetVideo->update();
+    return saved;
 }
 
 double DialogCameraView::ArchiveFrom() const

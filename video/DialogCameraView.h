@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/GeneralSettings.h"
+#include "video/Snapshot.h"
 
 #include <QDialog>
 #include <QImage>
@@ -66,6 +67,12 @@ public:
     // window shows the button that acknowledges it.
     void SetAlarmPending(bool pending);
 
+    // GUI thread: where snapshots go and who records them.
+    void SetSnapshotTarget(const snapshot::Target& target);
+    // GUI thread: saves the picture on the screen as the snapshot button and
+    // Ctrl+S do, and says on the bottom line where it went or why not.
+    snapshot::Saved TakeSnapshot();
+
     CameraWindowSettings CurrentSettings();
     // Whether the window was told its server.
     bool HasInfo() const { return m_hasInfo; }
@@ -110,6 +117,7 @@ private slots:
     void SlotOnTimer();
     void SlotShowControlsToggled(bool on);
     void SlotAcknowledgeAlarmClicked();
+    void SlotSnapshotClicked();
 
 private:
     // Runs the call in the GUI thread: at once when called there, else
@@ -149,6 +157,8 @@ private:
     int m_defaultHeight;
     bool m_archiveControls;
     bool m_hasInfo = false;
+    QString m_serverInfo;
+    snapshot::Target m_snapshotTarget;
     QTimer* m_timer = nullptr;
     // Until the window manager has framed the window, its frame is only
     // guessed: the window is kept on the screen once more then.

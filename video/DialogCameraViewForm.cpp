@@ -97,9 +97,11 @@ void Ui_DialogCameraView::setupUi(QDialog* dialog)
     pushButton_MirrorH = SmallButton(groupBoxControlsTop, "pushButton_MirrorH", small, true);
     pushButton_MirrorV = SmallButton(groupBoxControlsTop, "pushButton_MirrorV", small, true);
     pushButton_Rotate = SmallButton(groupBoxControlsTop, "pushButton_Rotate", small, false);
+    pushButtonSnapshot = SmallButton(groupBoxControlsTop, "pushButtonSnapshot", small, false);
     horizontalLayout_3->addWidget(pushButton_MirrorH);
     horizontalLayout_3->addWidget(pushButton_MirrorV);
     horizontalLayout_3->addWidget(pushButton_Rotate);
+    horizontalLayout_3->addWidget(pushButtonSnapshot);
     horizontalLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     buttonTelemetry = new QPushButton(groupBoxControlsTop);
     buttonTelemetry->setObjectName(QString::fromUtf8("buttonTelemetry"));
@@ -186,6 +188,7 @@ void Ui_DialogCameraView::retranslateUi(QDialog*)
     pushButtonAcknowledgeAlarm->setText(QString::fromUtf8("Подтвердить тревогу"));
     // A narrow window cuts the text: the tip keeps it whole.
     pushButtonAcknowledgeAlarm->setToolTip(pushButtonAcknowledgeAlarm->text());
+    pushButtonSnapshot->setToolTip(QString::fromUtf8("Снимок"));
     buttonArchiveSwitch->setText(QString::fromUtf8("Архив"));
     buttonArchiveBackward->setText(QString::fromUtf8("<"));
     buttonArchivePause->setText(QString::fromUtf8("||"));

@@ -50,6 +50,7 @@ public:
     QPushButton* pushButton_MirrorH;
     QPushButton* pushButton_MirrorV;
     QPushButton* pushButton_Rotate;
+    QPushButton* pushButtonSnapshot;
     QPushButton* buttonTelemetry;
     QGroupBox* groupBoxControlsBottom;
     QVBoxLayout* verticalLayout;

@@ -133,6 +133,8 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
     }
     if (alarmPending)
         window->SetAlarmPending(true);
+    if (created)
+        window->SetSnapshotTarget(m_snapshotTarget);
     m_telemetry->PostCheck(camera);
     if (created)
         emit SignalWindowsChanged();
@@ -374,6 +376,19 @@ void DialogCameraViewManager::SetAlarmPending(int camera, bool pending)
     // manager watches.
     if (std::shared_ptr<DialogCameraView> window = Window(camera))
         window->SetAlarmPending(pending);
+}
+
+void DialogCameraViewManager::SetSnapshotTarget(const snapshot::Target& target)
+{
+    std::vector<std::shared_ptr<DialogCameraView>> windows;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        m_snapshotTarget = target;
+        for (const WindowRecord& r : m_records)
+            windows.push_back(r.window);
+    }
+    for (const std::shared_ptr<DialogCameraView>& window : windows)
+        window->SetSnapshotTarget(target);
 }
 
 void DialogCameraViewManager::SlotOnAlarmAcknowledged(int camera)

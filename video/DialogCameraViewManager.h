@@ -4,6 +4,7 @@
 #include "video/IDialogCameraViewManager.h"
 #include "video/ServerEntry.h"
 #include "video/SharedArchivePlayer.h"
+#include "video/Snapshot.h"
 #include "video/WindowPlacement.h"
 
 #include <QImage>
@@ -98,6 +99,9 @@ public:
     // GUI thread: every open window in live mode that has shown a picture,
     // in the order the windows were opened.
     std::vector<PictureFlow> LivePictureFlows() const;
+    // GUI thread: where the windows save their snapshots and who records
+    // each one saved (a window opened later too).
+    void SetSnapshotTarget(const snapshot::Target& target);
     void HideShowAll();
     void SwitchAllToLive();
     void CloseAll();
@@ -184,6 +188,7 @@ private:
     // The cameras whose alarm waits to be acknowledged.
     std::set<int> m_alarmsPending;
     ArchiveMoment m_archiveMoment;
+    snapshot::Target m_snapshotTarget;
     std::shared_ptr<IOrloServerManager> m_link;
     WindowPlacement m_placement;
     // The archive polls and the PTZ checks; ended first when the manager

@@ -4,15 +4,14 @@
 
 #include "utils/OleTime.h"
 #include "video/IDialogCameraViewManager.h"
+#include "video/Snapshot.h"
 
 #include <QPainter>
-#include <QTransform>
 
 #include <libyuv/scale_argb.h>
 
 #include <cmath>
 #include <cstdint>
-#include <vector>
 
 namespace {
 
@@ -53,10 +52,14 @@ void WidgetCamWindow::SetFrame(QImage& image, int camera, int state, double time
         m_time = time;
         m_camera = camera;
         m_state = state;
+        m_blanked = false;
+        m_frameTime = time;
+        m_frameState = state;
         if (copy) {
             CopyBgrFrame(image);
         } else {
             m_image.swap(image);
+            m_fullImage = QImage();
             m_frameWidth = m_image.width();
             m_frameHeight = m_image.height();
         }
@@ -81,18 +84,21 @@ void WidgetCamWindow::CopyBgrFrame(const QImage& image)
     if (m_image.isNull())
         return;
     if (shrunk.isEmpty()) {
+        m_fullImage = QImage();
         processing::BgrToBgrx(image.height(), image.width(), image.constBits(), image.bytesPerLine(), m_image.bits(),
                               m_image.bytesPerLine());
         return;
     }
-    // The full-size 32-bit picture is only a step: one per delivering thread.
-    thread_local std::vector<std::uint8_t> wide;
-    const int wideStride = image.width() * 4;
-    wide.resize(static_cast<std::size_t>(wideStride) * image.height());
-    processing::BgrToBgrx(image.height(), image.width(), image.constBits(), image.bytesPerLine(), wide.data(),
-                          wideStride);
-    libyuv::ARGBScale(wide.data(), wideStride, image.width(), image.height(), m_image.bits(), m_image.bytesPerLine(),
-                      kept.width(), kept.height(), libyuv::kFilterBox);
+    // The full-size 32-bit picture is the step the shrunk one is made from;
+    // it is kept for a snapshot, which saves the frame at its full size.
+    if (m_fullImage.size() != image.size() || m_fullImage.format() != QImage::Format_RGB32)
+        m_fullImage = QImage(image.size(), QImage::Format_RGB32);
+    if (m_fullImage.isNull())
+        return;
+    processing::BgrToBgrx(image.height(), image.width(), image.constBits(), image.bytesPerLine(), m_fullImage.bits(),
+                          m_fullImage.bytesPerLine());
+    libyuv::ARGBScale(m_fullImage.constBits(), m_fullImage.bytesPerLine(), image.width(), image.height(),
+                      m_image.bits(), m_image.bytesPerLine(), kept.width(), kept.height(), libyuv::kFilterBox);
 #else
     m_image = image.rgbSwapped();
 #endif
@@ -108,6 +114,19 @@ QSize WidgetCamWindow::ShrunkSize(int frameWidth, int frameHeight) const
     if (size.width() < 1 || size.height() < 1 || size.width() >= frameWidth || size.height() >= frameHeight)
         return QSize();
     return size;
+}
+
+WidgetCamWindow::FullPicture WidgetCamWindow::TakeFullPicture()
+{
+    std::lock_guard<std::mutex> lock(m_imageLock);
+    FullPicture picture;
+    if (m_blanked || m_image.isNull())
+        return picture;
+    // A copy: the delivering thread writes into the kept images in place.
+    picture.image = (m_fullImage.isNull() ? m_image : m_fullImage).copy();
+    picture.time = m_frameTime;
+    picture.state = m_frameState;
+    return picture;
 }
 
 QSize WidgetCamWindow::KeptPictureSize()
@@ -155,6 +174,7 @@ void WidgetCamWindow::ShowState(int state, double time)
         const bool otherMode = m_state != 0 && (m_state == ArchiveLive) != (state == ArchiveLive);
         if (otherMode) {
             m_image.fill(Qt::black);
+            m_blanked = true;
             m_time = time;
         } else if (time > 0) {
             m_time = time;
@@ -315,16 +335,7 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
     }
     const double now = utils::OleNow();
 
-    QImage shown;
-    if (m_rotate != 0 || m_mirrorH || m_mirrorV) {
-        QTransform transform;
-        if (m_mirrorH || m_mirrorV)
-            transform.scale(m_mirrorH ? -1 : 1, m_mirrorV ? -1 : 1);
-        if (m_rotate != 0)
-            transform.rotate(m_rotate * 90.0, Qt::ZAxis);
-        shown = m_image.transformed(transform, Qt::FastTransformation);
-    }
-    const QImage& image = shown.isNull() ? m_image : shown;
+    const QImage image = snapshot::Transformed(m_image, m_rotate, m_mirrorH, m_mirrorV);
 
     const bool rot90 = m_rotate == 1 || m_rotate == 3;
     const double aspect = DisplayAspect(m_frameWidth, m_frameHeight, rot90);

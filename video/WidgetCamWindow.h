@@ -84,6 +84,17 @@ public:
     // centred, as large as fits.
     static QRect PictureRect(int areaWidth, int areaHeight, double aspect);
 
+    // The picture on the screen at the size it was decoded at, unturned,
+    // with its time and play state; a null image before the first picture
+    // and while the picture is blanked between live and archive. Any thread.
+    struct FullPicture
+    {
+        QImage image;
+        double time = 0;
+        int state = 0;
+    };
+    FullPicture TakeFullPicture();
+
     // The size of the picture the window keeps: a copied frame larger than
     // the area it is shown in is kept at the size it is painted at.
     QSize KeptPictureSize();
@@ -109,6 +120,14 @@ private:
     void PaintNoPicture();
 
     QImage m_image;
+    // The frame at its full size while m_image is a shrunk copy, else null.
+    QImage m_fullImage;
+    // Blanked between live and archive until the next picture.
+    bool m_blanked = false;
+    // The time and play state the picture came with (m_time and m_state
+    // follow the window's state between pictures).
+    double m_frameTime = 0;
+    int m_frameState = 0;
     // The size of the frame m_image was made from, which sets the aspect.
     int m_frameWidth = 0;
     int m_frameHeight = 0;

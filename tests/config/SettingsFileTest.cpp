@@ -48,8 +48,13 @@ GeneralSettings EveryFieldSet()
     s.Journal.RetentionDays = 30;
     s.Journal.WatchSound = 0;
     // "А123ВС77" - "угнан" in the locale's bytes, and a plate without a note
-    s.Journal.WatchList = {{"\xd0\x90" "123" "\xd0\x92\xd0\xa1" "77", "\xd1\x83\xd0\xb3\xd0\xbd\xd0\xb0\xd0\xbd"},
+    s.Journal.WatchList = {{"\xd0\x90"
+                            "123"
+                            "\xd0\x92\xd0\xa1"
+                            "77",
+                            "\xd1\x83\xd0\xb3\xd0\xbd\xd0\xb0\xd0\xbd"},
                            {"X001XX", ""}};
+    s.Evidence.Folder = "/srv/evidence/\xd0\x9f\xd0\xbe\xd1\x81\xd1\x82 2"; // ".../Пост 2"
     return s;
 }
 
@@ -90,6 +95,7 @@ void ExpectSame(const GeneralSettings& a, const GeneralSettings& b)
         EXPECT_EQ(ja.WatchList[i].Plate, jb.WatchList[i].Plate);
         EXPECT_EQ(ja.WatchList[i].Note, jb.WatchList[i].Note);
     }
+    EXPECT_EQ(a.Evidence.Folder, b.Evidence.Folder);
     ASSERT_EQ(a.CameraWindowSettings.size(), b.CameraWindowSettings.size());
     for (std::size_t i = 0; i < a.CameraWindowSettings.size(); ++i) {
         const CameraWindowSettings& x = a.CameraWindowSettings[i];
@@ -200,6 +206,8 @@ TEST(SettingsFile, OddValuesAndListsAsTheyAreFound)
     ASSERT_EQ(s.Journal.WatchList.size(), 1u);
     EXPECT_EQ(s.Journal.WatchList[0].Plate, "E777KX");
     EXPECT_EQ(s.Journal.WatchList[0].Note, "");
+    // A file from before the evidence folder: the default one.
+    EXPECT_EQ(s.Evidence.Folder, "");
 }
 
 TEST(SettingsFile, ReadingTwiceDoesNotDoubleTheLists)

@@ -1,11 +1,13 @@
 #include "support/GuiTestSupport.h"
 #include "support/Records.h"
 
+#include "config/EvidenceFolder.h"
 #include "map/DialogAppSettings.h"
 #include "map/OrloTableModel.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QLoggingCategory>
@@ -13,6 +15,7 @@
 #include <QRadioButton>
 #include <QTableView>
 #include <QTableWidget>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <functional>
@@ -690,6 +693,47 @@ private slots:
         // The map dialog's server list has no journal column.
         DialogAppSettings serversOnly(settings, DialogAppSettings::ModeServerList);
         QVERIFY(!serversOnly.findChild<QWidget*>(QStringLiteral("journalSettings")));
+    }
+
+    // The snapshot folder: shown as stored, chosen with "…" in the folder
+    // dialog, saved with the rest; an empty field stands for the default,
+    // which it shows greyed.
+    void EvidenceFolderIsChosenAndSaved()
+    {
+        QTemporaryDir chosen;
+        QVERIFY(chosen.isValid());
+        GeneralSettings settings = SampleSettings();
+        settings.Evidence.Folder = "/srv/old-evidence";
+        DialogAppSettings dialog(settings, DialogAppSettings::ModeFull);
+        auto* folder = Child<QLineEdit>(dialog, "lineEditEvidenceFolder");
+        QCOMPARE(folder->text(), QString("/srv/old-evidence"));
+        QCOMPARE(folder->placeholderText(), DefaultEvidenceFolder());
+        QVERIFY(DefaultEvidenceFolder().endsWith("/Loktara"));
+        QString dialogTitle;
+        const int result = RunModal(
+            dialog,
+            [&](const QWidget& d) {
+                gui_test::HandleNextModal([&](QWidget* modal) {
+                    auto* files = qobject_cast<QFileDialog*>(modal);
+                    QVERIFY(files);
+                    dialogTitle = files->windowTitle();
+                    files->setDirectory(chosen.path());
+                    files->selectFile(chosen.path());
+                    static_cast<QDialog*>(files)->accept(); // QFileDialog::accept, as its button calls it
+                });
+                Click(Child<QPushButton>(d, "pushButtonEvidenceFolder"));
+            },
+            "pushButtonSave");
+        QCOMPARE(result, int(QDialog::Accepted));
+        QCOMPARE(dialogTitle, QString::fromUtf8("Папка снимков и фрагментов"));
+        QCOMPARE(QString::fromStdString(settings.Evidence.Folder), chosen.path());
+
+        DialogAppSettings again(settings, DialogAppSettings::ModeFull);
+        QCOMPARE(RunModal(
+                     again, [](const QWidget& d) { Child<QLineEdit>(d, "lineEditEvidenceFolder")->clear(); },
+                     "pushButtonSave"),
+                 int(QDialog::Accepted));
+        QCOMPARE(settings.Evidence.Folder, std::string());
     }
 };
 

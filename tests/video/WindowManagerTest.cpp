@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include <atomic>
@@ -192,6 +193,43 @@ private slots:
         QTRY_COMPARE(
             window->Video()->grab().toImage().pixelColor(window->Video()->width() / 2, window->Video()->height() / 2),
             QColor(0, 0, 255));
+    }
+
+    // Where snapshots go reaches the windows open and those opened later;
+    // each snapshot saved is handed to the recorder with its facts.
+    void SnapshotTargetReachesEveryWindow()
+    {
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        DialogCameraViewManager manager(nullptr, nullptr);
+        manager.ToggleCameraWindow(1, nullptr);
+        std::vector<std::pair<QString, int>> recorded;
+        snapshot::Target target;
+        target.folder = dir.filePath("first");
+        target.recorder = [&recorded](const QString& path, const snapshot::Facts& facts) {
+            recorded.push_back({path, facts.camera});
+            return QString();
+        };
+        manager.SetSnapshotTarget(target);
+        manager.ToggleCameraWindow(2, nullptr);
+        std::vector<unsigned char> grey(32 * 24 * 3, 128);
+        for (int camera : {1, 2})
+            DialogCameraViewManager::FrameConsumer(camera, 46000.25, 32, 24, int(grey.size()), 3, grey.data(),
+                                                   &manager);
+        QTRY_VERIFY(manager.Window(1)->Video()->HasPicture() && manager.Window(2)->Video()->HasPicture());
+        const snapshot::Saved first = manager.Window(1)->TakeSnapshot();
+        const snapshot::Saved second = manager.Window(2)->TakeSnapshot();
+        QVERIFY(first.saved && second.saved);
+        QCOMPARE(QFileInfo(first.path).absolutePath(), QFileInfo(target.folder).absoluteFilePath());
+        QCOMPARE(QFileInfo(second.path).absolutePath(), QFileInfo(target.folder).absoluteFilePath());
+        QCOMPARE(recorded, (std::vector<std::pair<QString, int>>{{first.path, 1}, {second.path, 2}}));
+
+        // A folder changed later applies to the open windows at once.
+        target.folder = dir.filePath("second");
+        manager.SetSnapshotTarget(target);
+        const snapshot::Saved moved = manager.Window(1)->TakeSnapshot();
+        QVERIFY(moved.saved);
+        QCOMPARE(QFileInfo(moved.path).absolutePath(), QFileInfo(target.folder).absoluteFilePath());
     }
 
     // Frames come on the link's thread while the manager goes: it ends its

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "video/Snapshot.h"
+
+#include <QString>
+
+#include <memory>
+
+namespace evidence {
+class ManifestSigner;
+}
+namespace platform {
+class DataProtection;
+}
+
+namespace controller {
+
+// Writes the signed manifest beside each snapshot a camera window saves,
+// with the installation's key (evidence-key.json beside settings.xml). The
+// key is opened when the first snapshot is signed, and again after a failure:
+// a key file moved away or repaired is taken up without a restart.
+class SnapshotManifests
+{
+public:
+    SnapshotManifests(QString keyFile, platform::DataProtection& protection, QString programVersion);
+    ~SnapshotManifests();
+    SnapshotManifests(const SnapshotManifests&) = delete;
+    SnapshotManifests& operator=(const SnapshotManifests&) = delete;
+
+    // This station's name in the manifests; empty: the host name.
+    void SetStation(const QString& station);
+
+    // Signs and writes the manifest of the snapshot at `path`: an empty text
+    // when it was written, else why not, in plain words.
+    QString Record(const QString& path, const snapshot::Facts& facts);
+
+    // A recorder for the window manager that calls Record.
+    snapshot::Recorder Recorder();
+
+private:
+    QString m_keyFile;
+    platform::DataProtection& m_protection;
+    QString m_programVersion;
+    QString m_station;
+    std::unique_ptr<evidence::ManifestSigner> m_signer;
+};
+
+} // namespace controller

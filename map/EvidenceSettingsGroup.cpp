@@ -1,0 +1,51 @@
+#include "EvidenceSettingsGroup.h"
+
+#include "config/EvidenceFolder.h"
+#include "config/LocalText.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+EvidenceSettingsGroup::EvidenceSettingsGroup(QWidget* parent) : QGroupBox(parent)
+{
+    setObjectName(QStringLiteral("groupBoxEvidence"));
+    auto* layout = new QVBoxLayout(this);
+    auto* label = new QLabel(QString::fromUtf8("Папка снимков и фрагментов"), this);
+    layout->addWidget(label);
+    auto* row = new QHBoxLayout();
+    m_editFolder = new QLineEdit(this);
+    m_editFolder->setObjectName(QStringLiteral("lineEditEvidenceFolder"));
+    m_editFolder->setPlaceholderText(DefaultEvidenceFolder());
+    label->setBuddy(m_editFolder);
+    m_buttonChoose = new QPushButton(QString::fromUtf8("…"), this);
+    m_buttonChoose->setObjectName(QStringLiteral("pushButtonEvidenceFolder"));
+    row->addWidget(m_editFolder, 1);
+    row->addWidget(m_buttonChoose);
+    layout->addLayout(row);
+    connect(m_buttonChoose, &QPushButton::clicked, this, &EvidenceSettingsGroup::ChooseFolderClicked);
+}
+
+void EvidenceSettingsGroup::SetSettings(const EvidenceSettings& settings)
+{
+    m_editFolder->setText(FromLocal8Bit(settings.Folder));
+}
+
+EvidenceSettings EvidenceSettingsGroup::Settings() const
+{
+    EvidenceSettings settings;
+    settings.Folder = ToLocal8Bit(m_editFolder->text().trimmed());
+    return settings;
+}
+
+void EvidenceSettingsGroup::ChooseFolderClicked()
+{
+    const QString current = m_editFolder->text().trimmed();
+    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Папка снимков и фрагментов"),
+                                                             current.isEmpty() ? DefaultEvidenceFolder() : current);
+    if (!chosen.isEmpty())
+        m_editFolder->setText(QDir::toNativeSeparators(chosen));
+}

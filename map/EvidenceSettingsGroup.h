@@ -1,0 +1,30 @@
+#pragma once
+
+#include "config/GeneralSettings.h"
+
+#include <QGroupBox>
+
+class QLineEdit;
+class QPushButton;
+
+// The settings dialog's group for snapshots and exported pieces of video:
+// the folder they go to, typed or chosen with "…" (empty: the default
+// folder, shown greyed in the field).
+class EvidenceSettingsGroup : public QGroupBox
+{
+    Q_OBJECT
+
+public:
+    explicit EvidenceSettingsGroup(QWidget* parent = nullptr);
+
+    void SetSettings(const EvidenceSettings& settings);
+    // The settings as the controls hold them now.
+    EvidenceSettings Settings() const;
+
+private slots:
+    void ChooseFolderClicked();
+
+private:
+    QLineEdit* m_editFolder = nullptr;
+    QPushButton* m_buttonChoose = nullptr;
+};
