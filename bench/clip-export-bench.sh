@@ -1,0 +1,134 @@
+#!/usr/bin/env bash
+# Clip export against the ffmpeg tool, in one run: ten minutes of 704x576 at
+# 25 pictures a second, recorded by a simulated server (orlo-sim), exported
+# by `orlo-probe --export` as recorded ("original") and re-encoded ("mp4"),
+# for an H.264 camera and a JPEG camera; against `ffmpeg -c copy` remuxing the
+# same pictures and `ffmpeg -c:v libx264 -preset veryfast -crf 23` encoding
+# them, both reading the exported original file.
+#
+#   bench/clip-export-bench.sh [BUILD_DIR]     (default: build/normal)
+#
+# Environment: CLIP_BENCH_SECONDS (default 600) shortens the range for a
+# quick try; CLIP_BENCH_KEEP=1 keeps the work folder.
+#
+# Each line gives our time, ffmpeg's, the ratio (ours / ffmpeg's) and both
+# real-time factors (range length / time). Our exports read the pictures from
+# the server over a local TCP connection; ffmpeg reads a local file. Our
+# encode has no B-frames (a picture shown after a pause in the recording is
+# never decoded before it); ffmpeg's command line keeps the preset's.
+#
+# When this orlo-probe has no --export, only the ffmpeg half runs, on input
+# files ffmpeg makes of its own test pattern (same size, rate and length).
+set -euo pipefail
+
+here=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$here/build/normal}
+bin=$build/bin
+seconds=${CLIP_BENCH_SECONDS:-600}
+fps=25
+
+for tool in ffmpeg ffprobe; do
+    command -v "$tool" >/dev/null || { echo "clip-export-bench: $tool is missing (scripts/install-deps)" >&2; exit 1; }
+done
+[ -x "$bin/orlo-probe" ] && [ -x "$bin/orlo-sim" ] || {
+    echo "clip-export-bench: build orlo-probe and orlo-sim in $build first" >&2
+    exit 1
+}
+
+work=$(mktemp -d /tmp/clip-export-bench.XXXXXX)
+sim_pid=
+cleanup() {
+    if [ -n "$sim_pid" ]; then
+        kill "$sim_pid" 2>/dev/null || true
+        wait "$sim_pid" 2>/dev/null || true
+    fi
+    if [ "${CLIP_BENCH_KEEP:-0}" = 1 ]; then echo "kept $work"; else rm -rf "$work"; fi
+}
+trap cleanup EXIT
+
+# Seconds (with nanoseconds) a command takes; its output goes to $work/log.
+elapsed() {
+    local start end
+    start=$(date +%s.%N)
+    "$@" >>"$work/log" 2>&1 || { echo "clip-export-bench: failed: $*" >&2; tail -5 "$work/log" >&2; exit 1; }
+    end=$(date +%s.%N)
+    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+}
+
+pictures() {
+    ffprobe -v error -select_streams v:0 -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "$1"
+}
+
+results=()
+# row NAME OURS FFMPEG OUR_FILE FFMPEG_FILE
+row() {
+    results+=("$(awk -v name="$1" -v ours="$2" -v theirs="$3" -v span="$seconds" \
+        -v a="$(pictures "$4")" -v b="$(pictures "$5")" 'BEGIN {
+            printf "%-26s %9.2f %9.2f %7.2f %9.1f %9.1f %9d %9d", name, ours, theirs, ours / theirs,
+                   span / ours, span / theirs, a, b }')")
+}
+row_ffmpeg_only() {
+    results+=("$(awk -v name="$1" -v theirs="$2" -v span="$seconds" -v b="$(pictures "$3")" 'BEGIN {
+            printf "%-26s %9s %9.2f %7s %9s %9.1f %9s %9d", name, "-", theirs, "-", "-", span / theirs, "-", b }')")
+}
+
+ffmpeg_copy() { ffmpeg -nostdin -y -v error -i "$1" -c copy "$2"; }
+ffmpeg_x264() {
+    ffmpeg -nostdin -y -v error -i "$1" -fps_mode passthrough -c:v libx264 -preset veryfast -crf 23 \
+        -pix_fmt yuv420p "$2"
+}
+
+if "$bin/orlo-probe" --help 2>/dev/null | grep -q -- '--export'; then
+    # Camera 1 sends JPEG, camera 2 H.264; both 704x576 at 25 per second.
+    "$bin/orlo-sim" --port 0 --cameras 2 --h264 2 </dev/null >"$work/sim.out" 2>&1 &
+    sim_pid=$!
+    port=
+    for _ in $(seq 100); do
+        port=$(sed -n 's/^orlo-sim listening on [^:]*:\([0-9]*\),.*/\1/p' "$work/sim.out")
+        [ -n "$port" ] && break
+        kill -0 "$sim_pid" 2>/dev/null || break
+        sleep 0.1
+    done
+    [ -n "$port" ] || { echo "clip-export-bench: orlo-sim did not start" >&2; cat "$work/sim.out" >&2; exit 1; }
+    # The recording starts an hour before the server; its gaps come 20 and 40
+    # minutes in. The range starts a minute in (the servers' clock is UTC).
+    started=$(date -u +%s)
+    from=$((started - 3600 + 60))
+    to=$((from + seconds))
+    when() { date -u -d "@$1" '+%d.%m.%Y %H:%M:%S'; }
+    mkdir -p "$work/data"
+    export XDG_CONFIG_HOME=$work/config # the protected key's secret stays here
+    export_clip() { # CAMERA FORMAT FILE
+        "$bin/orlo-probe" --timeout 30 "127.0.0.1:$port" --export "$1" --from "$(when $from)" --to "$(when $to)" \
+            --format "$2" --data-dir "$work/data" --station bench "$3"
+    }
+    for camera in 2 1; do
+        if [ "$camera" = 2 ]; then kind=H.264 suffix=mp4; else kind=JPEG suffix=mkv; fi
+        original=$work/camera$camera-original.$suffix
+        ours=$(elapsed export_clip "$camera" original "$original")
+        theirs=$(elapsed ffmpeg_copy "$original" "$work/camera$camera-ffmpeg-copy.$suffix")
+        row "$kind original / -c copy" "$ours" "$theirs" "$original" "$work/camera$camera-ffmpeg-copy.$suffix"
+        ours=$(elapsed export_clip "$camera" mp4 "$work/camera$camera-mp4.mp4")
+        theirs=$(elapsed ffmpeg_x264 "$original" "$work/camera$camera-ffmpeg-x264.mp4")
+        row "$kind mp4 / libx264" "$ours" "$theirs" "$work/camera$camera-mp4.mp4" "$work/camera$camera-ffmpeg-x264.mp4"
+    done
+    note="orlo-probe --export from orlo-sim at 127.0.0.1:$port, $(when $from) to $(when $to) UTC"
+else
+    # Inputs like the recorded ones, made by ffmpeg from its test pattern.
+    pattern=(-f lavfi -i "testsrc2=size=704x576:rate=$fps:duration=$seconds")
+    ffmpeg -nostdin -y -v error "${pattern[@]}" -c:v libx264 -preset ultrafast -tune zerolatency -bf 0 \
+        -pix_fmt yuv420p "$work/h264.mp4"
+    ffmpeg -nostdin -y -v error "${pattern[@]}" -c:v mjpeg -q:v 5 -pix_fmt yuvj420p "$work/jpeg.mkv"
+    for input in h264.mp4 jpeg.mkv; do
+        if [ "$input" = h264.mp4 ]; then kind=H.264 suffix=mp4; else kind=JPEG suffix=mkv; fi
+        theirs=$(elapsed ffmpeg_copy "$work/$input" "$work/$kind-copy.$suffix")
+        row_ffmpeg_only "$kind original / -c copy" "$theirs" "$work/$kind-copy.$suffix"
+        theirs=$(elapsed ffmpeg_x264 "$work/$input" "$work/$kind-x264.mp4")
+        row_ffmpeg_only "$kind mp4 / libx264" "$theirs" "$work/$kind-x264.mp4"
+    done
+    note="this orlo-probe has no --export: ffmpeg only, on its own test pattern"
+fi
+
+echo "Clip export, $seconds s of 704x576 at $fps per second ($note)"
+printf '%-26s %9s %9s %7s %9s %9s %9s %9s\n' "" "ours s" "ffmpeg s" "ratio" "ours RT" "ffmpeg RT" "ours pic" "ffm pic"
+printf '%s\n' "${results[@]}"
