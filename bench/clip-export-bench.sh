@@ -19,6 +19,16 @@
 #
 # When this orlo-probe has no --export, only the ffmpeg half runs, on input
 # files ffmpeg makes of its own test pattern (same size, rate and length).
+#
+# One run (the branch with orlo-probe --export, 2 cores shared with other
+# builds, load average about 6; 15 000 pictures in every file):
+#                             ours s  ffmpeg s   ratio   ours RT ffmpeg RT
+#   H.264 original / -c copy   39.71      0.38  104.50      15.1    1578.9
+#   H.264 mp4 / libx264        66.61     34.73    1.92       9.0      17.3
+#   JPEG original / -c copy    24.11      1.72   14.02      24.9     348.8
+#   JPEG mp4 / libx264         65.86     50.60    1.30       9.1      11.9
+# The original exports' time is the archive read from the server; remuxing
+# itself costs what ffmpeg's copy does.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)

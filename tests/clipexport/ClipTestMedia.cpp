@@ -12,7 +12,6 @@ extern "C" {
 #include <QFile>
 
 #include <algorithm>
-#include <iterator>
 #include <memory>
 
 namespace clip_test {
@@ -136,10 +135,13 @@ std::vector<std::uint8_t> WithHeadersOf(const RecordedPicture& key, const Record
             }
         }
     } else {
-        static const std::uint8_t kPictureStart[] = {0, 0, 1, 0xB6};
-        const auto vop =
-            std::search(key.bytes.begin(), key.bytes.end(), std::begin(kPictureStart), std::end(kPictureStart));
-        bytes.assign(key.bytes.begin(), vop);
+        // Everything before the first group of pictures or picture header.
+        std::size_t end = 0;
+        while (end + 3 < key.bytes.size() &&
+               !(key.bytes[end] == 0 && key.bytes[end + 1] == 0 && key.bytes[end + 2] == 1 &&
+                 (key.bytes[end + 3] == 0xB3 || key.bytes[end + 3] == 0xB6)))
+            ++end;
+        bytes.assign(key.bytes.begin(), key.bytes.begin() + static_cast<std::ptrdiff_t>(end));
     }
     bytes.insert(bytes.end(), picture.bytes.begin(), picture.bytes.end());
     return bytes;
@@ -196,6 +198,7 @@ ClipContents ReadClip(const QString& path)
     clip.width = stream->codecpar->width;
     clip.height = stream->codecpar->height;
     clip.durationMs = av_rescale(format->duration, 1000, AV_TIME_BASE);
+    clip.extradata.assign(stream->codecpar->extradata, stream->codecpar->extradata + stream->codecpar->extradata_size);
 
     const AVCodec* codec = avcodec_find_decoder(stream->codecpar->codec_id);
     Ptr<AVCodecContext> decoder(avcodec_alloc_context3(codec));

@@ -46,7 +46,8 @@ struct ClipContents
     int codec = 0;         // AVCodecID
     int width = 0;
     int height = 0;
-    std::int64_t durationMs = 0;     // the container's
+    std::int64_t durationMs = 0; // the container's
+    std::vector<std::uint8_t> extradata;
     std::vector<ClipPacket> packets; // in file order
     int decodedFrames = 0;           // the packets decoded, decoder flushed
     int decodedWidth = 0;

@@ -9,6 +9,8 @@ extern "C" {
 
 #include <QFile>
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -51,27 +53,41 @@ const char* KindName(VideoKind kind)
 // ---------------------------------------------------------------------------
 // What each kind of camera becomes in each format.
 
+enum class Variant
+{
+    Plain,
+    SizeUnknown,  // the pictures come without their size: the stream's headers give it
+    LaterResized, // the pictures after the pause are 320x240
+};
+
 struct ClipCase
 {
     VideoKind kind;
     ClipFormat format;
     int width, height;
+    Variant variant;
     const char* suffix;
     const char* container; // the demuxer that reads the file back
     AVCodecID codec;
     int clipWidth, clipHeight;
 };
 
-void PrintTo(const ClipCase& c, std::ostream* out)
-{
-    *out << KindName(c.kind) << (c.format == ClipFormat::Original ? " original " : " mp4 ") << c.width << "x"
-         << c.height;
-}
+const char* const kMp4 = "mov,mp4,m4a,3gp,3g2,mj2";
+const char* const kMatroska = "matroska,webm";
 
 std::string CaseName(const testing::TestParamInfo<ClipCase>& info)
 {
-    return std::string(KindName(info.param.kind)) + (info.param.format == ClipFormat::Original ? "Original" : "Mp4") +
-           std::to_string(info.param.width) + "x" + std::to_string(info.param.height);
+    const ClipCase& c = info.param;
+    const char* variant = c.variant == Variant::SizeUnknown    ? "SizeUnknown"
+                          : c.variant == Variant::LaterResized ? "LaterResized"
+                                                               : "";
+    return std::string(KindName(c.kind)) + (c.format == ClipFormat::Original ? "Original" : "Mp4") +
+           std::to_string(c.width) + "x" + std::to_string(c.height) + variant;
+}
+
+void PrintTo(const ClipCase& c, std::ostream* out)
+{
+    *out << CaseName(testing::TestParamInfo<ClipCase>(c, 0));
 }
 
 class ClipWriterFormats : public testing::TestWithParam<ClipCase>
@@ -85,6 +101,13 @@ TEST_P(ClipWriterFormats, KeepsEveryPictureAndItsRecordedTime)
     std::vector<RecordedPicture> pictures = MakePictures(c.kind, static_cast<int>(ms.size()), c.width, c.height);
     ASSERT_EQ(pictures.size(), ms.size());
     ASSERT_TRUE(pictures.front().key);
+    if (c.variant == Variant::LaterResized) {
+        std::vector<RecordedPicture> larger = MakePictures(c.kind, static_cast<int>(ms.size()), 320, 240);
+        std::move(larger.begin() + 6, larger.end(), pictures.begin() + 6);
+    }
+    for (RecordedPicture& picture : pictures)
+        if (c.variant == Variant::SizeUnknown)
+            picture.width = picture.height = 0;
     std::vector<double> times;
     for (std::size_t i = 0; i < pictures.size(); ++i)
         times.push_back(pictures[i].time = At(ms[i]));
@@ -132,6 +155,25 @@ TEST_P(ClipWriterFormats, KeepsEveryPictureAndItsRecordedTime)
 
     if (c.format != ClipFormat::Original)
         return;
+    // The stream headers of the first key picture describe the stream: H.264's
+    // parameter sets in the MP4's configuration record, MPEG-4's object layer
+    // headers as they were.
+    const std::vector<std::uint8_t>& first = pictures.front().bytes;
+    if (c.kind == VideoKind::H264) {
+        ASSERT_GT(clip.extradata.size(), 5u);
+        EXPECT_EQ(clip.extradata[0], 1); // configurationVersion
+        for (const auto& unit : clip_test::AnnexBUnits(first)) {
+            const int type = unit[0] & 0x1F;
+            if (type == 7 || type == 8) {
+                EXPECT_NE(std::search(clip.extradata.begin(), clip.extradata.end(), unit.begin(), unit.end()),
+                          clip.extradata.end())
+                    << "NAL unit type " << type;
+            }
+        }
+    } else if (c.kind == VideoKind::Mpeg4) {
+        ASSERT_FALSE(clip.extradata.empty());
+        EXPECT_EQ(clip_test::WithHeadersOf(pictures.front(), RecordedPicture{}), clip.extradata);
+    }
     // The recorded bytes reach the file unchanged: H.264's NAL units (the
     // file gives them lengths in place of start codes), the other kinds'
     // pictures whole.
@@ -148,19 +190,22 @@ TEST_P(ClipWriterFormats, KeepsEveryPictureAndItsRecordedTime)
 }
 
 INSTANTIATE_TEST_SUITE_P(KindsAndFormats, ClipWriterFormats,
-                         testing::Values(ClipCase{VideoKind::H264, ClipFormat::Original, 176, 144, "mp4",
-                                                  "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, 176, 144},
-                                         ClipCase{VideoKind::Mpeg4, ClipFormat::Original, 176, 144, "mp4",
-                                                  "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_MPEG4, 176, 144},
-                                         ClipCase{VideoKind::Jpeg, ClipFormat::Original, 176, 144, "mkv",
-                                                  "matroska,webm", AV_CODEC_ID_MJPEG, 176, 144},
-                                         ClipCase{VideoKind::H264, ClipFormat::Mp4, 176, 144, "mp4",
-                                                  "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, 176, 144},
-                                         ClipCase{VideoKind::Mpeg4, ClipFormat::Mp4, 176, 144, "mp4",
-                                                  "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, 176, 144},
-                                         // An odd size loses its last column and row (yuv420p).
-                                         ClipCase{VideoKind::Jpeg, ClipFormat::Mp4, 177, 145, "mp4",
-                                                  "mov,mp4,m4a,3gp,3g2,mj2", AV_CODEC_ID_H264, 176, 144}),
+                         testing::Values(ClipCase{VideoKind::H264, ClipFormat::Original, 176, 144, Variant::Plain,
+                                                  "mp4", kMp4, AV_CODEC_ID_H264, 176, 144},
+                                         ClipCase{VideoKind::H264, ClipFormat::Original, 176, 144, Variant::SizeUnknown,
+                                                  "mp4", kMp4, AV_CODEC_ID_H264, 176, 144},
+                                         ClipCase{VideoKind::Mpeg4, ClipFormat::Original, 176, 144, Variant::Plain,
+                                                  "mp4", kMp4, AV_CODEC_ID_MPEG4, 176, 144},
+                                         ClipCase{VideoKind::Jpeg, ClipFormat::Original, 176, 144, Variant::Plain,
+                                                  "mkv", kMatroska, AV_CODEC_ID_MJPEG, 176, 144},
+                                         ClipCase{VideoKind::H264, ClipFormat::Mp4, 176, 144, Variant::Plain, "mp4",
+                                                  kMp4, AV_CODEC_ID_H264, 176, 144},
+                                         ClipCase{VideoKind::Mpeg4, ClipFormat::Mp4, 176, 144, Variant::Plain, "mp4",
+                                                  kMp4, AV_CODEC_ID_H264, 176, 144},
+                                         // An odd size loses its last column and row (yuv420p); pictures of
+                                         // another size are scaled to the first one's.
+                                         ClipCase{VideoKind::Jpeg, ClipFormat::Mp4, 177, 145, Variant::LaterResized,
+                                                  "mp4", kMp4, AV_CODEC_ID_H264, 176, 144}),
                          CaseName);
 
 // ---------------------------------------------------------------------------
