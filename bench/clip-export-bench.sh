@@ -27,8 +27,10 @@
 #   H.264 mp4 / libx264        66.61     34.73    1.92       9.0      17.3
 #   JPEG original / -c copy    24.11      1.72   14.02      24.9     348.8
 #   JPEG mp4 / libx264         65.86     50.60    1.30       9.1      11.9
-# The original exports' time is the archive read from the server; remuxing
-# itself costs what ffmpeg's copy does.
+# The original exports' time is the archive read from the server: the clip
+# writer alone, fed 15 000 H.264 pictures of 704x576 (ffmpeg's test pattern,
+# 230 MB) in memory, remuxed them in 0.20 s and encoded them in 39.8 s, where
+# ffmpeg's encode of the same file with -bf 0 took 39.1 s.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
