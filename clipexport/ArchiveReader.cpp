@@ -61,6 +61,7 @@ public:
 
     int m_skipped = 0;
     QString m_error;
+    bool m_answered = false;
 
 private:
     enum class Taken
@@ -118,6 +119,7 @@ bool ArchiveReader::Impl::Start(double from, double to)
     m_skipped = 0;
     m_error.clear();
     m_pending.clear();
+    m_answered = false;
     m_state = State::Failed;
     if (m_camera < 1 || m_camera > orlo_limits::kCameraIndices) {
         m_error = QStringLiteral("camera %1 is not a camera number").arg(m_camera);
@@ -129,6 +131,7 @@ bool ArchiveReader::Impl::Start(double from, double to)
         return false;
     }
     m_open = true;
+    m_answered = true;
     if (m_module.Arch_FindData(m_channel, from, true) <= 0) {
         m_error = QStringLiteral("nothing is recorded from %1 on").arg(TimeText(from));
         return false;
@@ -309,6 +312,11 @@ int ArchiveReader::Skipped() const
 QString ArchiveReader::Error() const
 {
     return m_impl->m_error;
+}
+
+bool ArchiveReader::ServersAnswered() const
+{
+    return m_impl->m_answered;
 }
 
 } // namespace clipexport
