@@ -447,6 +447,7 @@ int main(int argc, char** argv)
             exportOnlyOptions = true;
             ++i;
         } else if (arg == "--progress") {
+            exporting.progress = true;
             exportOnlyOptions = true;
         } else if (arg == "--archive" && value) {
             // The file follows, after --at when that is given.

@@ -502,7 +502,7 @@ TEST_P(ProbeExportCases, WritesEveryPictureWithItsTimeAndASignedManifestThatVeri
 
     run = Probe({"--verify", file});
     EXPECT_EQ(run.exitCode, 0) << run.out;
-    for (const std::string item :
+    for (const std::string& item :
          {"clip of camera " + std::to_string(c.camera) + ", server " + Address(m_server).toStdString(),
           ": " + std::to_string(recorded.size()) + ", 0 skipped, 1 gaps", std::string("gap after "),
           std::string(" ms\n"), std::string("at station post 1")})
