@@ -387,6 +387,7 @@ int main(int argc, char** argv)
     const bool progress = HasArgument(argc, argv, "--progress");
     probe::ExportOptions exporting;
     bool exportOnlyOptions = false; // given an option that only --export takes
+    std::string problem;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -429,26 +430,11 @@ int main(int argc, char** argv)
             ++i;
             if (exporting.camera <= 0)
                 return BadUsage(progress, "--export takes a camera number (1 or more) and a file");
-        } else if ((arg == "--from" || arg == "--to") && value) {
-            (arg == "--from" ? exporting.from : exporting.to) = avto::ParseEventTime(value);
+        } else if (const int used = probe::ReadExportOption(arg, value, exporting, &problem); used != 0) {
+            if (used < 0)
+                return BadUsage(progress, problem);
             exportOnlyOptions = true;
-            ++i;
-            if ((arg == "--from" ? exporting.from : exporting.to) == 0)
-                return BadUsage(progress, arg + " takes a time as DD.MM.YYYY HH:MM:SS");
-        } else if (arg == "--format" && value) {
-            const std::string format = value;
-            if (format != "original" && format != "mp4")
-                return BadUsage(progress, "--format takes original or mp4");
-            exporting.format = format == "mp4" ? clipexport::ClipFormat::Mp4 : clipexport::ClipFormat::Original;
-            exportOnlyOptions = true;
-            ++i;
-        } else if ((arg == "--data-dir" || arg == "--station") && value) {
-            (arg == "--data-dir" ? exporting.dataDir : exporting.station) = value;
-            exportOnlyOptions = true;
-            ++i;
-        } else if (arg == "--progress") {
-            exporting.progress = true;
-            exportOnlyOptions = true;
+            i += used - 1;
         } else if (arg == "--archive" && value) {
             // The file follows, after --at when that is given.
             archiveCamera = std::atoi(value);
@@ -513,16 +499,10 @@ int main(int argc, char** argv)
     if (exportOnlyOptions && exporting.camera <= 0)
         return BadUsage(progress, "--from, --to, --format, --data-dir, --station and --progress go with --export");
     if (exporting.camera > 0) {
-        if (exporting.file.empty())
-            return BadUsage(progress, "--export needs the file to write");
-        if (exporting.from == 0 || exporting.to == 0)
-            return BadUsage(progress, "--export needs --from and --to");
-        if (!(exporting.from < exporting.to))
-            return BadUsage(progress, "--from must come before --to");
-        if (targets.size() != 1)
-            return BadUsage(progress, "--export reads from one server");
-        if (snapshotCamera > 0 || eventsSeconds > 0 || ptzCamera > 0 || archiveCamera > 0)
-            return BadUsage(progress, "--export goes with no --snapshot, --events, --ptz or --archive");
+        problem = probe::ExportOptionsProblem(
+            exporting, targets.size(), snapshotCamera > 0 || eventsSeconds > 0 || ptzCamera > 0 || archiveCamera > 0);
+        if (!problem.empty())
+            return BadUsage(progress, problem);
         exporting.host = targets.front().host;
         exporting.port = targets.front().port;
         exporting.password = targets.front().password;

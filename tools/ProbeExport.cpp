@@ -1,5 +1,6 @@
 #include "ProbeExport.h"
 
+#include "app/OrloAvtoHelper.h"
 #include "app/Startup.h"
 #include "clipexport/ArchiveReader.h"
 #include "clipexport/ClipExport.h"
@@ -222,6 +223,51 @@ const char* CodeOf(ExportResult::Outcome outcome)
 }
 
 } // namespace
+
+int ReadExportOption(const std::string& arg, const char* value, ExportOptions& options, std::string* problem)
+{
+    if (arg == "--progress") {
+        options.progress = true;
+        return 1;
+    }
+    const bool takesValue =
+        arg == "--from" || arg == "--to" || arg == "--format" || arg == "--data-dir" || arg == "--station";
+    if (!takesValue || !value)
+        return 0;
+    if (arg == "--from" || arg == "--to") {
+        double& time = arg == "--from" ? options.from : options.to;
+        time = avto::ParseEventTime(value);
+        if (time == 0) {
+            *problem = arg + " takes a time as DD.MM.YYYY HH:MM:SS";
+            return -1;
+        }
+    } else if (arg == "--format") {
+        const std::string format = value;
+        if (format != "original" && format != "mp4") {
+            *problem = "--format takes original or mp4";
+            return -1;
+        }
+        options.format = format == "mp4" ? clipexport::ClipFormat::Mp4 : clipexport::ClipFormat::Original;
+    } else {
+        (arg == "--data-dir" ? options.dataDir : options.station) = value;
+    }
+    return 2;
+}
+
+std::string ExportOptionsProblem(const ExportOptions& options, std::size_t servers, bool otherActions)
+{
+    if (options.file.empty())
+        return "--export needs the file to write";
+    if (options.from == 0 || options.to == 0)
+        return "--export needs --from and --to";
+    if (!(options.from < options.to))
+        return "--from must come before --to";
+    if (servers != 1)
+        return "--export reads from one server";
+    if (otherActions)
+        return "--export goes with no --snapshot, --events, --ptz or --archive";
+    return std::string();
+}
 
 void ReportUsageError(bool progress, const std::string& text)
 {

@@ -2,6 +2,7 @@
 
 #include "clipexport/ClipWriter.h"
 
+#include <cstddef>
 #include <string>
 
 namespace probe {
@@ -23,6 +24,16 @@ struct ExportOptions
     std::string file;
     bool progress = false; // machine-readable lines on stdout
 };
+
+// Reads one of the options that only --export takes (--from, --to,
+// --format, --data-dir, --station, --progress) with its value: how many
+// arguments it used (1 or 2); 0 when `arg` is none of them; -1, with
+// *problem, for a wrong value.
+int ReadExportOption(const std::string& arg, const char* value, ExportOptions& options, std::string* problem);
+
+// What is wrong with an export's command line (empty: nothing): the file,
+// the times, one server, no other action.
+std::string ExportOptionsProblem(const ExportOptions& options, std::size_t servers, bool otherActions);
 
 // Exit statuses of the export (a wrong command line exits with 2).
 constexpr int kExportDone = 0;
