@@ -40,6 +40,9 @@ public:
 
     int Skipped() const;
     QString Error() const;
+    // After a failed Start: whether a server answered the archive request
+    // (then nothing is recorded from `from` on).
+    bool ServersAnswered() const;
 
 private:
     class Impl;

@@ -154,6 +154,11 @@ bool OrloLinker::GetLoginOutcome(int serverIndex, int* loginResult, TServerData*
     return m_queries->GetLoginOutcome(serverIndex, loginResult, data);
 }
 
+IOrloModule& OrloLinker::Module()
+{
+    return *m_module;
+}
+
 bool OrloLinker::CompressedVideoUndecodable()
 {
     return m_frames->CompressedVideoUndecodable();

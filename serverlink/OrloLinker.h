@@ -114,6 +114,12 @@ public:
     // when the server is not listed or has not been logged in to.
     bool GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data);
 
+    // The client library the link works through, for a reader that works an
+    // archive channel the link's own archive player does not use (orlo-probe
+    // --export reads channel 3). The library serialises its own calls, so the
+    // reader needs no link lock; the link's thread goes on beside it.
+    IOrloModule& Module();
+
 private:
     std::unique_ptr<IOrloModule> m_module;
     const bool m_libraryLoaded;

@@ -1,5 +1,6 @@
 #include "OrloSimServer.h"
 
+#include "sim/ArchiveFaults.h"
 #include "sim/Commands.h"
 #include "sim/ConfigStore.h"
 #include "sim/LiveStreams.h"
@@ -229,7 +230,7 @@ OrloSimServer::OrloSimServer(ServerConfig config)
     : m_config(std::move(config)), m_streams(std::make_unique<LiveStreams>()),
       m_recording(std::make_unique<Recording>(
           utils::OleNow(), [streams = m_streams.get()](int camera) { return streams->Config(camera).fps; })),
-      m_impl(std::make_unique<Impl>())
+      m_archiveFaults(std::make_unique<ArchiveFaults>()), m_impl(std::make_unique<Impl>())
 {
     m_config.cameraCount = std::clamp(m_config.cameraCount, 0, orlo_limits::kCamerasPerServer);
     m_config.protocolItems = std::max(m_config.protocolItems, 1);
@@ -405,6 +406,16 @@ void OrloSimServer::SetFault(Fault fault)
             BringUp();
         }
     }
+}
+
+ArchiveFaults& OrloSimServer::BadArchive()
+{
+    return *m_archiveFaults;
+}
+
+const ArchiveFaults& OrloSimServer::BadArchive() const
+{
+    return *m_archiveFaults;
 }
 
 Fault OrloSimServer::CurrentFault() const

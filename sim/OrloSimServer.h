@@ -14,6 +14,7 @@
 
 namespace sim {
 
+class ArchiveFaults;
 class LiveStreams;
 struct ConfigStore;
 struct StreamConfig;
@@ -159,6 +160,10 @@ public:
     LiveStreams& Streams() { return *m_streams; }
     // What the server has recorded (its archive).
     const Recording& Archive() const { return *m_recording; }
+    // How its archive answers badly (see ArchiveFaults), switched on by
+    // tests and at its console.
+    ArchiveFaults& BadArchive();
+    const ArchiveFaults& BadArchive() const;
 
     int RequestCount(std::uint16_t command) const;
     ReceivedRequest LastRequest(std::uint16_t command) const;
@@ -181,6 +186,7 @@ private:
     ServerConfig m_config;
     std::unique_ptr<LiveStreams> m_streams;
     std::unique_ptr<Recording> m_recording;
+    std::unique_ptr<ArchiveFaults> m_archiveFaults;
     std::unique_ptr<Impl> m_impl;
 };
 

@@ -4,6 +4,7 @@
 //            [--password P] [--names "name 1,name 2,..."]
 //            [--plates S] [--alarms S] [--marks S] [--events S]
 //            [--h264 N,N,...] [--mpeg4 N,N,...] [--protocol-items N]
+//            [--archive-fault "MODE [DD.MM.YYYY HH:MM:SS]"]
 //
 // It prints the port it listens on, then takes commands on its standard
 // input (kCommands below lists them, as does --help). "video" switches how a
@@ -11,16 +12,19 @@
 // and from the archive (--h264 and --mpeg4 choose that at the start).
 // "stall" stops the live pictures of every camera for S seconds, or from "on"
 // until "off", while the connections, statuses, events and the archive go on;
-// "fault stall" instead stops answering anything.
+// "fault stall" instead stops answering anything. "archive-fault" (and
+// --archive-fault) makes the archive answer badly from a recorded time on.
 //
 // The schedule options make it lively on its own: every S seconds (on
 // average) a plate is recognised on a random camera, a motion alarm starts
 // on one (it lasts 5 seconds), a camera is marked (for 5 seconds), or an
 // event of another type is reported.
 
+#include "sim/ArchiveFaults.h"
 #include "sim/LiveStreams.h"
 #include "sim/OrloSimServer.h"
 #include "sim/TextCodec.h"
+#include "utils/OleTime.h"
 #include "wire/OrloLimits.h"
 
 #include <atomic>
@@ -53,6 +57,13 @@ constexpr const char* kCommands = "Commands (camera numbers are global and 1-bas
                                   "                    close (half a reply, then closes), stall (reads requests and\n"
                                   "                    never answers), magic | command (wrong reply headers), huge\n"
                                   "                    (lengths larger than any buffer), drip (one byte a second)\n"
+                                  "  archive-fault MODE [DD.MM.YYYY HH:MM:SS]\n"
+                                  "                    the archive answers badly from that recorded time on (UTC;\n"
+                                  "                    default: the recording's beginning): order (now and then an\n"
+                                  "                    earlier picture again), duplicate (a reply twice), garbage\n"
+                                  "                    (a JPEG or a block that does not decode), stop (archive\n"
+                                  "                    reads go unanswered); none ends it. \"Now and then\" is one\n"
+                                  "                    picture in 10 of a reader's\n"
                                   "  status            prints the server and its cameras\n"
                                   "  help              prints these commands\n"
                                   "  quit              ends the server\n";
@@ -63,6 +74,7 @@ void Usage(std::FILE* to)
                  "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P]\n"
                  "                [--names \"n1,n2,...\"] [--plates S] [--alarms S] [--marks S] [--events S]\n"
                  "                [--h264 N,N,...] [--mpeg4 N,N,...] [--protocol-items N]\n"
+                 "                [--archive-fault \"MODE [DD.MM.YYYY HH:MM:SS]\"]\n"
                  "\n"
                  "A simulated video server. It prints the address it listens on, then takes\n"
                  "commands on its standard input.\n"
@@ -82,6 +94,9 @@ void Usage(std::FILE* to)
                  "  --protocol-items N\n"
                  "                    how many of the newest events its protocol log keeps for\n"
                  "                    clients to read back (default %d)\n"
+                 "  --archive-fault \"MODE [TIME]\"\n"
+                 "                    the archive answers badly from the start, as the command\n"
+                 "                    archive-fault MODE [TIME] does\n"
                  "  -h, --help        prints this text\n"
                  "\n",
                  orlo_limits::kDefaultPort, orlo_limits::kCamerasPerServer, sim::ServerConfig().protocolItems);
@@ -90,8 +105,9 @@ void Usage(std::FILE* to)
 
 bool IsOption(const std::string& arg)
 {
-    for (const char* name : {"--address", "--port", "--first", "--cameras", "--password", "--names", "--plates",
-                             "--alarms", "--marks", "--events", "--h264", "--mpeg4", "--protocol-items"})
+    for (const char* name :
+         {"--address", "--port", "--first", "--cameras", "--password", "--names", "--plates", "--alarms", "--marks",
+          "--events", "--h264", "--mpeg4", "--protocol-items", "--archive-fault"})
         if (arg == name)
             return true;
     return false;
@@ -148,6 +164,57 @@ sim::Fault ParseFault(const std::string& word, bool& ok)
     return sim::Fault::None;
 }
 
+// "MODE [DD.MM.YYYY HH:MM:SS]" of the archive-fault command and option.
+bool ParseArchiveFault(const std::string& text, sim::ArchiveFault& fault, double& from)
+{
+    std::istringstream in(text);
+    std::string mode;
+    if (!(in >> mode))
+        return false;
+    const std::pair<const char*, sim::ArchiveFault> kModes[] = {
+        {"none", sim::ArchiveFault::None},
+        {"order", sim::ArchiveFault::OutOfOrder},
+        {"duplicate", sim::ArchiveFault::Duplicates},
+        {"garbage", sim::ArchiveFault::Undecodable},
+        {"stop", sim::ArchiveFault::Stop},
+    };
+    bool known = false;
+    for (const auto& [name, value] : kModes)
+        if (mode == name) {
+            fault = value;
+            known = true;
+        }
+    if (!known)
+        return false;
+    from = 0;
+    std::string rest;
+    std::getline(in >> std::ws, rest);
+    if (rest.empty())
+        return true;
+    utils::OleDateParts parts;
+    char end = 0;
+    if (std::sscanf(rest.c_str(), "%d.%d.%d %d:%d:%d%c", &parts.day, &parts.month, &parts.year, &parts.hour,
+                    &parts.minute, &parts.second, &end) != 6 ||
+        parts.month < 1 || parts.month > 12 || parts.day < 1 ||
+        parts.day > utils::DaysInMonth(parts.year, parts.month) || parts.hour > 23 || parts.minute > 59 ||
+        parts.second > 59 || parts.hour < 0 || parts.minute < 0 || parts.second < 0)
+        return false;
+    from = utils::PartsToOle(parts);
+    return true;
+}
+
+const char* ArchiveFaultName(sim::ArchiveFault fault)
+{
+    switch (fault) {
+    case sim::ArchiveFault::None: return "none";
+    case sim::ArchiveFault::OutOfOrder: return "order";
+    case sim::ArchiveFault::Duplicates: return "duplicate";
+    case sim::ArchiveFault::Undecodable: return "garbage";
+    case sim::ArchiveFault::Stop: return "stop";
+    }
+    return "none";
+}
+
 void PrintHelp()
 {
     std::fputs(kCommands, stdout);
@@ -159,6 +226,9 @@ void PrintStatus(const sim::OrloSimServer& server)
     std::printf("%s on %s:%d, cameras %d..%d, %d connection(s)%s\n", server.IsUp() ? "up" : "down", c.address.c_str(),
                 server.Port(), c.firstCamera + 1, c.firstCamera + c.cameraCount, server.OpenConnections(),
                 server.LivePicturesStalled() ? ", live pictures stalled" : "");
+    if (const sim::ArchiveFault fault = server.BadArchive().Fault(); fault != sim::ArchiveFault::None)
+        std::printf("archive fault %s from %s\n", ArchiveFaultName(fault),
+                    utils::FormatOleTime(server.BadArchive().From()).c_str());
     for (int i = 0; i < c.cameraCount; ++i) {
         const sim::CameraState s = server.Camera(i);
         std::printf("  %3d %-24s%s%s%s%s%s\n", c.firstCamera + i + 1, sim::Cp1251ToUtf8(s.name).c_str(),
@@ -280,6 +350,15 @@ bool RunCommand(sim::OrloSimServer& server, const std::string& line)
             server.StallLivePictures(std::chrono::milliseconds(value == "on" ? -1 : 0));
         else
             std::printf("usage: stall SECONDS|on|off\n");
+    } else if (word == "archive-fault") {
+        std::string rest;
+        std::getline(in >> std::ws, rest);
+        sim::ArchiveFault fault = sim::ArchiveFault::None;
+        double from = 0;
+        if (ParseArchiveFault(rest, fault, from))
+            server.BadArchive().Set(fault, from);
+        else
+            std::printf("usage: archive-fault none|order|duplicate|garbage|stop [DD.MM.YYYY HH:MM:SS]\n");
     } else if (word == "status")
         PrintStatus(server);
     else if (word == "help")
@@ -367,6 +446,8 @@ int main(int argc, char** argv)
     std::string names;
     std::vector<std::pair<int, sim::VideoCodec>> codecs; // global camera numbers
     Schedule schedule;
+    sim::ArchiveFault archiveFault = sim::ArchiveFault::None;
+    double archiveFaultFrom = 0;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -399,6 +480,8 @@ int main(int argc, char** argv)
             ok = ParseInt(value, schedule.events) && schedule.events > 0;
         else if (arg == "--protocol-items" && ok)
             ok = ParseInt(value, config.protocolItems) && config.protocolItems > 0;
+        else if (arg == "--archive-fault" && ok)
+            ok = ParseArchiveFault(value, archiveFault, archiveFaultFrom);
         else if ((arg == "--h264" || arg == "--mpeg4") && ok) {
             std::istringstream list(value);
             std::string item;
@@ -441,6 +524,7 @@ int main(int argc, char** argv)
         }
         SetCodec(server, index, codec);
     }
+    server.BadArchive().Set(archiveFault, archiveFaultFrom);
     if (!server.Start()) {
         std::fprintf(stderr, "orlo-sim: cannot listen on %s:%d\n", config.address.c_str(), config.port);
         return 1;

@@ -4,13 +4,15 @@
 // Exit status 0 when every server logged in and offers cameras; otherwise 1,
 // with a one-line reason per server that did not. Whatever the servers
 // answer, the probe ends within its time-out. With --verify FILE it checks an
-// exported file against its signed manifest instead (tools/ProbeVerify).
+// exported file against its signed manifest instead (tools/ProbeVerify), and
+// with --export it exports a camera's recording as a clip (tools/ProbeExport).
 
 #include "app/OrloAvtoHelper.h"
 #include "decoding/TOrloFrame.h"
 #include "platform/DebugOutput.h"
 #include "serverlink/LoginOutcome.h"
 #include "serverlink/OrloLinker.h"
+#include "tools/ProbeExport.h"
 #include "tools/ProbeText.h"
 #include "tools/ProbeVerify.h"
 #include "utils/OleTime.h"
@@ -82,6 +84,9 @@ void Usage(std::FILE* to)
                  "                  [--snapshot CAMERA FILE] [--events SECONDS]\n"
                  "                  [--ptz CAMERA up|down|left|right|stop [--speed H,V]]\n"
                  "                  [--archive CAMERA [--at \"DD.MM.YYYY HH:MM:SS\"] FILE]\n"
+                 "       orlo-probe [--module 1|2] [--timeout S] [--password P | --password-file F] HOST[:PORT]\n"
+                 "                  --export CAMERA --from \"DD.MM.YYYY HH:MM:SS\" --to \"DD.MM.YYYY HH:MM:SS\"\n"
+                 "                  [--format original|mp4] [--data-dir DIR] [--station NAME] [--progress] FILE\n"
                  "       orlo-probe --verify FILE\n"
                  "\n"
                  "Connects to each server, logs in and lists its cameras with their states.\n"
@@ -101,6 +106,21 @@ void Usage(std::FILE* to)
                  "  --archive CAMERA FILE prints the archive's range over the servers and writes\n"
                  "                        the recorded picture nearest to --at (default: the\n"
                  "                        archive's end) to FILE as PNG\n"
+                 "  --export CAMERA FILE  exports the camera's recording from --from to --to (the\n"
+                 "                        servers' wall clock) as a clip FILE, written as\n"
+                 "                        FILE.part and renamed when finished, with its signed\n"
+                 "                        manifest FILE.manifest.json beside it; one server only.\n"
+                 "                        --format original (the default: H.264 and MPEG-4 as\n"
+                 "                        recorded in MP4, JPEG cameras as Motion JPEG in\n"
+                 "                        Matroska, .mkv) or mp4 (H.264, re-encoded). The key is\n"
+                 "                        evidence-key.json beside the program's settings.xml\n"
+                 "                        (--data-dir DIR: in DIR, as the program's option);\n"
+                 "                        --station NAME names the station in the manifest\n"
+                 "                        (default: the host name). SIGTERM or SIGINT cancels:\n"
+                 "                        FILE.part is removed, exit status 3. --progress writes\n"
+                 "                        \"progress PICTURES MS_DONE MS_TOTAL\" lines on stdout\n"
+                 "                        and one \"result ok PICTURES SKIPPED\" or\n"
+                 "                        \"result error CODE TEXT\" line at the end\n"
                  "  --verify FILE         checks an exported FILE against its signed manifest\n"
                  "                        FILE.manifest.json (no server needed): prints\n"
                  "                        \"verified\" with the camera, server and times and\n"
@@ -111,11 +131,20 @@ void Usage(std::FILE* to)
                  kPasswordVariable);
 }
 
-// A wrong command line: what was wrong, and where the help is.
-int BadUsage(const std::string& what)
+// A wrong command line: what was wrong, and where the help is (and with
+// --progress a result line for the program that runs the export).
+int BadUsage(bool progress, const std::string& what)
 {
-    std::fprintf(stderr, "orlo-probe: %s\nTry 'orlo-probe --help' for the options.\n", what.c_str());
-    return 2;
+    probe::ReportUsageError(progress, what);
+    return probe::kExportUsage;
+}
+
+bool HasArgument(int argc, char** argv, const char* wanted)
+{
+    for (int i = 1; i < argc; ++i)
+        if (std::string(argv[i]) == wanted)
+            return true;
+    return false;
 }
 
 // An event time as the plate lines show it: DD.MM.YYYY HH:MM:SS.zzz, or "-".
@@ -355,6 +384,10 @@ int main(int argc, char** argv)
     std::string snapshotFile;
     std::string verifyFile;
     bool serverOptions = false;
+    const bool progress = HasArgument(argc, argv, "--progress");
+    probe::ExportOptions exporting;
+    bool exportOnlyOptions = false; // given an option that only --export takes
+    std::string problem;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -365,7 +398,7 @@ int main(int argc, char** argv)
             snapshotFile = argv[i + 2];
             i += 2;
             if (snapshotCamera <= 0)
-                return BadUsage("--snapshot takes a camera number (1 or more) and a file");
+                return BadUsage(progress, "--snapshot takes a camera number (1 or more) and a file");
         } else if (arg == "--verify" && value) {
             verifyFile = value;
             ++i;
@@ -384,28 +417,38 @@ int main(int argc, char** argv)
             eventsSeconds = std::atoi(value);
             ++i;
             if (eventsSeconds <= 0)
-                return BadUsage("--events takes a number of seconds (1 or more)");
+                return BadUsage(progress, "--events takes a number of seconds (1 or more)");
         } else if (arg == "--ptz" && value && i + 2 < argc) {
             ptzCamera = std::atoi(value);
             ptzDirection = argv[i + 2];
             i += 2;
             if (ptzCamera <= 0 || (ptzDirection != "up" && ptzDirection != "down" && ptzDirection != "left" &&
                                    ptzDirection != "right" && ptzDirection != "stop"))
-                return BadUsage("--ptz takes a camera number and up, down, left, right or stop");
+                return BadUsage(progress, "--ptz takes a camera number and up, down, left, right or stop");
+        } else if (arg == "--export" && value) {
+            exporting.camera = std::atoi(value);
+            ++i;
+            if (exporting.camera <= 0)
+                return BadUsage(progress, "--export takes a camera number (1 or more) and a file");
+        } else if (const int used = probe::ReadExportOption(arg, value, exporting, &problem); used != 0) {
+            if (used < 0)
+                return BadUsage(progress, problem);
+            exportOnlyOptions = true;
+            i += used - 1;
         } else if (arg == "--archive" && value) {
             // The file follows, after --at when that is given.
             archiveCamera = std::atoi(value);
             ++i;
             if (archiveCamera <= 0)
-                return BadUsage("--archive takes a camera number (1 or more) and a file");
+                return BadUsage(progress, "--archive takes a camera number (1 or more) and a file");
         } else if (arg == "--at" && value) {
             archiveAt = avto::ParseEventTime(value);
             ++i;
             if (archiveAt == 0)
-                return BadUsage("--at takes a time as DD.MM.YYYY HH:MM:SS");
+                return BadUsage(progress, "--at takes a time as DD.MM.YYYY HH:MM:SS");
         } else if (arg == "--speed" && value) {
             if (std::sscanf(value, "%d,%d", &ptzHorizontal, &ptzVertical) != 2 || ptzHorizontal < 0 || ptzVertical < 0)
-                return BadUsage("--speed takes two speeds H,V (0 or more)");
+                return BadUsage(progress, "--speed takes two speeds H,V (0 or more)");
             ++i;
         } else if (arg == "--help" || arg == "-h") {
             Usage(stdout);
@@ -416,34 +459,36 @@ int main(int argc, char** argv)
         } else if (arg == "--timeout" && value) {
             timeoutSeconds = std::atoi(value);
             ++i;
+        } else if (!arg.empty() && arg[0] != '-' && exporting.camera > 0 && exporting.file.empty()) {
+            exporting.file = arg;
         } else if (!arg.empty() && arg[0] != '-' && archiveCamera > 0 && archiveFile.empty()) {
             archiveFile = arg;
         } else if (!arg.empty() && arg[0] != '-') {
             Target target;
             if (!ParseTarget(arg, target))
-                return BadUsage("'" + arg + "' is not a server as HOST or HOST:PORT");
+                return BadUsage(progress, "'" + arg + "' is not a server as HOST or HOST:PORT");
             target.password = password;
             target.hasPassword = havePassword;
             targets.push_back(target);
         } else if (arg.size() > 1 && arg[0] == '-') {
-            return BadUsage("unknown option '" + arg + "', or its value is missing");
+            return BadUsage(progress, "unknown option '" + arg + "', or its value is missing");
         } else {
-            return BadUsage("unexpected argument '" + arg + "'");
+            return BadUsage(progress, "unexpected argument '" + arg + "'");
         }
     }
     if (!verifyFile.empty()) {
         if (!targets.empty() || serverOptions)
-            return BadUsage("--verify checks a file and takes no server or server option");
+            return BadUsage(progress, "--verify checks a file and takes no server or server option");
         return probe::VerifyEvidence(verifyFile);
     }
     if (targets.empty())
-        return BadUsage("no server given");
+        return BadUsage(progress, "no server given");
     if (kind != 1 && kind != 2)
-        return BadUsage("--module takes 1 or 2");
+        return BadUsage(progress, "--module takes 1 or 2");
     if (timeoutSeconds <= 0)
-        return BadUsage("--timeout takes a number of seconds (1 or more)");
+        return BadUsage(progress, "--timeout takes a number of seconds (1 or more)");
     if (archiveCamera > 0 && archiveFile.empty())
-        return BadUsage("--archive needs the file to write");
+        return BadUsage(progress, "--archive needs the file to write");
     if (!havePassword) {
         if (const char* fromEnvironment = std::getenv(kPasswordVariable))
             password = fromEnvironment;
@@ -451,6 +496,20 @@ int main(int argc, char** argv)
     for (Target& t : targets)
         if (!t.hasPassword)
             t.password = password;
+    if (exportOnlyOptions && exporting.camera <= 0)
+        return BadUsage(progress, "--from, --to, --format, --data-dir, --station and --progress go with --export");
+    if (exporting.camera > 0) {
+        problem = probe::ExportOptionsProblem(
+            exporting, targets.size(), snapshotCamera > 0 || eventsSeconds > 0 || ptzCamera > 0 || archiveCamera > 0);
+        if (!problem.empty())
+            return BadUsage(progress, problem);
+        exporting.host = targets.front().host;
+        exporting.port = targets.front().port;
+        exporting.password = targets.front().password;
+        exporting.moduleKind = kind;
+        exporting.timeoutSeconds = timeoutSeconds;
+        return probe::RunExport(exporting);
+    }
     platform::ConfigureDebugOutput();
 
     OrloLinker link(kind);

@@ -1,12 +1,11 @@
 // orlo-probe run as an administrator runs it, against simulated servers.
 
+#include "ProbeRun.h"
 #include "evidence/ManifestFile.h"
 #include "evidence/ManifestSigner.h"
 #include "platform/DataProtection.h"
-#include "support/SimFixture.h"
 
 #include <QImage>
-#include <QProcess>
 #include <QProcessEnvironment>
 #include <QStringList>
 
@@ -15,53 +14,8 @@
 #include <cstring>
 
 using namespace test_support;
+using namespace probe_test;
 namespace proto = orlo_protocol;
-
-namespace {
-
-struct ProbeRun
-{
-    bool finished = false;
-    int exitCode = -1;
-    std::string out;
-    std::string err;
-};
-
-// Runs the probe; gives up (finished false) after the deadline.
-ProbeRun RunProgram(const char* program, const QStringList& arguments,
-                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-                    int deadlineMs = 30000)
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, arguments);
-    ProbeRun run;
-    run.finished = process.waitForStarted(5000) && process.waitForFinished(deadlineMs);
-    if (!run.finished) {
-        process.kill();
-        process.waitForFinished(5000);
-    }
-    run.exitCode = process.exitCode();
-    const QByteArray out = process.readAllStandardOutput();
-    const QByteArray err = process.readAllStandardError();
-    run.out.assign(out.constData(), static_cast<std::size_t>(out.size()));
-    run.err.assign(err.constData(), static_cast<std::size_t>(err.size()));
-    return run;
-}
-
-ProbeRun Probe(const QStringList& arguments,
-               const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
-               int deadlineMs = 30000)
-{
-    return RunProgram(LOKTARA_PROBE, arguments, environment, deadlineMs);
-}
-
-QString Address(const sim::OrloSimServer& server)
-{
-    return QString("127.0.0.1:%1").arg(server.Port());
-}
-
-} // namespace
 
 TEST(Probe, CameraNamesCannotForgeTerminalOutput)
 {
@@ -142,6 +96,11 @@ TEST(Probe, AWrongCommandLineSaysWhatIsWrongAndExitsWithTwo)
         {{"127.0.0.1", "--ptz", "1", "sideways"}, "--ptz takes a camera number"},
         {{"127.0.0.1", "--archive", "1"}, "--archive needs the file to write"},
         {{"127.0.0.1", "--timeout"}, "unknown option '--timeout', or its value is missing"},
+        {{"127.0.0.1", "--export", "1", "clip.mkv"}, "--export needs --from and --to"},
+        {{"127.0.0.1", "--export", "1", "--from", "01.02.2026 10:00:00", "--to", "01.02.2026 09:00:00", "clip.mkv"},
+         "--from must come before --to"},
+        {{"127.0.0.1", "--from", "01.02.2026 10:00:00"}, "go with --export"},
+        {{"127.0.0.1", "--export", "1", "--format", "avi", "clip.avi"}, "--format takes original or mp4"},
     };
     for (const Case& c : cases) {
         const ProbeRun run = Probe(c.arguments);
@@ -156,7 +115,8 @@ TEST(Probe, TheSimulatorListsItsOptionsAndCommandsAndNamesAWrongOption)
 {
     ProbeRun run = RunProgram(LOKTARA_SIM, {"--help"});
     EXPECT_EQ(run.exitCode, 0);
-    for (const char* item : {"--cameras", "--h264", "--mpeg4", "--protocol-items", "fault F", "video N", "quit"})
+    for (const char* item : {"--cameras", "--h264", "--mpeg4", "--protocol-items", "--archive-fault", "fault F",
+                             "archive-fault MODE", "video N", "quit"})
         EXPECT_NE(run.out.find(item), std::string::npos) << item;
     struct Case
     {
@@ -165,7 +125,8 @@ TEST(Probe, TheSimulatorListsItsOptionsAndCommandsAndNamesAWrongOption)
     };
     for (const Case& c : {Case{{"--bogus"}, "unknown option '--bogus'"}, Case{{"--port"}, "--port needs a value"},
                           Case{{"--cameras", "0"}, "'0' is not a valid value"},
-                          Case{{"--protocol-items", "0"}, "option --protocol-items: '0' is not a valid value"}}) {
+                          Case{{"--protocol-items", "0"}, "option --protocol-items: '0' is not a valid value"},
+                          Case{{"--archive-fault", "garbage 31.02.2026 10:00:00"}, "is not a valid value"}}) {
         run = RunProgram(LOKTARA_SIM, c.arguments);
         ASSERT_TRUE(run.finished);
         EXPECT_EQ(run.exitCode, 2) << c.says;
