@@ -8,6 +8,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DialogCameraViewManager;
@@ -51,6 +52,10 @@ public:
     void ToggleCameraWindow(int camera, QWidget* parent);
     // Asks the link for the server of a camera window.
     void PostWindowInfoTask(int camera);
+    // Asks the link which server carries the camera; `found` is called on
+    // the GUI thread with it (nothing when no server does), unless the
+    // coordinator goes first.
+    void FindCameraServer(int camera, std::function<void(std::optional<ServerRecord>)> found);
     // The hover preview of a camera: its live frames and its texts.
     void StartPreview(int camera);
     void StopPreview(int camera);
