@@ -284,6 +284,8 @@ void Controller::SlotShowAppSettings()
     GeneralSettings& settings = m_settings->Settings();
     const std::vector<ServerRecord> before = settings.Servers;
     DialogAppSettings dialog(settings, 0, m_mainWindow);
+    const SnapshotManifests::PublicKey key = m_snapshotManifests->OpenPublicKey();
+    dialog.SetSigningKey(key.hex, key.problem);
     if (dialog.exec() != 1)
         return;
     m_windowManager->SetDefaultWindowSize(settings.Width, settings.Height);

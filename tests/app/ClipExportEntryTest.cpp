@@ -19,6 +19,8 @@
 
 #include <QDir>
 #include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -47,7 +49,8 @@ QString Described(const ServerRecord& server)
 // Where "Экспорт фрагмента…" is found: a camera window in the archive and a
 // journal row. Each opens a dialog of its own for the camera, at the moment
 // asked for, with the camera's server and its password from the program's
-// server lists or, when they do not name it, from the link.
+// server lists or, when they do not name it, from the link. And the
+// settings dialog, which shows the key the clips' manifests are signed with.
 class ClipExportEntryTest : public QObject
 {
     Q_OBJECT
@@ -156,6 +159,24 @@ private slots:
         QTRY_VERIFY((box = m_window->findChild<QMessageBox*>()) != nullptr);
         QCOMPARE(box->text(), QString("Камера 40 не найдена на серверах: экспорт невозможен"));
         QVERIFY(Dialogs().empty());
+    }
+
+    // The settings dialog shows the public half of the installation's
+    // signing key (made at the first need), as the key file holds it.
+    void SettingsShowTheInstallationsKey()
+    {
+        QString shown;
+        gui_test::HandleNextModal([&shown](QWidget* modal) {
+            if (auto* key = modal->findChild<QLineEdit*>("lineEditSigningKey"))
+                shown = key->text();
+            modal->close();
+        });
+        m_controller->SlotShowAppSettings();
+        QFile keyFile(m_dir->File("evidence-key.json"));
+        QVERIFY(keyFile.open(QIODevice::ReadOnly));
+        const QString stored = QJsonDocument::fromJson(keyFile.readAll()).object().value("publicKey").toString();
+        QCOMPARE(stored.size(), 64);
+        QCOMPARE(shown, stored);
     }
 
 private:
