@@ -63,6 +63,9 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     connect(m_ui->pushButtonExportClip, &QPushButton::clicked, this, &DialogCameraView::SlotExportClipClicked);
     auto* snapshotKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     connect(snapshotKey, &QShortcut::activated, this, &DialogCameraView::SlotSnapshotClicked);
+    // In the archive only, as the button.
+    auto* exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    connect(exportKey, &QShortcut::activated, this, &DialogCameraView::SlotExportClipClicked);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimer);
     m_timer->start(kTimerMs);
