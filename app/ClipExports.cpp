@@ -72,6 +72,7 @@ void ClipExports::Open(int camera, double time, const ServerRecord& server)
     source.camera = camera;
     source.server = server;
     source.time = time;
+    source.coding = m_servers.CameraVideoCoding(camera);
     auto* dialog = new ClipExportDialog(source, m_probe, m_folder, m_parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
     dialog->show();

@@ -149,6 +149,11 @@ void ServerCoordinator::PostWindowInfoTask(int camera)
     });
 }
 
+VideoCoding ServerCoordinator::CameraVideoCoding(int camera) const
+{
+    return m_link->CameraVideoCoding(camera);
+}
+
 void ServerCoordinator::FindCameraServer(int camera, std::function<void(std::optional<ServerRecord>)> found)
 {
     std::shared_ptr<IOrloServerManager> link = m_link;

@@ -16,9 +16,10 @@ class DataProtection;
 namespace controller {
 
 // Writes the signed manifest beside each snapshot a camera window saves,
-// with the installation's key (evidence-key.json beside settings.xml). The
-// key is opened when the first snapshot is signed, and again after a failure:
-// a key file moved away or repaired is taken up without a restart.
+// with the installation's key (evidence-key.json beside settings.xml), and
+// gives the key's public half to the settings dialog and the station's name
+// to clip exports. The key is opened when first needed, and again after a
+// failure: a key file moved away or repaired is taken up without a restart.
 class SnapshotManifests
 {
 public:

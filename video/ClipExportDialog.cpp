@@ -148,7 +148,7 @@ clip_export::Format ClipExportDialog::ChosenFormat() const
 void ClipExportDialog::ProposeFileName()
 {
     const QString name = clip_export::FileName(m_source.camera, Ole(m_start->dateTime()),
-                                               clip_export::Suffix(m_source.kind, ChosenFormat()));
+                                               clip_export::Suffix(m_source.coding, ChosenFormat()));
     m_file->setText(QDir::toNativeSeparators(QDir(m_folder).filePath(name)));
 }
 
@@ -162,7 +162,7 @@ void ClipExportDialog::FormatChanged()
     const QString suffix = QFileInfo(text).suffix().toLower();
     if (suffix != QLatin1String("mp4") && suffix != QLatin1String("mkv"))
         return;
-    m_file->setText(text.left(text.size() - suffix.size()) + clip_export::Suffix(m_source.kind, ChosenFormat()));
+    m_file->setText(text.left(text.size() - suffix.size()) + clip_export::Suffix(m_source.coding, ChosenFormat()));
 }
 
 void ClipExportDialog::ChooseFile()

@@ -46,9 +46,9 @@ bool ToNumber(const QString& text, qint64& value)
 
 } // namespace
 
-QString Suffix(const std::optional<clipexport::VideoKind>& kind, Format format)
+QString Suffix(VideoCoding coding, Format format)
 {
-    if (format == Format::Original && kind == clipexport::VideoKind::Jpeg)
+    if (format == Format::Original && coding == VideoCoding::Jpeg)
         return QStringLiteral("mkv");
     return QStringLiteral("mp4");
 }
@@ -105,12 +105,6 @@ ProbeLine ParseProbeLine(const QString& line)
         parsed.detail = words.mid(3).join(QLatin1Char(' '));
     }
     return parsed;
-}
-
-bool LeavesClip(const Outcome& outcome)
-{
-    return outcome.kind == Outcome::Kind::Saved ||
-           (outcome.kind == Outcome::Kind::ProbeError && outcome.code == QLatin1String("key"));
 }
 
 QString OutcomeText(const Outcome& outcome, const Request& request)

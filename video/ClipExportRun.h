@@ -1,7 +1,7 @@
 #pragma once
 
-#include "clipexport/RecordedPicture.h"
 #include "config/ServerRecord.h"
+#include "serverlink/CameraCodings.h"
 
 #include <QObject>
 #include <QProcess>
@@ -26,8 +26,8 @@ struct Source
     int camera = 0;      // global camera number, 1-based
     ServerRecord server; // the camera's server: address, port and password
     double time = 0;     // the moment asked for (OLE date of the server's wall clock)
-    // How the camera's recording is coded, when known.
-    std::optional<clipexport::VideoKind> kind;
+    // How the camera's pictures come coded, as far as the program has seen.
+    VideoCoding coding = VideoCoding::Unknown;
 };
 
 // The clip's formats, as the dialog offers them.
@@ -37,9 +37,10 @@ enum class Format
     Mp4,      // encoded as H.264 in MP4, for any player
 };
 
-// "mp4" or "mkv" (without the dot): what the clip of that kind and format
-// is written as. A camera whose kind is not known is offered "mp4".
-QString Suffix(const std::optional<clipexport::VideoKind>& kind, Format format);
+// "mp4" or "mkv" (without the dot): what a clip of a camera of that coding
+// is written as in that format (JPEG pictures as they are go in Matroska).
+// A camera whose coding is not known yet is offered "mp4".
+QString Suffix(VideoCoding coding, Format format);
 
 // "camera<N>_<YYYY-MM-DD_HH-MM-SS>.<suffix>" by the clip's start (an OLE
 // date of the server's wall clock); empty without a start.
@@ -112,8 +113,6 @@ struct Outcome
 
 // The outcome in the operator's words.
 QString OutcomeText(const Outcome& outcome, const Request& request);
-// Whether the outcome leaves a clip file (saved, or saved without signature).
-bool LeavesClip(const Outcome& outcome);
 
 // One run of the probe for a request, asynchronous: nothing waits on the
 // GUI thread. The child's partial file (FILE.part) is removed after it ends

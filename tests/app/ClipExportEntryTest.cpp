@@ -74,6 +74,8 @@ private slots:
         ServerStateInfo b = test_support::ServerState("b-host", 5001, kStateConnected, 1, 8);
         b.password = "pw-link";
         m_link->SetStates({b});
+        // Camera 2 has shown JPEG pictures, camera 3 nothing yet.
+        m_link->SetCameraCoding(2, VideoCoding::Jpeg);
         m_window = std::make_unique<Loktara>();
         m_controller =
             std::make_unique<controller::Controller>(m_window.get(), m_window->View(), m_dir->Path(), m_link);
@@ -112,7 +114,7 @@ private slots:
             QVERIFY(dialog->Source().server.Username == "pw-link");
             QCOMPARE(dialog->Source().time, kMoment);
             QCOMPARE(dialog->findChild<QLineEdit*>("lineEditFile")->text(),
-                     QDir(m_dir->File("evidence")).filePath("camera2_2025-12-09_10-20-00.mp4"));
+                     QDir(m_dir->File("evidence")).filePath("camera2_2025-12-09_10-20-00.mkv"));
         }
     }
 

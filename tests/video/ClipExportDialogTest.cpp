@@ -15,8 +15,6 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include <optional>
-
 namespace {
 
 constexpr double kSecond = 1.0 / 86400;
@@ -24,7 +22,7 @@ constexpr double kSecond = 1.0 / 86400;
 constexpr double kMoment = 46000.0 + (10 * 3600 + 20 * 60 + 30) * kSecond;
 const char kPassword[] = "s3cret пароль";
 
-clip_export::Source MakeSource(std::optional<clipexport::VideoKind> kind = std::nullopt)
+clip_export::Source MakeSource(VideoCoding coding = VideoCoding::Unknown)
 {
     clip_export::Source source;
     source.camera = 7;
@@ -32,7 +30,7 @@ clip_export::Source MakeSource(std::optional<clipexport::VideoKind> kind = std::
     source.server.Port = 5001;
     source.server.Username = kPassword;
     source.time = kMoment;
-    source.kind = kind;
+    source.coding = coding;
     return source;
 }
 
@@ -109,7 +107,7 @@ private:
 
 } // namespace
 
-Q_DECLARE_METATYPE(std::optional<clipexport::VideoKind>)
+Q_DECLARE_METATYPE(VideoCoding)
 
 // The clip export dialog: its proposals, what it refuses before running
 // anything, how it words the export's outcome, and cancelling.
@@ -120,26 +118,24 @@ class ClipExportDialogTest : public QObject
 private slots:
     void Defaults_data()
     {
-        QTest::addColumn<std::optional<clipexport::VideoKind>>("kind");
+        QTest::addColumn<VideoCoding>("coding");
         QTest::addColumn<QString>("original");
         QTest::addColumn<QString>("mp4");
-        QTest::newRow("kind not known") << std::optional<clipexport::VideoKind>() << "mp4"
-                                        << "mp4";
-        QTest::newRow("JPEG") << std::optional(clipexport::VideoKind::Jpeg) << "mkv"
+        QTest::newRow("coding not known yet") << VideoCoding::Unknown << "mp4"
+                                              << "mp4";
+        QTest::newRow("JPEG") << VideoCoding::Jpeg << "mkv"
                               << "mp4";
-        QTest::newRow("H.264") << std::optional(clipexport::VideoKind::H264) << "mp4"
-                               << "mp4";
-        QTest::newRow("MPEG-4") << std::optional(clipexport::VideoKind::Mpeg4) << "mp4"
-                                << "mp4";
+        QTest::newRow("compressed") << VideoCoding::Compressed << "mp4"
+                                    << "mp4";
     }
     void Defaults()
     {
-        QFETCH(std::optional<clipexport::VideoKind>, kind);
+        QFETCH(VideoCoding, coding);
         QFETCH(QString, original);
         QFETCH(QString, mp4);
         FakeProbe probe("exit 0\n");
         QTemporaryDir folder;
-        ClipExportDialog dialog(MakeSource(kind), probe.Setup(), folder.path());
+        ClipExportDialog dialog(MakeSource(coding), probe.Setup(), folder.path());
         dialog.show();
 
         const auto* start = Child<QDateTimeEdit>(dialog, "dateTimeEditStart");
