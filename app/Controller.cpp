@@ -1,5 +1,6 @@
 #include "Controller.h"
 
+#include "app/ClipExports.h"
 #include "app/EventJournal.h"
 #include "app/Loktara.h"
 #include "app/MapSession.h"
@@ -38,6 +39,9 @@ constexpr int kCameraStatusMs = 1000;
 constexpr int kServerStatusMs = 5000;
 // A double-clicked event is shown from this long before it.
 constexpr qint64 kArchiveLeadMs = 10000;
+// The client library the program's link loads (next to the program), which
+// the clip export's orlo-probe loads too.
+constexpr int kModuleKind = 1;
 
 } // namespace
 
@@ -55,7 +59,8 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     : m_mainWindow(mainWindow), m_view(view), m_link(std::move(link))
 {
     if (!m_link)
-        m_link = std::make_shared<OrloLinker>(1);
+        m_link = std::make_shared<OrloLinker>(kModuleKind);
+    m_dataDirectory = QFileInfo(location.settingsFile).absolutePath();
     // The journal lives beside settings.xml (unless the settings name a
     // shared database); the poller hands it every protocol event.
     m_journal = std::make_unique<EventJournal>(QFileInfo(location.settingsFile).absolutePath());
@@ -76,6 +81,14 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     m_settings = std::make_unique<SettingsStore>(location.settingsFile, m_mainWindow);
     m_settings->Read();
     GeneralSettings& settings = m_settings->Settings();
+    m_clipExports = std::make_unique<ClipExports>(m_mainWindow, *m_servers, *m_windowManager, [this] {
+        std::vector<ServerRecord> known = m_servers->ActiveServers();
+        const std::vector<ServerRecord>& listed = m_settings->Settings().Servers;
+        known.insert(known.end(), listed.begin(), listed.end());
+        return known;
+    });
+    connect(m_windowManager.get(), &DialogCameraViewManager::SignalExportClip, m_clipExports.get(),
+            &ClipExports::ExportFromWindow);
     m_maps =
         std::make_unique<MapSession>(m_mainWindow, m_view, m_windowManager.get(), settings, location.mapsDirectory);
     m_maps->ImportServers();
@@ -148,6 +161,9 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
 
 Controller::~Controller()
 {
+    // The dialogs it opened stay (they need none of the parts below) until
+    // the main window goes.
+    m_clipExports.reset();
     GeneralSettings& settings = m_settings->Settings();
     StoreSession(settings);
     disconnect(m_cameraStatusTimer, nullptr, this, nullptr);
@@ -185,6 +201,7 @@ void Controller::MakeJournalDock()
     connect(m_journal.get(), &EventJournal::ProblemChanged, dock, &journalview::JournalDock::SetStoreProblem);
     connect(dock, &journalview::JournalDock::SignalAcknowledge, this, &Controller::AcknowledgeAlarm);
     connect(dock, &journalview::JournalDock::SignalOpenArchive, this, &Controller::OpenArchiveAt);
+    connect(dock, &journalview::JournalDock::SignalExportClip, m_clipExports.get(), &ClipExports::ExportFromEvent);
     m_mainWindow->SetJournalDock(dock);
 }
 
@@ -267,6 +284,8 @@ void Controller::SlotShowAppSettings()
     GeneralSettings& settings = m_settings->Settings();
     const std::vector<ServerRecord> before = settings.Servers;
     DialogAppSettings dialog(settings, 0, m_mainWindow);
+    const SnapshotManifests::PublicKey key = m_snapshotManifests->OpenPublicKey();
+    dialog.SetSigningKey(key.hex, key.problem);
     if (dialog.exec() != 1)
         return;
     m_windowManager->SetDefaultWindowSize(settings.Width, settings.Height);
@@ -297,6 +316,12 @@ void Controller::ApplySnapshotSettings()
     target.folder = EvidenceFolder(settings.Evidence);
     target.recorder = m_snapshotManifests->Recorder();
     m_windowManager->SetSnapshotTarget(target);
+    clip_export::ProbeSetup probe;
+    probe.program = clip_export::ProbeBesideProgram();
+    probe.moduleKind = kModuleKind;
+    probe.dataDir = m_dataDirectory;
+    probe.station = m_snapshotManifests->Station();
+    m_clipExports->Configure(target.folder, probe);
 }
 
 void Controller::SlotExit()

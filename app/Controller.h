@@ -30,6 +30,7 @@ struct Event;
 
 namespace controller {
 
+class ClipExports;
 class EventJournal;
 class MapSession;
 class ServerCoordinator;
@@ -45,7 +46,8 @@ class StatusMonitor;
 //  - ServerCoordinator: the link's servers, the status bar, window servers;
 //  - StatusMonitor: the one-second tick of icons, window texts and pop-ups;
 //  - EventJournal: every event the program learns of, kept in the journal,
-//    which the journal window (a dock of the main window) shows.
+//    which the journal window (a dock of the main window) shows;
+//  - ClipExports: the clip export dialogs of camera windows and journal rows.
 class Controller : public QObject
 {
     Q_OBJECT
@@ -93,8 +95,8 @@ private:
     // A map was shown: its pop-up cameras, the link's servers, and the
     // latest map to remember.
     void MapShown(const MapRecord& map, const std::vector<ServerRecord>& extraServers);
-    // Where the camera windows save snapshots, and the station their
-    // manifests name, from the settings.
+    // Where the camera windows save snapshots and clips are exported, and
+    // the station their manifests name, from the settings.
     void ApplySnapshotSettings();
     // The journal window over the journal's store (again when the store
     // changed in the settings).
@@ -118,6 +120,9 @@ private:
     std::unique_ptr<ServerCoordinator> m_servers;
     std::unique_ptr<StatusMonitor> m_monitor;
     std::unique_ptr<EventJournal> m_journal;
+    // The folder of settings.xml: the installation's data, its signing key.
+    QString m_dataDirectory;
+    std::unique_ptr<ClipExports> m_clipExports;
     QTimer* m_serverStatusTimer = nullptr;
     QTimer* m_cameraStatusTimer = nullptr;
 };

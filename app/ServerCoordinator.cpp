@@ -149,6 +149,24 @@ void ServerCoordinator::PostWindowInfoTask(int camera)
     });
 }
 
+VideoCoding ServerCoordinator::CameraVideoCoding(int camera) const
+{
+    return m_link->CameraVideoCoding(camera);
+}
+
+void ServerCoordinator::FindCameraServer(int camera, std::function<void(std::optional<ServerRecord>)> found)
+{
+    std::shared_ptr<IOrloServerManager> link = m_link;
+    Post([this, link, camera, found = std::move(found)] {
+        std::optional<ServerRecord> server;
+        ServerRecord record;
+        if (CameraServer(*link, camera, record))
+            server = record;
+        QMetaObject::invokeMethod(
+            this, [found, server] { found(server); }, Qt::QueuedConnection);
+    });
+}
+
 void ServerCoordinator::StartPreview(int camera)
 {
     m_link->SubscribeLive(camera, nullptr, 0, 25, &ServerCoordinator::PreviewFrameCallback, this);

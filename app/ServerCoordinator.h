@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ServerRecord.h"
+#include "serverlink/CameraCodings.h"
 
 #include <QObject>
 #include <QString>
@@ -8,6 +9,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class DialogCameraViewManager;
@@ -51,6 +53,12 @@ public:
     void ToggleCameraWindow(int camera, QWidget* parent);
     // Asks the link for the server of a camera window.
     void PostWindowInfoTask(int camera);
+    // How the camera's pictures come coded, as far as the link has seen.
+    VideoCoding CameraVideoCoding(int camera) const;
+    // Asks the link which server carries the camera; `found` is called on
+    // the GUI thread with it (nothing when no server does), unless the
+    // coordinator goes first.
+    void FindCameraServer(int camera, std::function<void(std::optional<ServerRecord>)> found);
     // The hover preview of a camera: its live frames and its texts.
     void StartPreview(int camera);
     void StopPreview(int camera);

@@ -5,9 +5,31 @@
 #include "evidence/ManifestSigner.h"
 
 #include <QDateTime>
+#include <QDir>
+#include <QLoggingCategory>
 #include <QSysInfo>
 
 namespace controller {
+
+namespace {
+
+Q_LOGGING_CATEGORY(lcEvidence, "loktara.evidence", QtInfoMsg)
+
+QString FailureText(evidence::ManifestSigner::Failure failure)
+{
+    using Failure = evidence::ManifestSigner::Failure;
+    switch (failure) {
+    case Failure::CannotProtect: return QStringLiteral("нет ключа защиты секретов этого пользователя");
+    case Failure::CannotWrite: return QStringLiteral("файл не удалось записать");
+    case Failure::CannotRead: return QStringLiteral("файл не удалось прочитать");
+    case Failure::Damaged: return QStringLiteral("файл повреждён");
+    case Failure::CannotOpen: return QStringLiteral("ключ защищён ключом другого пользователя");
+    case Failure::None: break;
+    }
+    return QString();
+}
+
+} // namespace
 
 SnapshotManifests::SnapshotManifests(QString keyFile, platform::DataProtection& protection, QString programVersion)
     : m_keyFile(std::move(keyFile)), m_protection(protection), m_programVersion(std::move(programVersion))
@@ -21,14 +43,43 @@ void SnapshotManifests::SetStation(const QString& station)
     m_station = station;
 }
 
+QString SnapshotManifests::Station() const
+{
+    return m_station.isEmpty() ? QSysInfo::machineHostName() : m_station;
+}
+
+evidence::ManifestSigner* SnapshotManifests::Signer(QString* problem)
+{
+    if (m_signer)
+        return m_signer.get();
+    evidence::ManifestSigner::Opened opened = evidence::ManifestSigner::Open(m_keyFile, m_protection);
+    if (!opened.signer) {
+        qCWarning(lcEvidence).noquote() << "The signing key cannot be opened:" << opened.error;
+        *problem = FailureText(opened.failure);
+        return nullptr;
+    }
+    m_signer = std::move(opened.signer);
+    return m_signer.get();
+}
+
+SnapshotManifests::PublicKey SnapshotManifests::OpenPublicKey()
+{
+    PublicKey key;
+    QString why;
+    if (const evidence::ManifestSigner* signer = Signer(&why))
+        key.hex = signer->PublicKeyHex();
+    else
+        key.problem =
+            QStringLiteral("Не удалось открыть ключ подписи %1: %2").arg(QDir::toNativeSeparators(m_keyFile), why);
+    return key;
+}
+
 QString SnapshotManifests::Record(const QString& path, const snapshot::Facts& facts)
 {
-    if (!m_signer) {
-        evidence::ManifestSigner::Opened opened = evidence::ManifestSigner::Open(m_keyFile, m_protection);
-        if (!opened.signer)
-            return opened.error;
-        m_signer = std::move(opened.signer);
-    }
+    QString why;
+    const evidence::ManifestSigner* signer = Signer(&why);
+    if (!signer)
+        return QStringLiteral("не удалось открыть ключ подписи %1").arg(QDir::toNativeSeparators(m_keyFile));
     evidence::EvidenceManifest manifest;
     manifest.kind = QString::fromLatin1(evidence::kKindSnapshot);
     manifest.format = QStringLiteral("png");
@@ -38,13 +89,17 @@ QString SnapshotManifests::Record(const QString& path, const snapshot::Facts& fa
     manifest.actualEnd = manifest.actualStart;
     manifest.pictures = 1;
     manifest.programVersion = m_programVersion;
-    manifest.station = m_station.isEmpty() ? QSysInfo::machineHostName() : m_station;
+    manifest.station = Station();
     // When the file was made, by this computer's wall clock, as the
     // pictures' times are given.
     const QDateTime now = QDateTime::currentDateTime();
     manifest.exportTime = QDateTime(now.date(), now.time(), Qt::UTC);
-    const evidence::WriteResult written = evidence::WriteManifest(path, manifest, *m_signer);
-    return written.written ? QString() : written.error;
+    const evidence::WriteResult written = evidence::WriteManifest(path, manifest, *signer);
+    if (written.written)
+        return QString();
+    qCWarning(lcEvidence).noquote() << "The manifest of" << path << "cannot be written:" << written.error;
+    return QStringLiteral("не удалось записать манифест %1")
+        .arg(QDir::toNativeSeparators(evidence::ManifestPathFor(path)));
 }
 
 snapshot::Recorder SnapshotManifests::Recorder()

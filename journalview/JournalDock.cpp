@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QShowEvent>
@@ -20,6 +21,15 @@
 namespace journalview {
 
 namespace {
+
+const char kExportClipText[] = "Экспорт фрагмента…";
+
+// Whether a piece of video can be exported for the event: it has a camera
+// and a time.
+bool HasClip(const journal::Event& event)
+{
+    return event.camera > 0 && event.timeMs > 0;
+}
 
 // Room beside a cell's text (its margins and the grid line).
 constexpr int kCellPadding = 12;
@@ -88,13 +98,18 @@ QWidget* JournalDock::MakeButtons()
     layout->setContentsMargins(0, 0, 0, 0);
     m_acknowledge = new QPushButton(QStringLiteral("Подтвердить"), row);
     m_acknowledge->setToolTip(QStringLiteral("Подтвердить выбранную тревогу"));
+    m_exportClip = new QPushButton(QString::fromUtf8(kExportClipText), row);
+    m_exportClip->setObjectName(QStringLiteral("pushButtonExportClip"));
+    m_exportClip->setToolTip(QStringLiteral("Сохранить видео выбранной камеры вокруг времени события"));
     m_export = new QPushButton(QStringLiteral("Экспорт в CSV"), row);
     m_export->setToolTip(QStringLiteral("Сохранить строки, отобранные фильтром, в файл CSV"));
     layout->addWidget(m_acknowledge);
+    layout->addWidget(m_exportClip);
     layout->addStretch(1);
     layout->addWidget(m_export);
     connect(m_acknowledge, &QPushButton::clicked, this, &JournalDock::Acknowledge);
     connect(m_export, &QPushButton::clicked, this, &JournalDock::Export);
+    connect(m_exportClip, &QPushButton::clicked, this, [this] { ExportClip(SelectedRow()); });
     return row;
 }
 
@@ -105,6 +120,8 @@ void JournalDock::SetUpTable()
     m_table->setSelectionMode(QAbstractItemView::SingleSelection);
     m_table->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_table->setAlternatingRowColors(true);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_table, &QWidget::customContextMenuRequested, this, &JournalDock::ShowRowMenu);
     m_table->setWordWrap(false);
     m_table->setTextElideMode(Qt::ElideRight);
     m_table->verticalHeader()->hide();
@@ -197,13 +214,40 @@ void JournalDock::UpdateAcknowledgeButton()
 {
     const int row = SelectedRow();
     bool enabled = false;
+    bool clip = false;
     if (row >= 0) {
         const journal::Event& event = m_model->EventAt(row);
         if (!event.ackBy.isEmpty())
             m_acknowledged.remove(event.id);
         enabled = IsAcknowledgeable(event) && !m_acknowledged.contains(event.id);
+        clip = HasClip(event);
     }
     m_acknowledge->setEnabled(enabled);
+    m_exportClip->setEnabled(clip);
+}
+
+void JournalDock::ExportClip(int row)
+{
+    if (row < 0 || row >= m_model->rowCount())
+        return;
+    const journal::Event& event = m_model->EventAt(row);
+    if (HasClip(event))
+        emit SignalExportClip(event.camera, event.timeMs, event.server);
+}
+
+void JournalDock::ShowRowMenu(const QPoint& at)
+{
+    const QModelIndex index = m_table->indexAt(at);
+    if (!index.isValid())
+        return;
+    m_table->selectRow(index.row());
+    // Rows may come in above it while the menu is open: the event is kept.
+    const journal::Event event = m_model->EventAt(index.row());
+    QMenu menu(this);
+    QAction* exportClip = menu.addAction(QString::fromUtf8(kExportClipText));
+    exportClip->setEnabled(HasClip(event));
+    if (menu.exec(m_table->viewport()->mapToGlobal(at)) == exportClip && HasClip(event))
+        emit SignalExportClip(event.camera, event.timeMs, event.server);
 }
 
 void JournalDock::Acknowledge()

@@ -22,7 +22,8 @@ class JournalModel;
 
 // The journal window, a dock of the main window: a line with the journal's
 // state, the filter bar, the table of events (newest first, loaded as it is
-// scrolled) and the buttons "Подтвердить" and "Экспорт в CSV". Its queries
+// scrolled) and the buttons "Подтвердить", "Экспорт фрагмента…" and
+// "Экспорт в CSV"; a row's context menu exports a piece of video too. Its queries
 // run on a reader of its own, so a slow database never holds up the window.
 class JournalDock : public QDockWidget
 {
@@ -45,6 +46,9 @@ signals:
     void SignalAcknowledge(const journal::Event& event);
     // A row of a camera was double-clicked: its archive at the event's time.
     void SignalOpenArchive(int camera, qint64 timeMs);
+    // "Экспорт фрагмента…" on a row of a camera: a piece of its recording
+    // around the event's time, from the event's server ("host:port").
+    void SignalExportClip(int camera, qint64 timeMs, const QString& server);
 
 protected:
     // Opened, the journal shows what happened up to now at once.
@@ -56,6 +60,8 @@ private:
     void FitColumns();
     void UpdateStateLine();
     void UpdateAcknowledgeButton();
+    void ExportClip(int row);
+    void ShowRowMenu(const QPoint& at);
     int SelectedRow() const;
     void Acknowledge();
     void Export();
@@ -73,6 +79,7 @@ private:
     QTableView* m_table;
     QPushButton* m_acknowledge;
     QPushButton* m_export;
+    QPushButton* m_exportClip;
 
     QString m_storeProblem;
     QString m_exportResult;

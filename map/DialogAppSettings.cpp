@@ -95,6 +95,12 @@ DialogAppSettings::DialogAppSettings(GeneralSettings& settings, int mode, QWidge
     Connect();
 }
 
+void DialogAppSettings::SetSigningKey(const QString& hex, const QString& problem)
+{
+    if (m_evidence)
+        m_evidence->SetSigningKey(hex, problem);
+}
+
 // The widgets are laid out, so that each text gets the room it needs in the
 // desktop's font; the dialog opens at its usual size when they fit in it.
 void DialogAppSettings::SetupForm()

@@ -37,6 +37,11 @@ public:
 
     DialogAppSettings(GeneralSettings& settings, int mode, QWidget* parent = nullptr);
 
+    // The installation's public signing key in hex, or why it cannot be
+    // opened (shown read-only beside the evidence folder; not in
+    // ModeServerList).
+    void SetSigningKey(const QString& hex, const QString& problem);
+
 private slots:
     void RadioButtonCSCircleClicked();
     void RadioButtonCSColorClicked();

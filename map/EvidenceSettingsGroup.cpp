@@ -26,12 +26,29 @@ EvidenceSettingsGroup::EvidenceSettingsGroup(QWidget* parent) : QGroupBox(parent
     row->addWidget(m_editFolder, 1);
     row->addWidget(m_buttonChoose);
     layout->addLayout(row);
+    auto* keyLabel = new QLabel(QString::fromUtf8("Открытый ключ подписи"), this);
+    keyLabel->setObjectName(QStringLiteral("labelSigningKey"));
+    layout->addWidget(keyLabel);
+    m_editKey = new QLineEdit(this);
+    m_editKey->setObjectName(QStringLiteral("lineEditSigningKey"));
+    m_editKey->setReadOnly(true);
+    keyLabel->setBuddy(m_editKey);
+    layout->addWidget(m_editKey);
     connect(m_buttonChoose, &QPushButton::clicked, this, &EvidenceSettingsGroup::ChooseFolderClicked);
 }
 
 void EvidenceSettingsGroup::SetSettings(const EvidenceSettings& settings)
 {
     m_editFolder->setText(FromLocal8Bit(settings.Folder));
+}
+
+void EvidenceSettingsGroup::SetSigningKey(const QString& hex, const QString& problem)
+{
+    const bool known = !hex.isEmpty();
+    m_editKey->setText(known ? hex : problem);
+    m_editKey->setToolTip(known ? hex : problem);
+    m_editKey->setCursorPosition(0);
+    m_editKey->setStyleSheet(known ? QString() : QStringLiteral("QLineEdit { color: #c00000; }"));
 }
 
 EvidenceSettings EvidenceSettingsGroup::Settings() const

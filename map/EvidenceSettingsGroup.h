@@ -9,7 +9,9 @@ class QPushButton;
 
 // The settings dialog's group for snapshots and exported pieces of video:
 // the folder they go to, typed or chosen with "…" (empty: the default
-// folder, shown greyed in the field).
+// folder, shown greyed in the field), and the installation's public signing
+// key, which the manifests beside them are checked against (read-only, to
+// be copied).
 class EvidenceSettingsGroup : public QGroupBox
 {
     Q_OBJECT
@@ -20,6 +22,8 @@ public:
     void SetSettings(const EvidenceSettings& settings);
     // The settings as the controls hold them now.
     EvidenceSettings Settings() const;
+    // The public key in hex, or (without one) why the key cannot be opened.
+    void SetSigningKey(const QString& hex, const QString& problem);
 
 private slots:
     void ChooseFolderClicked();
@@ -27,4 +31,5 @@ private slots:
 private:
     QLineEdit* m_editFolder = nullptr;
     QPushButton* m_buttonChoose = nullptr;
+    QLineEdit* m_editKey = nullptr;
 };

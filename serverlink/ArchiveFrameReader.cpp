@@ -2,6 +2,7 @@
 
 #include "decoding/MPEG4FrameStorage.h"
 #include "decoding/TOrloFrame.h"
+#include "serverlink/CameraCodings.h"
 #include "serverlink/IOrloServerManager.h"
 #include "serverlink/OrloModule.h"
 #include "serverlink/ServerTable.h"
@@ -22,8 +23,9 @@ int ArchiveKey(int channel, int handle, int camera)
 } // namespace
 
 ArchiveFrameReader::ArchiveFrameReader(const ServerTable& servers, IOrloModule& module,
-                                       processing::MPEG4FrameStorage& storage, UndecodableCameras& undecodable)
-    : m_servers(servers), m_module(module), m_storage(storage), m_undecodable(undecodable)
+                                       processing::MPEG4FrameStorage& storage, UndecodableCameras& undecodable,
+                                       CameraCodings& codings)
+    : m_servers(servers), m_module(module), m_storage(storage), m_undecodable(undecodable), m_codings(codings)
 {
 }
 
@@ -89,6 +91,7 @@ int ArchiveFrameReader::Read(int channel, int* gotFrame, const std::vector<int>&
         frame->camera = camera + 1;
         frame->format = TOrloFrame::kJpeg;
     } else if (IsJpeg(buffer, pictureLength)) {
+        m_codings.Note(camera, VideoCoding::Jpeg);
         JpegSource source;
         source.camera = camera;
         source.time = time;
@@ -105,6 +108,7 @@ int ArchiveFrameReader::Read(int channel, int* gotFrame, const std::vector<int>&
             m_seekDone = false;
             m_storage.ClearArchive();
         }
+        m_codings.Note(camera, VideoCoding::Compressed);
         const int key = ArchiveKey(channel, m_servers.FindCameraServer(camera, nullptr), camera);
         if (!m_storage.IsDecoderAvailable())
             m_undecodable.Note(camera, m_storage.LoadError());

@@ -9,6 +9,7 @@
 
 class IOrloModule;
 class ServerTable;
+class CameraCodings;
 class UndecodableCameras;
 struct TOrloFrame;
 
@@ -27,7 +28,7 @@ public:
     static constexpr int kExtraOffset = 6000000; // picture before, extra data from here
 
     ArchiveFrameReader(const ServerTable& servers, IOrloModule& module, processing::MPEG4FrameStorage& storage,
-                       UndecodableCameras& undecodable);
+                       UndecodableCameras& undecodable, CameraCodings& codings);
     ~ArchiveFrameReader();
     ArchiveFrameReader(const ArchiveFrameReader&) = delete;
     ArchiveFrameReader& operator=(const ArchiveFrameReader&) = delete;
@@ -43,6 +44,7 @@ private:
     IOrloModule& m_module;
     processing::MPEG4FrameStorage& m_storage;
     UndecodableCameras& m_undecodable;
+    CameraCodings& m_codings;
     std::unique_ptr<std::uint8_t[]> m_buffer;
     bool m_mask[orlo_limits::kCameraIndices] = {};
     double m_lastTime = 0;

@@ -30,7 +30,7 @@ bool DecodesPictures(int mode)
 } // namespace
 
 FramePath::FramePath(ServerTable& servers, IOrloModule& module)
-    : m_servers(servers), m_module(module), m_archive(servers, module, m_storage, m_undecodable)
+    : m_servers(servers), m_module(module), m_archive(servers, module, m_storage, m_undecodable, m_codings)
 {
 }
 
@@ -172,6 +172,7 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
             return true;
     } else if (!IsJpeg(view.picture, view.pictureLength)) {
         m_avcFlags[r.camera] = 1;
+        m_codings.Note(r.camera, VideoCoding::Compressed);
         FrameCacheEntry& entry = CacheEntry(r.camera);
         entry.frameNumber = r.frameNumber;
         entry.time = r.time;
@@ -180,6 +181,8 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
             m_undecodable.Note(r.camera, m_storage.LoadError());
         return true;
     }
+    if (view.pictureLength >= 4)
+        m_codings.Note(r.camera, VideoCoding::Jpeg);
     FrameCacheEntry& entry = CacheEntry(r.camera);
     entry.frameNumber = r.frameNumber;
     entry.time = r.time;

@@ -3,6 +3,7 @@
 #include "decoding/MPEG4FrameStorage.h"
 #include "decoding/TOrloFrame.h"
 #include "serverlink/ArchiveFrameReader.h"
+#include "serverlink/CameraCodings.h"
 #include "serverlink/DecodePool.h"
 #include "serverlink/FrameDecoding.h"
 #include "serverlink/UndecodableCameras.h"
@@ -67,6 +68,8 @@ public:
     bool CompressedVideoUndecodable() const { return m_undecodable.Any(); }
     // The same for one camera index (0-based); any thread.
     bool CompressedVideoUndecodable(int index) const;
+    // How the camera index's (0-based) pictures come coded; any thread.
+    VideoCoding CameraVideoCoding(int index) const { return m_codings.Of(index); }
 
 private:
     // One GetLiveFrames call in progress.
@@ -120,5 +123,6 @@ private:
     frame_decoding::JpegEncoder m_encoder;
     processing::MPEG4FrameStorage m_storage;
     UndecodableCameras m_undecodable;
+    CameraCodings m_codings;
     ArchiveFrameReader m_archive;
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serverlink/CameraCodings.h"
 #include "wire/OrloRecords.h"
 
 #include <cstdint>
@@ -112,6 +113,9 @@ public:
     virtual bool CompressedVideoUndecodable() { return false; }
     // The same for one camera (1-based). Safe from any thread.
     virtual bool CompressedVideoUndecodable(int /*camera*/) { return false; }
+    // How the camera's (1-based) pictures come coded, as its last live or
+    // archive picture showed. Safe from any thread.
+    virtual VideoCoding CameraVideoCoding(int /*camera*/) { return VideoCoding::Unknown; }
     // Gives a listed server (host letter case aside, and port) a new
     // password: a server that refused the old one is logged in to again at
     // the next status round. 0; -1 when no such server is listed (or the

@@ -169,6 +169,11 @@ bool OrloLinker::CompressedVideoUndecodable(int camera)
     return m_frames->CompressedVideoUndecodable(camera - 1);
 }
 
+VideoCoding OrloLinker::CameraVideoCoding(int camera)
+{
+    return m_frames->CameraVideoCoding(camera - 1);
+}
+
 // The archive channels.
 
 int OrloLinker::OpenArchive(int channel, bool open)

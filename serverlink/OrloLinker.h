@@ -61,6 +61,7 @@ public:
     int GetServerStates(std::vector<ServerStateInfo>& out) override;
     bool CompressedVideoUndecodable() override;
     bool CompressedVideoUndecodable(int camera) override;
+    VideoCoding CameraVideoCoding(int camera) override;
     int GetServerCameraRanges(std::vector<ServerCameraRange>& out) override;
     int IsCameraAvailable(int camera, bool* available) override;
     int GetCameraStatus(int camera, CameraStatusInfo* out) override;

@@ -91,6 +91,7 @@ void CameraArchivePanel::Apply(int state)
     m_ui.buttonArchiveForward->setEnabled(archive);
     m_ui.buttonArchivePause->setEnabled(archive);
     m_ui.sliderArchivePos->setEnabled(archive);
+    m_ui.pushButtonExportClip->setVisible(archive);
     m_state = state;
     m_ui.widgetVideo->SetLive(!archive);
     m_ui.widgetVideo->ShowState(state, archive ? m_archiveCurrent : m_liveCurrent);

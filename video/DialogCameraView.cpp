@@ -26,6 +26,7 @@ const QChar kRotate(0x21B7);
 const QChar kMirrorH(0x21C6);
 const QChar kMirrorV(0x21C5);
 const QChar kSnapshot(0x25C9);
+const QChar kExportClip(0x2702);
 
 // How long the bottom line tells where a snapshot went.
 constexpr uint kSnapshotTextMs = 8000;
@@ -59,8 +60,12 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     connect(m_ui->pushButtonAcknowledgeAlarm, &QPushButton::clicked, this,
             &DialogCameraView::SlotAcknowledgeAlarmClicked);
     connect(m_ui->pushButtonSnapshot, &QPushButton::clicked, this, &DialogCameraView::SlotSnapshotClicked);
+    connect(m_ui->pushButtonExportClip, &QPushButton::clicked, this, &DialogCameraView::SlotExportClipClicked);
     auto* snapshotKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_S), this);
     connect(snapshotKey, &QShortcut::activated, this, &DialogCameraView::SlotSnapshotClicked);
+    // In the archive only, as the button.
+    auto* exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
+    connect(exportKey, &QShortcut::activated, this, &DialogCameraView::SlotExportClipClicked);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimer);
     m_timer->start(kTimerMs);
@@ -70,6 +75,8 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     m_ui->pushButton_MirrorH->setText(kMirrorH);
     m_ui->pushButton_MirrorV->setText(kMirrorV);
     m_ui->pushButtonSnapshot->setText(kSnapshot);
+    m_ui->pushButtonExportClip->setText(kExportClip);
+    m_ui->pushButtonExportClip->hide(); // until the window is in the archive
     m_ui->groupBoxControlsTop->hide();
     m_ui->groupBoxControlsBottom->hide();
     m_ui->pushButtonAcknowledgeAlarm->hide();
@@ -181,6 +188,15 @@ void DialogCameraView::SetSnapshotTarget(const snapshot::Target& target)
 void DialogCameraView::SlotSnapshotClicked()
 {
     TakeSnapshot();
+}
+
+void DialogCameraView::SlotExportClipClicked()
+{
+    if (State() == ArchiveLive)
+        return;
+    // The moment the window shows: the archive's cursor, else its picture.
+    const double cursor = m_archive->ArchiveCurrent();
+    emit SignalExportClip(m_camera, cursor > 0 ? cursor : m_ui->widgetVideo->LastPictureTime());
 }
 
 snapshot::Saved DialogCameraView::TakeSnapshot()

@@ -93,6 +93,9 @@ signals:
     void SignalClosing(CameraWindowSettings settings);
     // The operator acknowledged the camera's alarm (the button is hidden).
     void SignalAcknowledgeAlarm(int camera);
+    // The operator asked to export a piece of the recording around `time`
+    // (an OLE date of the server's wall clock): the window is in the archive.
+    void SignalExportClip(int camera, double time);
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
@@ -118,6 +121,7 @@ private slots:
     void SlotShowControlsToggled(bool on);
     void SlotAcknowledgeAlarmClicked();
     void SlotSnapshotClicked();
+    void SlotExportClipClicked();
 
 private:
     // Runs the call in the GUI thread: at once when called there, else

@@ -98,10 +98,12 @@ void Ui_DialogCameraView::setupUi(QDialog* dialog)
     pushButton_MirrorV = SmallButton(groupBoxControlsTop, "pushButton_MirrorV", small, true);
     pushButton_Rotate = SmallButton(groupBoxControlsTop, "pushButton_Rotate", small, false);
     pushButtonSnapshot = SmallButton(groupBoxControlsTop, "pushButtonSnapshot", small, false);
+    pushButtonExportClip = SmallButton(groupBoxControlsTop, "pushButtonExportClip", small, false);
     horizontalLayout_3->addWidget(pushButton_MirrorH);
     horizontalLayout_3->addWidget(pushButton_MirrorV);
     horizontalLayout_3->addWidget(pushButton_Rotate);
     horizontalLayout_3->addWidget(pushButtonSnapshot);
+    horizontalLayout_3->addWidget(pushButtonExportClip);
     horizontalLayout_3->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     buttonTelemetry = new QPushButton(groupBoxControlsTop);
     buttonTelemetry->setObjectName(QString::fromUtf8("buttonTelemetry"));
@@ -189,6 +191,8 @@ void Ui_DialogCameraView::retranslateUi(QDialog*)
     // A narrow window cuts the text: the tip keeps it whole.
     pushButtonAcknowledgeAlarm->setToolTip(pushButtonAcknowledgeAlarm->text());
     pushButtonSnapshot->setToolTip(QString::fromUtf8("Снимок"));
+    pushButtonExportClip->setToolTip(QString::fromUtf8("Экспорт фрагмента…"));
+    pushButtonExportClip->setAccessibleName(pushButtonExportClip->toolTip());
     buttonArchiveSwitch->setText(QString::fromUtf8("Архив"));
     buttonArchiveBackward->setText(QString::fromUtf8("<"));
     buttonArchivePause->setText(QString::fromUtf8("||"));

@@ -51,6 +51,8 @@ public:
     QPushButton* pushButton_MirrorV;
     QPushButton* pushButton_Rotate;
     QPushButton* pushButtonSnapshot;
+    // Shown in the archive only.
+    QPushButton* pushButtonExportClip;
     QPushButton* buttonTelemetry;
     QGroupBox* groupBoxControlsBottom;
     QVBoxLayout* verticalLayout;

@@ -127,6 +127,8 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
                     &DialogCameraViewManager::SlotOnCameraViewClosing);
             connect(window.get(), &DialogCameraView::SignalAcknowledgeAlarm, this,
                     &DialogCameraViewManager::SlotOnAlarmAcknowledged);
+            connect(window.get(), &DialogCameraView::SignalExportClip, this,
+                    &DialogCameraViewManager::SignalExportClip);
             window->installEventFilter(this);
             alarmPending = m_alarmsPending.count(camera) != 0;
         }

@@ -131,6 +131,9 @@ signals:
     // The operator acknowledged the camera's alarm with its window's button;
     // the alarm is no longer pending.
     void SignalAcknowledgeAlarm(int camera);
+    // A window in the archive asked to export a piece of its camera's
+    // recording around `time` (an OLE date).
+    void SignalExportClip(int camera, double time);
 
 public slots:
     void OnNewArchiveInfo(double from, double to);

@@ -80,10 +80,9 @@ QString ResultText(const Saved& saved, const QString& manifestError)
 {
     if (!saved.saved)
         return QString::fromUtf8("Не удалось сохранить снимок: %1").arg(saved.error);
-    QString text = QString::fromUtf8("Снимок сохранён: %1").arg(QDir::toNativeSeparators(saved.path));
     if (!manifestError.isEmpty())
-        text += QString::fromUtf8("; манифест не подписан: %1").arg(manifestError);
-    return text;
+        return QString::fromUtf8("Снимок сохранён без подписи: %1").arg(manifestError);
+    return QString::fromUtf8("Снимок сохранён: %1").arg(QDir::toNativeSeparators(saved.path));
 }
 
 } // namespace snapshot

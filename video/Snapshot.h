@@ -48,8 +48,9 @@ QImage Transformed(const QImage& image, int rotate, bool mirrorH, bool mirrorV);
 // atomically, with the facts as PNG text chunks: Camera, Server, Time, Mode.
 Saved Save(const QImage& image, const QString& folder, const Facts& facts);
 
-// The bottom-line text after a snapshot: where it went and, when the
-// manifest could not be signed, why; or why it was not saved.
+// The bottom-line text after a snapshot: where it went; that it was saved
+// without a signed manifest, and why ("не удалось открыть ключ подписи …");
+// or why it was not saved.
 QString ResultText(const Saved& saved, const QString& manifestError);
 
 } // namespace snapshot

@@ -84,7 +84,8 @@ private slots:
         const QString text = window.Video()->BottomText();
         const evidence::VerifyResult checked = evidence::VerifyManifest(path, evidence::ManifestPathFor(path));
         if (damagedKey) {
-            QVERIFY2(text.startsWith(saidSaved + "; манифест не подписан: "), qPrintable(text));
+            QCOMPARE(text, QString("Снимок сохранён без подписи: не удалось открыть ключ подписи %1")
+                               .arg(QDir::toNativeSeparators(keyFile)));
             QVERIFY(window.Video()->BottomTextIsAlert());
             QVERIFY(checked.Has(evidence::Mismatch::ManifestMissing));
             return;

@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTableView>
+#include <QTimer>
 #include <QtTest>
 
 #include <cstdlib>
@@ -347,6 +348,71 @@ private slots:
             return;
         QCOMPARE(opened.first().at(0).toInt(), camera);
         QCOMPARE(opened.first().at(1).toLongLong(), timeMs);
+    }
+
+    // "Экспорт фрагмента…", from the button under the table and from a
+    // row's context menu, for the events that have a camera.
+    void ExportsAClipOfTheRowsCamera_data()
+    {
+        QTest::addColumn<QString>("time");
+        QTest::addColumn<bool>("fromMenu");
+        QTest::addColumn<int>("camera"); // 0: nothing to export
+        QTest::addColumn<qint64>("timeMs");
+        QTest::newRow("plate, button") << "08:10:00" << false << 7 << At(8, 10, 0);
+        QTest::newRow("plate, menu") << "08:10:00" << true << 7 << At(8, 10, 0);
+        QTest::newRow("to the millisecond, menu") << "08:25:00" << true << 3 << At(8, 25, 0) + 500;
+        QTest::newRow("server event, button") << "08:30:00" << false << 0 << qint64(0);
+        QTest::newRow("server event, menu") << "08:30:00" << true << 0 << qint64(0);
+    }
+
+    void ExportsAClipOfTheRowsCamera()
+    {
+        QFETCH(QString, time);
+        QFETCH(bool, fromMenu);
+        QFETCH(int, camera);
+        QFETCH(qint64, timeMs);
+        QSignalSpy asked(m_dock, &JournalDock::SignalExportClip);
+        QPushButton* button = Field<QPushButton>(*m_dock, "pushButtonExportClip");
+        QVERIFY(button);
+        QCOMPARE(button->text(), QString("Экспорт фрагмента…"));
+        QVERIFY(!button->isEnabled()); // nothing selected yet
+        QTableView* table = Table(*m_dock);
+        const int row = RowAt(*m_dock, time);
+        if (fromMenu) {
+            // The menu's entry is there, greyed for an event without a
+            // camera; an enabled one is chosen, else the menu is closed.
+            bool entryEnabled = false;
+            QTimer poll;
+            connect(&poll, &QTimer::timeout, this, [&] {
+                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+                if (!menu)
+                    return;
+                poll.stop();
+                for (QAction* action : menu->actions())
+                    if (action->text() == QString("Экспорт фрагмента…"))
+                        entryEnabled = action->isEnabled();
+                if (entryEnabled)
+                    gui_test::ChooseFromNextMenu(QString("Экспорт фрагмента…"));
+                else
+                    menu->close();
+            });
+            poll.start(10);
+            const QRect cell = table->visualRect(Model(*m_dock)->index(row, JournalModel::ColumnText));
+            QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(),
+                                    table->viewport()->mapToGlobal(cell.center()));
+            QApplication::sendEvent(table->viewport(), &click);
+            QCOMPARE(entryEnabled, camera != 0);
+        } else {
+            table->selectRow(row);
+            QCOMPARE(button->isEnabled(), camera != 0);
+            QTest::mouseClick(button, Qt::LeftButton);
+        }
+        QCOMPARE(asked.count(), camera == 0 ? 0 : 1);
+        if (camera == 0)
+            return;
+        QCOMPARE(asked.first().at(0).toInt(), camera);
+        QCOMPARE(asked.first().at(1).toLongLong(), timeMs);
+        QCOMPARE(asked.first().at(2).toString(), QString("192.168.0.10:5001"));
     }
 
     void ExportsTheFilteredRows()

@@ -9,6 +9,7 @@
 #include <QComboBox>
 #include <QFileDialog>
 #include <QHeaderView>
+#include <QLabel>
 #include <QLineEdit>
 #include <QLoggingCategory>
 #include <QPushButton>
@@ -734,6 +735,36 @@ private slots:
                      "pushButtonSave"),
                  int(QDialog::Accepted));
         QCOMPARE(settings.Evidence.Folder, std::string());
+    }
+
+    // The installation's public key is shown read-only, whole and
+    // selectable, to be copied; without one the field says why.
+    void SigningKeyIsShownToBeCopied_data()
+    {
+        QTest::addColumn<QString>("hex");
+        QTest::addColumn<QString>("problem");
+        QTest::newRow("key") << QString(64, QChar('a')).replace(0, 6, "0123ef") << QString();
+        QTest::newRow("no key") << QString()
+                                << QString("Не удалось открыть ключ подписи /srv/evidence-key.json: файл повреждён");
+    }
+    void SigningKeyIsShownToBeCopied()
+    {
+        QFETCH(QString, hex);
+        QFETCH(QString, problem);
+        GeneralSettings settings = SampleSettings();
+        DialogAppSettings dialog(settings, DialogAppSettings::ModeFull);
+        dialog.SetSigningKey(hex, problem);
+        auto* key = Child<QLineEdit>(dialog, "lineEditSigningKey");
+        QVERIFY(key->isReadOnly());
+        QCOMPARE(key->text(), hex.isEmpty() ? problem : hex);
+        key->selectAll();
+        QCOMPARE(key->selectedText(), key->text());
+        auto* label = Child<QLabel>(dialog, "labelSigningKey");
+        QCOMPARE(label->text(), QString("Открытый ключ подписи"));
+        QCOMPARE(label->buddy(), key);
+        // Typing changes nothing.
+        QTest::keyClicks(key, "x");
+        QCOMPARE(key->text(), hex.isEmpty() ? problem : hex);
     }
 };
 

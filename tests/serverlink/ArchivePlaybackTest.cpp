@@ -227,3 +227,33 @@ TEST_F(ArchiveOnLink, ReplyForACameraOfNoServerIsAFailedRead)
     EXPECT_EQ(frame.format, TOrloFrame::kBgr24);
     m_server.SetReplyHook(readNext, nullptr);
 }
+
+// What the link tells of a camera's coding follows its pictures: nothing
+// before the first, JPEG after a JPEG picture, compressed after a block of
+// H.264 or MPEG-4 Part 2 video, whichever path (here the archive) brought it.
+TEST_F(ArchiveOnLink, PicturesTellHowTheCameraIsCoded)
+{
+    EXPECT_EQ(m_link.CameraVideoCoding(1), VideoCoding::Unknown);
+    struct Case
+    {
+        sim::VideoCodec codec;
+        VideoCoding coding;
+    };
+    for (const Case c :
+         {Case{sim::VideoCodec::Jpeg, VideoCoding::Jpeg}, Case{sim::VideoCodec::H264, VideoCoding::Compressed},
+          Case{sim::VideoCodec::Jpeg, VideoCoding::Jpeg}, Case{sim::VideoCodec::Mpeg4, VideoCoding::Compressed}}) {
+        sim::StreamConfig stream;
+        stream.width = 176;
+        stream.height = 144;
+        stream.codec = c.codec;
+        m_server.SetStream(0, stream);
+        ASSERT_EQ(m_link.SeekArchive(0, m_begin + 100 * kSecond, true), 0);
+        TOrloFrame frame;
+        int got = 0;
+        // A compressed picture may need the decoder library beside the
+        // program (which the test does not have): the read is what counts.
+        m_link.ReadArchiveFrame(0, &got, {1}, true, 0, &frame, kFrameModeBgr);
+        EXPECT_EQ(m_link.CameraVideoCoding(1), c.coding) << int(c.codec);
+        EXPECT_EQ(m_link.CameraVideoCoding(2), VideoCoding::Unknown);
+    }
+}

@@ -89,6 +89,31 @@ TEST_F(LinkWithServers, LiveFramesInEveryMode)
     }
 }
 
+// A camera's live pictures tell the link how it is coded: JPEG, or
+// compressed video; a camera not asked for stays unknown.
+TEST_F(LinkWithServers, LivePicturesTellHowTheCameraIsCoded)
+{
+    sim::OrloSimServer& server = AddSim(0, 3);
+    sim::StreamConfig stream;
+    stream.width = 176;
+    stream.height = 144;
+    stream.codec = sim::VideoCodec::H264;
+    server.SetStream(1, stream);
+    Connect();
+    for (int camera = 1; camera <= 3; ++camera)
+        EXPECT_EQ(m_link.CameraVideoCoding(camera), VideoCoding::Unknown) << camera;
+    std::vector<TOrloFrame> frames;
+    int count = 0;
+    ASSERT_TRUE(WaitUntil([&] {
+        return m_link.GetLiveFrames(&count, {1, 2}, frames, kFrameModeJpeg) == 0 &&
+               m_link.CameraVideoCoding(1) != VideoCoding::Unknown &&
+               m_link.CameraVideoCoding(2) != VideoCoding::Unknown;
+    }));
+    EXPECT_EQ(m_link.CameraVideoCoding(1), VideoCoding::Jpeg);
+    EXPECT_EQ(m_link.CameraVideoCoding(2), VideoCoding::Compressed);
+    EXPECT_EQ(m_link.CameraVideoCoding(3), VideoCoding::Unknown);
+}
+
 TEST_F(LinkWithServers, FortyCamerasOnOneServerTakeTwoCalls)
 {
     sim::OrloSimServer& server = AddSim(0, 40);

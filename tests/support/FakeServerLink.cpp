@@ -135,6 +135,19 @@ bool FakeServerLink::CompressedVideoUndecodable()
     return !m_undecodable.empty();
 }
 
+void FakeServerLink::SetCameraCoding(int camera, VideoCoding coding)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_codings[camera] = coding;
+}
+
+VideoCoding FakeServerLink::CameraVideoCoding(int camera)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_codings.find(camera);
+    return it == m_codings.end() ? VideoCoding::Unknown : it->second;
+}
+
 bool FakeServerLink::CompressedVideoUndecodable(int camera)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -28,6 +28,8 @@ public:
     void SetStates(std::vector<ServerStateInfo> states);
     void SetStatuses(std::vector<CameraStatusInfo> statuses);
     void SetUndecodableCamera(int camera);
+    // How CameraVideoCoding answers for the camera (else: not known).
+    void SetCameraCoding(int camera, VideoCoding coding);
     // ConnectServers throws a std::runtime_error while set.
     void SetConnectThrows(bool throws);
     // The names the link gives cameras.
@@ -95,6 +97,7 @@ public:
     int GetServerStates(std::vector<ServerStateInfo>& out) override;
     bool CompressedVideoUndecodable() override;
     bool CompressedVideoUndecodable(int camera) override;
+    VideoCoding CameraVideoCoding(int camera) override;
     int GetServerCameraRanges(std::vector<ServerCameraRange>& out) override;
     int IsCameraAvailable(int camera, bool* available) override;
     int GetCameraStatus(int camera, CameraStatusInfo* out) override;
@@ -154,6 +157,7 @@ private:
     std::vector<ServerStateInfo> m_states;
     std::vector<CameraStatusInfo> m_statuses;
     std::vector<int> m_undecodable;
+    std::map<int, VideoCoding> m_codings;
     std::map<int, std::string> m_names;
     std::multimap<int, std::string> m_events;
     struct ProtocolLog

@@ -106,6 +106,34 @@ private slots:
         QVERIFY(!ui.sliderArchivePos->isEnabled());
     }
 
+    // The controls an operator reaches from the panels' button with the
+    // keyboard, in order, live and in the archive (where the clip export's
+    // button shows in the top panel).
+    void KeyboardReachesTheArchiveControlsInOrder()
+    {
+        FakeManager manager;
+        manager.toggleAnswer = ArchivePaused;
+        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        Ui_DialogCameraView& ui = window.Form();
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        QTest::mouseClick(ui.pushButtonToggleControls, Qt::LeftButton);
+        ui.pushButtonToggleControls->setFocus();
+        QVERIFY(ui.pushButtonExportClip->isHidden());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), ui.buttonArchiveSwitch);
+        QTest::keyClick(ui.buttonArchiveSwitch, Qt::Key_Space);
+        QCOMPARE(window.State(), int(ArchivePaused));
+        QVERIFY(!ui.pushButtonExportClip->isHidden());
+        QCOMPARE(ui.pushButtonExportClip->toolTip(), QString("Экспорт фрагмента…"));
+        for (QWidget* next : std::initializer_list<QWidget*>{ui.sliderArchivePos, ui.buttonArchiveBackward,
+                                                             ui.buttonArchivePause, ui.buttonArchiveForward}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+    }
+
     void SliderSeeksWithDirection()
     {
         FakeManager manager;
