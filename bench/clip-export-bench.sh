@@ -58,13 +58,21 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Seconds (with nanoseconds) a command takes; its output goes to $work/log.
+# "WALL CPU": the seconds a command takes and the processor seconds (user +
+# system) it and its children use; its output goes to $work/log.
 elapsed() {
-    local start end
-    start=$(date +%s.%N)
-    "$@" >>"$work/log" 2>&1 || { echo "clip-export-bench: failed: $*" >&2; tail -5 "$work/log" >&2; exit 1; }
-    end=$(date +%s.%N)
-    awk -v a="$start" -v b="$end" 'BEGIN { printf "%.2f", b - a }'
+    local TIMEFORMAT='%R %U %S' times
+    times=$({ time "$@" >>"$work/log" 2>&1; } 2>&1) || {
+        echo "clip-export-bench: failed: $*" >&2
+        tail -5 "$work/log" >&2
+        exit 1
+    }
+    awk -v t="$times" 'BEGIN { split(t, v, " "); printf "%.2f %.2f", v[1], v[2] + v[3] }'
+}
+
+# The processor seconds the simulated server has used so far.
+sim_cpu() {
+    awk -v hz="$(getconf CLK_TCK)" '{ printf "%.2f", ($14 + $15) / hz }' "/proc/$sim_pid/stat"
 }
 
 pictures() {
@@ -72,16 +80,19 @@ pictures() {
 }
 
 results=()
-# row NAME OURS FFMPEG OUR_FILE FFMPEG_FILE
+# row NAME "OURS_WALL OURS_CPU" SIM_CPU "FFMPEG_WALL FFMPEG_CPU" OUR_FILE FFMPEG_FILE
 row() {
-    results+=("$(awk -v name="$1" -v ours="$2" -v theirs="$3" -v span="$seconds" \
-        -v a="$(pictures "$4")" -v b="$(pictures "$5")" 'BEGIN {
-            printf "%-26s %9.2f %9.2f %7.2f %9.1f %9.1f %9d %9d", name, ours, theirs, ours / theirs,
-                   span / ours, span / theirs, a, b }')")
+    results+=("$(awk -v name="$1" -v ours="$2" -v sim="$3" -v theirs="$4" -v span="$seconds" \
+        -v a="$(pictures "$5")" -v b="$(pictures "$6")" 'BEGIN {
+            split(ours, o, " "); split(theirs, t, " ")
+            printf "%-26s %8.2f %8.2f %8.2f %8.2f %8.2f %7.2f %7.2f %8.1f %8.1f %7d %7d", name, o[1], o[2], sim,
+                   t[1], t[2], o[1] / t[1], o[2] / t[2], span / o[1], span / o[2], a, b }')")
 }
 row_ffmpeg_only() {
     results+=("$(awk -v name="$1" -v theirs="$2" -v span="$seconds" -v b="$(pictures "$3")" 'BEGIN {
-            printf "%-26s %9s %9.2f %7s %9s %9.1f %9s %9d", name, "-", theirs, "-", "-", span / theirs, "-", b }')")
+            split(theirs, t, " ")
+            printf "%-26s %8s %8s %8s %8.2f %8.2f %7s %7s %8s %8s %7s %7d", name, "-", "-", "-", t[1], t[2],
+                   "-", "-", "-", "-", "-", b }')")
 }
 
 ffmpeg_copy() { ffmpeg -nostdin -y -v error -i "$1" -c copy "$2"; }
@@ -92,7 +103,7 @@ ffmpeg_x264() {
 
 if "$bin/orlo-probe" --help 2>/dev/null | grep -q -- '--export'; then
     # Camera 1 sends JPEG, camera 2 H.264; both 704x576 at 25 per second.
-    "$bin/orlo-sim" --port 0 --cameras 2 --h264 2 </dev/null >"$work/sim.out" 2>&1 &
+    "$bin/orlo-sim" --port 0 --cameras 2 --h264 2 --archive-stamp "${CLIP_BENCH_STAMP:-off}" </dev/null >"$work/sim.out" 2>&1 &
     sim_pid=$!
     port=
     for _ in $(seq 100); do
@@ -117,12 +128,17 @@ if "$bin/orlo-probe" --help 2>/dev/null | grep -q -- '--export'; then
     for camera in 2 1; do
         if [ "$camera" = 2 ]; then kind=H.264 suffix=mp4; else kind=JPEG suffix=mkv; fi
         original=$work/camera$camera-original.$suffix
+        sim_before=$(sim_cpu)
         ours=$(elapsed export_clip "$camera" original "$original")
+        sim=$(awk -v a="$sim_before" -v b="$(sim_cpu)" 'BEGIN { printf "%.2f", b - a }')
         theirs=$(elapsed ffmpeg_copy "$original" "$work/camera$camera-ffmpeg-copy.$suffix")
-        row "$kind original / -c copy" "$ours" "$theirs" "$original" "$work/camera$camera-ffmpeg-copy.$suffix"
+        row "$kind original / -c copy" "$ours" "$sim" "$theirs" "$original" "$work/camera$camera-ffmpeg-copy.$suffix"
+        sim_before=$(sim_cpu)
         ours=$(elapsed export_clip "$camera" mp4 "$work/camera$camera-mp4.mp4")
+        sim=$(awk -v a="$sim_before" -v b="$(sim_cpu)" 'BEGIN { printf "%.2f", b - a }')
         theirs=$(elapsed ffmpeg_x264 "$original" "$work/camera$camera-ffmpeg-x264.mp4")
-        row "$kind mp4 / libx264" "$ours" "$theirs" "$work/camera$camera-mp4.mp4" "$work/camera$camera-ffmpeg-x264.mp4"
+        row "$kind mp4 / libx264" "$ours" "$sim" "$theirs" "$work/camera$camera-mp4.mp4" \
+            "$work/camera$camera-ffmpeg-x264.mp4"
     done
     note="orlo-probe --export from orlo-sim at 127.0.0.1:$port, $(when $from) to $(when $to) UTC"
 else
@@ -142,5 +158,6 @@ else
 fi
 
 echo "Clip export, $seconds s of 704x576 at $fps per second ($note)"
-printf '%-26s %9s %9s %7s %9s %9s %9s %9s\n' "" "ours s" "ffmpeg s" "ratio" "ours RT" "ffmpeg RT" "ours pic" "ffm pic"
+printf '%-26s %8s %8s %8s %8s %8s %7s %7s %8s %8s %7s %7s\n' "" "ours s" "ours cpu" "sim cpu" "ffm s" "ffm cpu" \
+    "wall x" "cpu x" "wall RT" "cpu RT" "ours n" "ffm n"
 printf '%s\n' "${results[@]}"

@@ -38,6 +38,10 @@ struct LiveStreams::Camera
     StreamConfig config;
     std::vector<Bytes> loop; // indexed by frame number % kLoopFrames, for loopPan
     std::map<int, std::shared_ptr<const std::vector<std::uint8_t>>> blockPayloads; // by first loop slot, for loopPan
+    // Unstamped recorded pictures and block payloads, by loop slot (and the
+    // block's frame count).
+    std::map<int, Bytes> archiveLoop;
+    std::map<std::pair<int, int>, Bytes> archiveBlockPayloads;
     double panX = 0, panY = 0;
     double velocityX = 0, velocityY = 0;
     std::chrono::steady_clock::time_point panTime = std::chrono::steady_clock::now();
@@ -78,6 +82,8 @@ void LiveStreams::SetConfig(int cameraIndex, const StreamConfig& config)
     camera.config.fps = std::clamp(config.fps, 1, 100);
     camera.loop.assign(kLoopFrames, nullptr);
     camera.blockPayloads.clear();
+    camera.archiveLoop.clear();
+    camera.archiveBlockPayloads.clear();
     camera.clock.reset();
     camera.clockText.clear();
 }
@@ -117,6 +123,8 @@ Bytes LiveStreams::Encode(const std::uint8_t* rgb, int width, int height, int su
 RgbImage LiveStreams::ArchiveImage(const StreamConfig& c, int cameraNumber, long long frameIndex, double time)
 {
     RgbImage image = DrawTestPicture(c.width, c.height, cameraNumber, static_cast<int>(frameIndex % kLoopFrames));
+    if (!c.stampArchive)
+        return image;
     const utils::OleDateParts p = utils::OleToParts(time);
     char text[48];
     std::snprintf(text, sizeof text, "REC %02d.%02d.%04d %02d:%02d:%02d.%03d", p.day, p.month, p.year, p.hour, p.minute,
@@ -132,29 +140,59 @@ RgbImage LiveStreams::ArchiveImage(const StreamConfig& c, int cameraNumber, long
 Bytes LiveStreams::ArchivePicture(int cameraIndex, int cameraNumber, long long frameIndex, double time)
 {
     std::lock_guard<std::mutex> lock(m_mutex);
-    const StreamConfig c = CameraAt(cameraIndex).config;
+    Camera& camera = CameraAt(cameraIndex);
+    const StreamConfig c = camera.config;
+    const int slot = static_cast<int>(frameIndex % kLoopFrames);
+    if (!c.stampArchive) {
+        const auto cached = camera.archiveLoop.find(slot);
+        if (cached != camera.archiveLoop.end())
+            return cached->second;
+    }
     const RgbImage image = ArchiveImage(c, cameraNumber, frameIndex, time);
-    return Encode(image.pixels.data(), image.width, image.height, c.subsampling, c.quality);
+    Bytes bytes = Encode(image.pixels.data(), image.width, image.height, c.subsampling, c.quality);
+    if (!c.stampArchive && bytes)
+        camera.archiveLoop[slot] = bytes;
+    return bytes;
 }
 
 Bytes LiveStreams::ArchiveBlock(int cameraIndex, int cameraNumber,
                                 const std::vector<std::pair<long long, double>>& frames)
 {
     StreamConfig c;
+    Bytes payload;
+    // Unstamped blocks of consecutive frames repeat with the picture loop.
+    bool consecutive = !frames.empty();
+    for (std::size_t i = 1; i < frames.size(); ++i)
+        consecutive = consecutive && frames[i].first == frames[i - 1].first + 1;
+    const std::pair<int, int> key{frames.empty() ? 0 : static_cast<int>(frames.front().first % kLoopFrames),
+                                  static_cast<int>(frames.size())};
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        c = CameraAt(cameraIndex).config;
+        Camera& camera = CameraAt(cameraIndex);
+        c = camera.config;
+        if (!c.stampArchive && consecutive) {
+            const auto cached = camera.archiveBlockPayloads.find(key);
+            if (cached != camera.archiveBlockPayloads.end())
+                payload = cached->second;
+        }
     }
-    std::vector<RgbImage> pictures;
     std::vector<double> times;
-    for (const auto& [frameIndex, time] : frames) {
-        pictures.push_back(ArchiveImage(c, cameraNumber, frameIndex, time));
-        times.push_back(time);
+    for (const auto& frame : frames)
+        times.push_back(frame.second);
+    if (!payload) {
+        std::vector<RgbImage> pictures;
+        for (const auto& [frameIndex, time] : frames)
+            pictures.push_back(ArchiveImage(c, cameraNumber, frameIndex, time));
+        auto encoded = EncodeBlockPayload(c.codec, pictures, c.subsampling == 0, c.fps);
+        if (encoded.empty())
+            return nullptr;
+        payload = std::make_shared<const std::vector<std::uint8_t>>(std::move(encoded));
+        if (!c.stampArchive && consecutive) {
+            std::lock_guard<std::mutex> lock(m_mutex);
+            CameraAt(cameraIndex).archiveBlockPayloads[key] = payload;
+        }
     }
-    const std::vector<std::uint8_t> payload = EncodeBlockPayload(c.codec, pictures, c.subsampling == 0, c.fps);
-    if (payload.empty())
-        return nullptr;
-    return std::make_shared<std::vector<std::uint8_t>>(BuildVideoBlock(c.codec, c.width, c.height, times, payload));
+    return std::make_shared<std::vector<std::uint8_t>>(BuildVideoBlock(c.codec, c.width, c.height, times, *payload));
 }
 
 int LiveStreams::BlockFrames(int cameraIndex) const

@@ -23,6 +23,11 @@ struct StreamConfig
     int fps = 25;
     int quality = 80;
     VideoCodec codec = VideoCodec::Jpeg;
+    // Recorded pictures carry their recording time written across them.
+    // Without it they loop like the live ones and each distinct picture or
+    // block is encoded once, so the server serves its archive about as fast
+    // as one that reads it from disk (for measuring clients).
+    bool stampArchive = true;
 };
 
 using Bytes = std::shared_ptr<const std::vector<std::uint8_t>>;
@@ -62,7 +67,8 @@ public:
     Bytes LiveBlock(int cameraIndex, int cameraNumber, int frameNumber, int* lastFrameNumber, double* lastTime);
 
     // A recorded picture of a camera: the test picture of that frame with its
-    // recorded time written across the top.
+    // recorded time written across the top (unless the camera's stampArchive
+    // is off).
     Bytes ArchivePicture(int cameraIndex, int cameraNumber, long long frameIndex, double time);
     // Recorded frames of a compressed camera (frame numbers and times) as one
     // block.

@@ -74,7 +74,7 @@ void Usage(std::FILE* to)
                  "usage: orlo-sim [--address A] [--port P] [--first N] [--cameras N] [--password P]\n"
                  "                [--names \"n1,n2,...\"] [--plates S] [--alarms S] [--marks S] [--events S]\n"
                  "                [--h264 N,N,...] [--mpeg4 N,N,...] [--protocol-items N]\n"
-                 "                [--archive-fault \"MODE [DD.MM.YYYY HH:MM:SS]\"]\n"
+                 "                [--archive-fault \"MODE [DD.MM.YYYY HH:MM:SS]\"] [--archive-stamp on|off]\n"
                  "\n"
                  "A simulated video server. It prints the address it listens on, then takes\n"
                  "commands on its standard input.\n"
@@ -97,6 +97,10 @@ void Usage(std::FILE* to)
                  "  --archive-fault \"MODE [TIME]\"\n"
                  "                    the archive answers badly from the start, as the command\n"
                  "                    archive-fault MODE [TIME] does\n"
+                 "  --archive-stamp on|off\n"
+                 "                    whether recorded pictures carry their recording time (on,\n"
+                 "                    the default); off: they repeat like the live ones and are\n"
+                 "                    made once, as fast as an archive read from disk\n"
                  "  -h, --help        prints this text\n"
                  "\n",
                  orlo_limits::kDefaultPort, orlo_limits::kCamerasPerServer, sim::ServerConfig().protocolItems);
@@ -107,7 +111,7 @@ bool IsOption(const std::string& arg)
 {
     for (const char* name :
          {"--address", "--port", "--first", "--cameras", "--password", "--names", "--plates", "--alarms", "--marks",
-          "--events", "--h264", "--mpeg4", "--protocol-items", "--archive-fault"})
+          "--events", "--h264", "--mpeg4", "--protocol-items", "--archive-fault", "--archive-stamp"})
         if (arg == name)
             return true;
     return false;
@@ -448,6 +452,7 @@ int main(int argc, char** argv)
     Schedule schedule;
     sim::ArchiveFault archiveFault = sim::ArchiveFault::None;
     double archiveFaultFrom = 0;
+    bool archiveStamp = true;
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
@@ -482,7 +487,10 @@ int main(int argc, char** argv)
             ok = ParseInt(value, config.protocolItems) && config.protocolItems > 0;
         else if (arg == "--archive-fault" && ok)
             ok = ParseArchiveFault(value, archiveFault, archiveFaultFrom);
-        else if ((arg == "--h264" || arg == "--mpeg4") && ok) {
+        else if (arg == "--archive-stamp" && ok) {
+            ok = std::string(value) == "on" || std::string(value) == "off";
+            archiveStamp = std::string(value) == "on";
+        } else if ((arg == "--h264" || arg == "--mpeg4") && ok) {
             std::istringstream list(value);
             std::string item;
             while (ok && std::getline(list, item, ',')) {
@@ -524,6 +532,12 @@ int main(int argc, char** argv)
         }
         SetCodec(server, index, codec);
     }
+    if (!archiveStamp)
+        for (int index = 0; index < config.cameraCount; ++index) {
+            sim::StreamConfig stream = server.Streams().Config(index);
+            stream.stampArchive = false;
+            server.SetStream(index, stream);
+        }
     server.BadArchive().Set(archiveFault, archiveFaultFrom);
     if (!server.Start()) {
         std::fprintf(stderr, "orlo-sim: cannot listen on %s:%d\n", config.address.c_str(), config.port);

@@ -20,6 +20,8 @@ extern "C" {
 #include <cmath>
 #include <memory>
 #include <mutex>
+#include <string>
+#include <tuple>
 #include <vector>
 
 using namespace test_support;
@@ -190,14 +192,21 @@ void ExpectStrictlyLater(const std::vector<RecordedPicture>& pictures)
         ASSERT_GT(pictures[i].time, pictures[i - 1].time) << "picture " << i;
 }
 
-class EveryCamera : public ArchiveReading, public ::testing::WithParamInterface<int>
+// A camera (by index), and whether the server writes the recording time
+// across its recorded pictures or serves them from its picture loop.
+class EveryCamera : public ArchiveReading, public ::testing::WithParamInterface<std::tuple<int, bool>>
 {
 };
 
 TEST_P(EveryCamera, ReadsEveryRecordedPictureOfTheRangeWithItsTimeAcrossAGap)
 {
-    const int index = GetParam();
+    const auto [index, stamped] = GetParam();
     const Camera& camera = kCameras[index];
+    if (!stamped) {
+        sim::StreamConfig stream = m_server->Streams().Config(index);
+        stream.stampArchive = false;
+        m_server->SetStream(index, stream);
+    }
     const std::vector<double> expected = Recorded(index);
     ASSERT_GT(expected.size(), 200u);
     const Read read = ReadAll(index + 1);
@@ -243,8 +252,11 @@ TEST_P(EveryCamera, ReadsEveryRecordedPictureOfTheRangeWithItsTimeAcrossAGap)
     EXPECT_EQ(DecodedPictures(camera.kind, read.pictures), static_cast<int>(read.pictures.size()));
 }
 
-INSTANTIATE_TEST_SUITE_P(Cameras, EveryCamera, ::testing::Values(0, 1, 2),
-                         [](const ::testing::TestParamInfo<int>& info) { return kCameras[info.param].name; });
+INSTANTIATE_TEST_SUITE_P(Cameras, EveryCamera, ::testing::Combine(::testing::Values(0, 1, 2), ::testing::Bool()),
+                         [](const ::testing::TestParamInfo<std::tuple<int, bool>>& info) {
+                             return std::string(kCameras[std::get<0>(info.param)].name) +
+                                    (std::get<1>(info.param) ? "Stamped" : "FromTheLoop");
+                         });
 
 struct BadCase
 {
