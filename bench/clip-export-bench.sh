@@ -9,28 +9,24 @@
 #   bench/clip-export-bench.sh [BUILD_DIR]     (default: build/normal)
 #
 # Environment: CLIP_BENCH_SECONDS (default 600) shortens the range for a
-# quick try; CLIP_BENCH_KEEP=1 keeps the work folder.
+# quick try; CLIP_BENCH_KEEP=1 keeps the work folder; CLIP_BENCH_STAMP=on
+# (default off) as below.
 #
-# Each line gives our time, ffmpeg's, the ratio (ours / ffmpeg's) and both
-# real-time factors (range length / time). Our exports read the pictures from
-# the server over a local TCP connection; ffmpeg reads a local file. Our
-# encode has no B-frames (a picture shown after a pause in the recording is
-# never decoded before it); ffmpeg's command line keeps the preset's.
+# Each line gives our time and processor time (user + system), the
+# simulator's processor time during the export, ffmpeg's time and processor
+# time, both ratios (ours / ffmpeg's) and our real-time factors (range length
+# / time), and the pictures in each file. Our exports read the pictures from
+# the server over a local TCP connection, one request a picture; ffmpeg
+# reads a local file. The simulator serves its recorded pictures from its
+# picture loop (--archive-stamp off), made once, as a server reading from
+# disk would; CLIP_BENCH_STAMP=on has it write the recording time across
+# every picture and encode each anew. Our encode has no B-frames (a picture
+# shown after a pause in the recording is never decoded before it);
+# ffmpeg's command line keeps the preset's.
 #
 # When this orlo-probe has no --export, only the ffmpeg half runs, on input
 # files ffmpeg makes of its own test pattern (same size, rate and length).
-#
-# One run (the branch with orlo-probe --export, 2 cores shared with other
-# builds, load average about 6; 15 000 pictures in every file):
-#                             ours s  ffmpeg s   ratio   ours RT ffmpeg RT
-#   H.264 original / -c copy   39.71      0.38  104.50      15.1    1578.9
-#   H.264 mp4 / libx264        66.61     34.73    1.92       9.0      17.3
-#   JPEG original / -c copy    24.11      1.72   14.02      24.9     348.8
-#   JPEG mp4 / libx264         65.86     50.60    1.30       9.1      11.9
-# The original exports' time is the archive read from the server: the clip
-# writer alone, fed 15 000 H.264 pictures of 704x576 (ffmpeg's test pattern,
-# 230 MB) in memory, remuxed them in 0.20 s and encoded them in 39.8 s, where
-# ffmpeg's encode of the same file with -bf 0 took 39.1 s.
+# Figures of a run are in the README.
 set -euo pipefail
 
 here=$(cd "$(dirname "$0")/.." && pwd)
