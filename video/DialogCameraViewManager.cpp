@@ -511,6 +511,16 @@ int DialogCameraViewManager::ArchiveSeek(double time, bool forward)
     return m_archive.Seek(time, forward);
 }
 
+bool DialogCameraViewManager::ArchiveMoveTo(double time, bool pause)
+{
+    return pause ? m_archive.PauseAt(time) : m_archive.MoveTo(time);
+}
+
+bool DialogCameraViewManager::ArchiveStep(bool forward)
+{
+    return m_archive.Step(forward);
+}
+
 void DialogCameraViewManager::OnNewArchiveInfo(double from, double to)
 {
     m_archive.OnNewInfo(from, to);

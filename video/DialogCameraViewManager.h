@@ -66,6 +66,8 @@ public:
     int ArchivePlayBackward(int camera) override;
     int ArchivePause(int camera) override;
     int ArchiveSeek(double time, bool forward) override;
+    bool ArchiveMoveTo(double time, bool pause) override;
+    bool ArchiveStep(bool forward) override;
     int Telemetry(int camera, int command) override;
     int SetTelemetrySpeed(int camera, int axis, int value) override;
     int GetTelemetrySpeed(int camera, int axis, int* value) override;

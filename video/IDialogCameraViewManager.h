@@ -13,6 +13,14 @@ public:
     virtual int ArchivePlayBackward(int camera) = 0;
     virtual int ArchivePause(int camera) = 0;
     virtual int ArchiveSeek(double time, bool forward) = 0;
+    // Moves every archive window to `time` (kept within the archive):
+    // paused there with the recorded picture at or before it, or (pause
+    // false) keeping the play state. False while the archive's bounds are
+    // not known.
+    virtual bool ArchiveMoveTo(double time, bool pause) = 0;
+    // One recorded picture forward or back while the archive is paused;
+    // false otherwise.
+    virtual bool ArchiveStep(bool forward) = 0;
     virtual int Telemetry(int camera, int command) = 0;
     virtual int SetTelemetrySpeed(int camera, int axis, int value) = 0;
     virtual int GetTelemetrySpeed(int camera, int axis, int* value) = 0;

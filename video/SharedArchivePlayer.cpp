@@ -203,6 +203,39 @@ bool SharedArchivePlayer::PauseAt(double time)
     return true;
 }
 
+bool SharedArchivePlayer::MoveTo(double time)
+{
+    const int state = m_windows.FirstArchiveState();
+    if (state == ArchivePaused)
+        return PauseAt(time);
+    if (state != ArchiveForward && state != ArchiveBackward)
+        return false;
+    double begin = 0, end = 0;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (!(m_begin > 0 && m_end > 0 && m_begin < m_end))
+            return false;
+        begin = m_begin;
+        end = m_end;
+        m_cursor = std::clamp(time, begin, end);
+        time = m_cursor;
+    }
+    m_windows.EmitDatesAndCursorToWindows(begin, end, time);
+    // Playing resumes at the cursor.
+    Play(0, state == ArchiveForward);
+    return true;
+}
+
+bool SharedArchivePlayer::Step(bool forward)
+{
+    if (!m_link || m_windows.FirstArchiveState() != ArchivePaused || !HasRange())
+        return false;
+    // The reading goes on from the picture shown, one picture only.
+    m_link->SetArchiveDirection(forward);
+    m_link->SetArchiveMode(kSingleStep);
+    return true;
+}
+
 void SharedArchivePlayer::OnNewInfo(double from, double to)
 {
     {

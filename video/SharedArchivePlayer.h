@@ -60,6 +60,15 @@ public:
     // every archive window, and brings the recorded picture at or before
     // it. False, doing nothing, while the bounds are not known.
     bool PauseAt(double time);
+    // Moves the archive to `time` (kept within its bounds) for every
+    // archive window as PauseAt does, but a playing archive plays on from
+    // there in its direction. False while the bounds are not known or no
+    // window is in the archive.
+    bool MoveTo(double time);
+    // While the archive is paused: the one recorded picture after (forward)
+    // or before the one shown, for every archive window. False, doing
+    // nothing, while it plays or its bounds are not known.
+    bool Step(bool forward);
 
     // Results of the polls, in the GUI thread.
     void OnNewInfo(double from, double to);

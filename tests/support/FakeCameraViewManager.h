@@ -25,6 +25,16 @@ public:
         seeks.push_back({time, forward});
         return 0;
     }
+    bool ArchiveMoveTo(double time, bool pause) override
+    {
+        moves.push_back({time, pause});
+        return moveAnswer;
+    }
+    bool ArchiveStep(bool forward) override
+    {
+        steps.push_back(forward);
+        return true;
+    }
     int Telemetry(int camera, int command) override
     {
         telemetry.push_back({camera, command});
@@ -48,6 +58,9 @@ public:
 
     int toggleAnswer = ArchivePaused;
     std::vector<std::pair<double, bool>> seeks;
+    bool moveAnswer = true;
+    std::vector<std::pair<double, bool>> moves;       // time, paused
+    std::vector<bool> steps;                          // forward
     std::vector<std::pair<int, int>> telemetry;       // camera, command
     std::vector<std::tuple<int, int, int>> speedsSet; // camera, axis, value
     std::map<std::pair<int, int>, int> speeds;        // by camera and axis
