@@ -6,6 +6,8 @@
 
 #include <QDebug>
 
+#include <algorithm>
+
 namespace {
 
 // Beyond every slider position: the first move counts as one backward.
@@ -93,8 +95,11 @@ void CameraArchivePanel::Apply(int state)
     m_ui.sliderArchivePos->setEnabled(archive);
     m_ui.pushButtonExportClip->setVisible(archive);
     m_state = state;
+    if (state == ArchiveForward || state == ArchiveBackward)
+        m_playedForward = state == ArchiveForward;
     m_ui.widgetVideo->SetLive(!archive);
     m_ui.widgetVideo->ShowState(state, archive ? m_archiveCurrent : m_liveCurrent);
+    emit StateShown(state);
 }
 
 void CameraArchivePanel::ApplyAnswer(int state)
@@ -167,4 +172,41 @@ void CameraArchivePanel::UpdateLabels()
             archive_slider::PositionOf(m_from, m_to, slider->minimum(), slider->maximum(), m_archiveCurrent));
         slider->setTracking(true);
     }
+}
+
+void CameraArchivePanel::TogglePlay()
+{
+    if (!m_manager || m_state == ArchiveLive)
+        return;
+    if (m_state != ArchivePaused)
+        ApplyAnswer(m_manager->ArchivePause(m_camera));
+    else if (m_playedForward)
+        ApplyAnswer(m_manager->ArchivePlayForward(m_camera));
+    else
+        ApplyAnswer(m_manager->ArchivePlayBackward(m_camera));
+}
+
+bool CameraArchivePanel::Step(bool forward)
+{
+    return m_manager && m_state == ArchivePaused && m_manager->ArchiveStep(forward);
+}
+
+bool CameraArchivePanel::Shift(double seconds)
+{
+    if (!m_manager || m_state == ArchiveLive || m_archiveCurrent <= 0)
+        return false;
+    return m_manager->ArchiveMoveTo(m_archiveCurrent + seconds / utils::kSecondsPerDay, false);
+}
+
+QString CameraArchivePanel::GoTo(double time)
+{
+    if (!m_manager || m_state == ArchiveLive)
+        return QString();
+    const bool known = m_from > 0 && m_from < m_to;
+    const double target = known ? std::clamp(time, m_from, m_to) : time;
+    if (!known || !m_manager->ArchiveMoveTo(target, true))
+        return tr("Нет записи на это время");
+    if (target != time)
+        return tr("Нет записи на это время. Ближайшая запись: %1").arg(TimeText(target));
+    return QString();
 }

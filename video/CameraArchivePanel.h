@@ -56,10 +56,29 @@ public:
     // when the window is there already.
     void SetArchive(bool on);
 
+    // The operator's moves in the archive, as its buttons and keys make
+    // them; each does nothing while the window is live.
+    // Pauses a playing archive, or plays a paused one on in the direction
+    // it last played (forward at first).
+    void TogglePlay();
+    // One recorded picture forward or back, while paused: false otherwise.
+    bool Step(bool forward);
+    // The archive cursor moved by that many seconds (back when negative),
+    // playing or paused as it was.
+    bool Shift(double seconds);
+    // Every archive window paused at `time` (an OLE date). Gives what the
+    // operator is to be told: empty when the archive went there, else that
+    // nothing is recorded then (and where it went instead, when it did).
+    QString GoTo(double time);
+
     double From() const { return m_from; }
     double To() const { return m_to; }
     double ArchiveCurrent() const { return m_archiveCurrent; }
     double LiveCurrent() const { return m_liveCurrent; }
+
+signals:
+    // The window's play state was shown (an ArchiveState).
+    void StateShown(int state);
 
 private:
     void Apply(int state);
@@ -79,4 +98,6 @@ private:
     bool m_sliderHeld = false;
     int m_lastSliderValue;
     bool m_lastForward = false;
+    // The direction the archive last played in.
+    bool m_playedForward = true;
 };

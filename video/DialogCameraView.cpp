@@ -1,7 +1,9 @@
 #include "DialogCameraView.h"
 
 #include "utils/OleTime.h"
+#include "video/ArchiveNavigationBar.h"
 #include "video/CameraArchivePanel.h"
+#include "video/CameraWindowKeys.h"
 #include "video/DesktopWindows.h"
 #include "video/DialogCameraTele.h"
 #include "video/DialogCameraViewForm.h"
@@ -51,6 +53,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
                    Qt::WindowMinimizeButtonHint);
     m_ui->setupUi(this);
     m_archive = new CameraArchivePanel(*m_ui, camera, manager, this);
+    new ArchiveNavigationBar(*m_archive, m_ui->horizontalLayout_4, m_ui->groupBoxControlsBottom);
 
     connect(m_ui->pushButtonToggleControls, &QPushButton::toggled, this, &DialogCameraView::SlotShowControlsToggled);
     connect(m_ui->pushButton_Rotate, &QPushButton::clicked, this, &DialogCameraView::SlotRotateClicked);
@@ -89,6 +92,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
 
     SetTitle(QString());
     ApplyTransform();
+    new CameraWindowKeys(this, *m_archive); // once every control exists
 }
 
 DialogCameraView::~DialogCameraView()
