@@ -221,8 +221,15 @@ bool SharedArchivePlayer::MoveTo(double time)
         time = m_cursor;
     }
     m_windows.EmitDatesAndCursorToWindows(begin, end, time);
-    // Playing resumes at the cursor.
-    Play(0, state == ArchiveForward);
+    // From the time itself: a picture still on its way may move the cursor.
+    const bool forward = state == ArchiveForward;
+    if (m_link) {
+        m_link->PauseArchive(true);
+        m_link->SeekArchive(0, time, forward);
+        m_link->SetArchiveDirection(forward);
+        m_link->PauseArchive(false);
+    }
+    m_windows.EmitStateToWindows(state, 0);
     return true;
 }
 
