@@ -38,7 +38,7 @@ using test_support::Server;
 
 namespace {
 
-// "Вход" in the locale's bytes, and a layout of a camera no server carries.
+// A layout the test saves, and one of a camera no server carries.
 const QString kEntrance = QStringLiteral("Вход");
 const QString kElsewhere = QStringLiteral("Чужая");
 
