@@ -1,6 +1,7 @@
 #include "Controller.h"
 
 #include "app/ClipExports.h"
+#include "app/DeskMenus.h"
 #include "app/EventJournal.h"
 #include "app/Loktara.h"
 #include "app/MapSession.h"
@@ -10,6 +11,7 @@
 #include "app/SnapshotManifests.h"
 #include "app/Startup.h"
 #include "app/StatusMonitor.h"
+#include "app/WindowLayouts.h"
 #include "config/EvidenceFolder.h"
 #include "config/GeneralSettings.h"
 #include "config/LocalText.h"
@@ -106,6 +108,8 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     connect(m_windowManager.get(), &DialogCameraViewManager::SignalAcknowledgeAlarm, this,
             &Controller::AcknowledgeCameraAlarm);
     MakeJournalDock();
+    m_desk = std::make_unique<DeskMenus>(m_mainWindow, m_dataDirectory);
+    m_layouts = std::make_unique<WindowLayouts>(*m_desk, *m_windowManager, *m_servers, *m_settings, m_mainWindow);
     m_settings->SetSessionCollector([this](GeneralSettings& s) {
         StoreSession(s);
         s.CameraWindowSettings = m_windowManager->CollectWindowSettings();
@@ -164,6 +168,8 @@ Controller::~Controller()
     // The dialogs it opened stay (they need none of the parts below) until
     // the main window goes.
     m_clipExports.reset();
+    m_layouts.reset();
+    m_desk.reset();
     GeneralSettings& settings = m_settings->Settings();
     StoreSession(settings);
     disconnect(m_cameraStatusTimer, nullptr, this, nullptr);

@@ -6,6 +6,7 @@
 #include <memory>
 #include <vector>
 
+class DeskMenus;
 class DialogCameraViewManager;
 class IOrloServerManager;
 class Loktara;
@@ -37,6 +38,7 @@ class ServerCoordinator;
 class SettingsStore;
 class SnapshotManifests;
 class StatusMonitor;
+class WindowLayouts;
 
 // Ties the program together: makes the server link, the plate poller, the
 // camera windows' manager and the parts that do the work, and wires them to
@@ -47,7 +49,9 @@ class StatusMonitor;
 //  - StatusMonitor: the one-second tick of icons, window texts and pop-ups;
 //  - EventJournal: every event the program learns of, kept in the journal,
 //    which the journal window (a dock of the main window) shows;
-//  - ClipExports: the clip export dialogs of camera windows and journal rows.
+//  - ClipExports: the clip export dialogs of camera windows and journal rows;
+//  - WindowLayouts: the windows laid out in a grid and the saved layouts,
+//    from the desk's menus (DeskMenus: also the keys' page and "О программе").
 class Controller : public QObject
 {
     Q_OBJECT
@@ -123,6 +127,8 @@ private:
     // The folder of settings.xml: the installation's data, its signing key.
     QString m_dataDirectory;
     std::unique_ptr<ClipExports> m_clipExports;
+    std::unique_ptr<DeskMenus> m_desk;
+    std::unique_ptr<WindowLayouts> m_layouts;
     QTimer* m_serverStatusTimer = nullptr;
     QTimer* m_cameraStatusTimer = nullptr;
 };

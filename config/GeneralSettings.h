@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/ServerRecord.h"
+#include "config/WindowLayout.h"
 
 #include <string>
 #include <vector>
@@ -80,4 +81,5 @@ struct GeneralSettings
     std::vector<WindowOnScreen> WindowsOnScreen;
     JournalSettings Journal;
     EvidenceSettings Evidence;
+    std::vector<WindowLayout> Layouts;
 };

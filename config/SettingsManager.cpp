@@ -1,6 +1,7 @@
 #include "SettingsManager.h"
 
 #include "config/GeneralSettings.h"
+#include "config/LayoutsXml.h"
 #include "config/MapRecord.h"
 #include "config/XmlDepth.h"
 #include "config/XmlValues.h"
@@ -322,6 +323,7 @@ bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
         ReadJournal(common, settings.Journal);
         if (const TiXmlElement* e = common->FirstChildElement("Evidence"))
             ReadText(e, "Folder", settings.Evidence.Folder);
+        layouts_xml::ReadLayouts(common, settings.Layouts);
     }
 
     ReadServerList(root->FirstChildElement("Servers"), settings.Servers);
@@ -441,6 +443,7 @@ bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& 
 
     protectedSecrets = WriteJournal(common, s.Journal) && protectedSecrets;
     WriteText(AddChild(common, "Evidence"), "Folder", s.Evidence.Folder);
+    layouts_xml::WriteLayouts(common, s.Layouts);
 
     protectedSecrets = WriteServerList(root, s.Servers) && protectedSecrets;
 

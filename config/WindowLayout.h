@@ -1,0 +1,41 @@
+#pragma once
+
+#include "wire/OrloLimits.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// What a camera window of a saved layout shows.
+enum class LayoutMode
+{
+    Live,
+    Archive,
+};
+
+// One camera window of a saved layout: its camera and server, its place and
+// client size (as a window's position and size give them), its mode and
+// the zoom of its picture.
+struct LayoutWindow
+{
+    int Camera = 0;
+    std::string Address; // the window's server; empty when it did not know it
+    int Port = orlo_limits::kDefaultPort;
+    int X = 0;
+    int Y = 0;
+    int Width = 0;
+    int Height = 0;
+    LayoutMode Mode = LayoutMode::Live;
+    // The picture's zoom (1 for the whole picture); kept only when the
+    // window tells it.
+    std::optional<double> Zoom;
+};
+
+// A set of camera windows saved under a name (the Layout elements of
+// Common's Layouts; a file without them has none). Names are held in the
+// local 8-bit code page, as the other texts of the settings.
+struct WindowLayout
+{
+    std::string Name;
+    std::vector<LayoutWindow> Windows;
+};
