@@ -1,5 +1,6 @@
 #include "Controller.h"
 
+#include "app/CameraList.h"
 #include "app/ClipExports.h"
 #include "app/EventJournal.h"
 #include "app/Loktara.h"
@@ -106,6 +107,8 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     connect(m_windowManager.get(), &DialogCameraViewManager::SignalAcknowledgeAlarm, this,
             &Controller::AcknowledgeCameraAlarm);
     MakeJournalDock();
+    m_cameraList = std::make_unique<CameraList>(m_mainWindow, m_link, m_windowManager.get(), *m_settings);
+    connect(m_monitor.get(), &StatusMonitor::SignalObserved, m_cameraList.get(), &CameraList::Observe);
     m_settings->SetSessionCollector([this](GeneralSettings& s) {
         StoreSession(s);
         s.CameraWindowSettings = m_windowManager->CollectWindowSettings();
@@ -164,6 +167,7 @@ Controller::~Controller()
     // The dialogs it opened stay (they need none of the parts below) until
     // the main window goes.
     m_clipExports.reset();
+    m_cameraList.reset();
     GeneralSettings& settings = m_settings->Settings();
     StoreSession(settings);
     disconnect(m_cameraStatusTimer, nullptr, this, nullptr);

@@ -30,6 +30,7 @@ struct Event;
 
 namespace controller {
 
+class CameraList;
 class ClipExports;
 class EventJournal;
 class MapSession;
@@ -47,7 +48,8 @@ class StatusMonitor;
 //  - StatusMonitor: the one-second tick of icons, window texts and pop-ups;
 //  - EventJournal: every event the program learns of, kept in the journal,
 //    which the journal window (a dock of the main window) shows;
-//  - ClipExports: the clip export dialogs of camera windows and journal rows.
+//  - ClipExports: the clip export dialogs of camera windows and journal rows;
+//  - CameraList: the camera list dock, filled at every status tick.
 class Controller : public QObject
 {
     Q_OBJECT
@@ -123,6 +125,7 @@ private:
     // The folder of settings.xml: the installation's data, its signing key.
     QString m_dataDirectory;
     std::unique_ptr<ClipExports> m_clipExports;
+    std::unique_ptr<CameraList> m_cameraList;
     QTimer* m_serverStatusTimer = nullptr;
     QTimer* m_cameraStatusTimer = nullptr;
 };
