@@ -3,6 +3,7 @@
 #include "cameralist/CameraFilterModel.h"
 
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QTreeView>
 #include <QVBoxLayout>
@@ -39,12 +40,26 @@ CameraListDock::CameraListDock(QWidget* parent)
     setFocusProxy(m_filter);
 
     connect(m_filter, &QLineEdit::textChanged, this, &CameraListDock::FilterChanged);
-    // Double-click and Enter both activate a row.
-    connect(m_tree, &QTreeView::activated, this, &CameraListDock::OnActivated);
+    // Double-click and Enter both choose a camera (whatever the style makes
+    // of activating a row).
+    connect(m_tree, &QTreeView::doubleClicked, this, &CameraListDock::OnActivated);
+    m_tree->installEventFilter(this);
     connect(m_tree->selectionModel(), &QItemSelectionModel::currentChanged, this,
             [this](const QModelIndex& current) { OnCurrentChanged(current); });
     connect(m_filtered, &QAbstractItemModel::modelAboutToBeReset, this, [this] { m_layingOut = true; });
     connect(m_filtered, &QAbstractItemModel::modelReset, this, &CameraListDock::LaidOut);
+}
+
+bool CameraListDock::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_tree && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent*>(event)->key();
+        if ((key == Qt::Key_Return || key == Qt::Key_Enter) && m_tree->currentIndex().isValid()) {
+            OnActivated(m_tree->currentIndex());
+            return true;
+        }
+    }
+    return QDockWidget::eventFilter(watched, event);
 }
 
 void CameraListDock::SetServers(std::vector<ListedServer> servers)

@@ -32,6 +32,9 @@ public:
     // The camera of the current row, or 0.
     int CurrentCamera() const { return m_current; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 signals:
     // Open the camera's window; the camera is on that server.
     void SignalOpenCamera(int camera, const ServerRecord& server);
