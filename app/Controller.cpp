@@ -1,5 +1,6 @@
 #include "Controller.h"
 
+#include "app/CameraList.h"
 #include "app/ClipExports.h"
 #include "app/DeskMenus.h"
 #include "app/EventJournal.h"
@@ -110,6 +111,8 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     MakeJournalDock();
     m_desk = std::make_unique<DeskMenus>(m_mainWindow, m_dataDirectory);
     m_layouts = std::make_unique<WindowLayouts>(*m_desk, *m_windowManager, *m_servers, *m_settings, m_mainWindow);
+    m_cameraList = std::make_unique<CameraList>(m_mainWindow, m_link, m_windowManager.get(), *m_settings);
+    connect(m_monitor.get(), &StatusMonitor::SignalObserved, m_cameraList.get(), &CameraList::Observe);
     m_settings->SetSessionCollector([this](GeneralSettings& s) {
         StoreSession(s);
         s.CameraWindowSettings = m_windowManager->CollectWindowSettings();
@@ -170,6 +173,7 @@ Controller::~Controller()
     m_clipExports.reset();
     m_layouts.reset();
     m_desk.reset();
+    m_cameraList.reset();
     GeneralSettings& settings = m_settings->Settings();
     StoreSession(settings);
     disconnect(m_cameraStatusTimer, nullptr, this, nullptr);

@@ -31,6 +31,7 @@ struct Event;
 
 namespace controller {
 
+class CameraList;
 class ClipExports;
 class EventJournal;
 class MapSession;
@@ -52,6 +53,7 @@ class WindowLayouts;
 //  - ClipExports: the clip export dialogs of camera windows and journal rows;
 //  - WindowLayouts: the windows laid out in a grid and the saved layouts,
 //    from the desk's menus (DeskMenus: also the keys' page and "О программе").
+//  - CameraList: the camera list dock, filled at every status tick.
 class Controller : public QObject
 {
     Q_OBJECT
@@ -129,6 +131,7 @@ private:
     std::unique_ptr<ClipExports> m_clipExports;
     std::unique_ptr<DeskMenus> m_desk;
     std::unique_ptr<WindowLayouts> m_layouts;
+    std::unique_ptr<CameraList> m_cameraList;
     QTimer* m_serverStatusTimer = nullptr;
     QTimer* m_cameraStatusTimer = nullptr;
 };

@@ -102,6 +102,8 @@ void StatusMonitor::Tick()
         FollowForJournal(states, statusesRead ? &m_cameraStatuses : nullptr);
     const MapRecord* map = m_map();
     FollowServerStates(states, m_cameraStatuses, map != nullptr);
+    if (statusesRead)
+        emit SignalObserved(states, m_cameraStatuses, map && map->ShowAlarmsDM != 0);
     if (!map || !statusesRead || m_cameraStatuses.empty())
         return;
 

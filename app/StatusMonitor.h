@@ -61,6 +61,12 @@ public:
     // One tick.
     void Tick();
 
+signals:
+    // What a tick read of the link: the servers' states, the cameras'
+    // statuses, and whether the map shows detector alarms (not without one).
+    void SignalObserved(const std::vector<ServerStateInfo>& states, const std::vector<CameraStatusInfo>& statuses,
+                        bool showDetectorAlarms);
+
 private:
     // The part of the tick that needs no map: learns which cameras
     // connected servers carry and tells the windows why they have no

@@ -75,6 +75,7 @@ struct GeneralSettings
     int EnableArchiveControls = 1;
     int RemoveOnMapChange = 0;
     int LoadLatestMap = 1;
+    int CameraListShown = 1; // the camera list dock of the main window
     std::vector<ServerRecord> Servers;
     std::vector<::CameraWindowSettings> CameraWindowSettings;
     std::string Name; // the map shown when the program last ended

@@ -240,6 +240,8 @@ void ReadCommon(const TiXmlElement* common, GeneralSettings& s)
         ReadInt(e, "Show", s.Show);
     if (const TiXmlElement* e = common->FirstChildElement("CameraStateIndication"))
         ReadInt(e, "Type", s.Type);
+    if (const TiXmlElement* e = common->FirstChildElement("CameraList"))
+        ReadInt(e, "Shown", s.CameraListShown);
     if (const TiXmlElement* e = common->FirstChildElement("DefaultVideoWindow")) {
         ReadInt(e, "Width", s.Width);
         ReadInt(e, "Height", s.Height);
@@ -424,6 +426,7 @@ bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& 
     WriteInt(AddChild(common, "ServersImport"), "Done", s.Done);
     WriteInt(AddChild(common, "TopToolbar"), "Show", s.Show);
     WriteInt(AddChild(common, "CameraStateIndication"), "Type", s.Type);
+    WriteInt(AddChild(common, "CameraList"), "Shown", s.CameraListShown);
     TiXmlElement* video = AddChild(common, "DefaultVideoWindow");
     WriteInt(video, "Width", s.Width);
     WriteInt(video, "Height", s.Height);

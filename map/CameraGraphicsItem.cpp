@@ -153,8 +153,11 @@ void CameraGraphicsItem::SetEditMode(bool on)
 
 void CameraGraphicsItem::SetHighlight(const QColor& color, bool on)
 {
+    if (on == m_highlightOn && color == m_highlightColor)
+        return;
     m_highlightColor = color;
     m_highlightOn = on;
+    update();
 }
 
 void CameraGraphicsItem::mousePressEvent(QGraphicsSceneMouseEvent* event)

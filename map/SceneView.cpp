@@ -121,6 +121,17 @@ void SceneView::LoadScene(const MapRecord& map, scene_provider::IGraphicsItemPro
         m_items.Add(camera, m_mapItem)->setPos(camera.x, camera.y);
     SetEditMode(false);
     FitMap();
+    MarkListedCamera(std::exchange(m_listedCamera, 0));
+}
+
+void SceneView::MarkListedCamera(int camera)
+{
+    static const QColor kListedColor(255, 160, 0);
+    if (CameraGraphicsItem* item = m_listedCamera > 0 ? m_items.Find(m_listedCamera) : nullptr)
+        item->SetHighlight(kListedColor, false);
+    m_listedCamera = camera;
+    if (CameraGraphicsItem* item = camera > 0 ? m_items.Find(camera) : nullptr)
+        item->SetHighlight(kListedColor, true);
 }
 
 void SceneView::FitMap()

@@ -64,6 +64,12 @@ public:
 
     void SetCameraEditor(CameraEditor editor);
 
+    // The camera picked in the camera list: its icon is ringed in the list's
+    // colour, on this map and on the maps shown later, until another camera
+    // (or none, 0) is picked.
+    void MarkListedCamera(int camera);
+    int ListedCamera() const { return m_listedCamera; }
+
     bool EditMode() const { return m_editMode; }
     int IndicationMode() const { return m_items.IndicationMode(); }
     double Zoom() const;
@@ -130,4 +136,5 @@ private:
     // The map is shown at its fitting zoom (not zoomed by the user), so it is
     // fitted again when the view changes size.
     bool m_fitted = false;
+    int m_listedCamera = 0;
 };

@@ -34,6 +34,7 @@ GeneralSettings EveryFieldSet()
     s.EnableArchiveControls = 0;
     s.RemoveOnMapChange = 1;
     s.LoadLatestMap = 0;
+    s.CameraListShown = 0;
     s.Servers = {Server("10.0.0.5", "pa55word", 5002, 1000), Server("server-b", "", 6000, -1)};
     s.CameraWindowSettings = {{3, 10, 20, 400, 300, 1, 0, 1}, {17, -5, 7, 800, 600, 3, 1, 0}};
     s.Name = "\xd0\x9f\xd0\xbb\xd0\xb0\xd0\xbd 1"; // "План 1" in the locale's bytes
@@ -76,6 +77,7 @@ void ExpectSame(const GeneralSettings& a, const GeneralSettings& b)
     EXPECT_EQ(a.EnableArchiveControls, b.EnableArchiveControls);
     EXPECT_EQ(a.RemoveOnMapChange, b.RemoveOnMapChange);
     EXPECT_EQ(a.LoadLatestMap, b.LoadLatestMap);
+    EXPECT_EQ(a.CameraListShown, b.CameraListShown);
     EXPECT_EQ(a.Name, b.Name);
     ASSERT_EQ(a.Servers.size(), b.Servers.size());
     for (std::size_t i = 0; i < a.Servers.size(); ++i)
