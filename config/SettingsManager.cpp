@@ -2,6 +2,7 @@
 
 #include "config/GeneralSettings.h"
 #include "config/MapRecord.h"
+#include "config/WindowZoomXml.h"
 #include "config/XmlDepth.h"
 #include "config/XmlValues.h"
 
@@ -337,6 +338,7 @@ bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
         ReadInt(e, "Rotate", w.Rotate);
         ReadInt(e, "MirrorH", w.MirrorH);
         ReadInt(e, "MirrorV", w.MirrorV);
+        window_zoom_xml::Read(e, w);
         settings.CameraWindowSettings.push_back(w);
     });
     return true;
@@ -455,6 +457,7 @@ bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& 
         WriteInt(e, "Rotate", w.Rotate);
         WriteInt(e, "MirrorH", w.MirrorH);
         WriteInt(e, "MirrorV", w.MirrorV);
+        window_zoom_xml::Write(e, w);
     }
     if (!protectedSecrets)
         return RefuseUnprotectedSecret("WriteSettings");
