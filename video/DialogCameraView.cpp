@@ -6,6 +6,8 @@
 #include "video/DialogCameraTele.h"
 #include "video/DialogCameraViewForm.h"
 #include "video/IDialogCameraViewManager.h"
+#include "video/PictureZoom.h"
+#include "video/PictureZoomControl.h"
 #include "video/WindowGeometry.h"
 
 #include <QCloseEvent>
@@ -66,6 +68,8 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     // In the archive only, as the button.
     auto* exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     connect(exportKey, &QShortcut::activated, this, &DialogCameraView::SlotExportClipClicked);
+    auto* zoomControl = new PictureZoomControl(m_ui->widgetVideo);
+    connect(zoomControl, &PictureZoomControl::ZoomChanged, this, &DialogCameraView::SignalZoomChanged);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimer);
     m_timer->start(kTimerMs);
@@ -89,6 +93,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
 
     SetTitle(QString());
     ApplyTransform();
+    SetZoom({m_settings.Zoom, m_settings.ZoomX, m_settings.ZoomY});
 }
 
 DialogCameraView::~DialogCameraView()
@@ -246,7 +251,21 @@ CameraWindowSettings DialogCameraView::CurrentSettings()
     m_settings.Y = pos().y();
     m_settings.Width = width();
     m_settings.Height = height();
+    const ZoomView zoom = Zoom();
+    m_settings.Zoom = zoom.factor;
+    m_settings.ZoomX = zoom.centreX;
+    m_settings.ZoomY = zoom.centreY;
     return m_settings;
+}
+
+ZoomView DialogCameraView::Zoom() const
+{
+    return m_ui->widgetVideo->Zoom();
+}
+
+void DialogCameraView::SetZoom(const ZoomView& view)
+{
+    m_ui->widgetVideo->SetZoom(view);
 }
 
 void DialogCameraView::ApplyTransform()

@@ -52,6 +52,21 @@ void PictureZoom::SetTransform(int rotate, bool mirrorH, bool mirrorV)
     m_mirrorV = mirrorV;
 }
 
+int PictureZoom::Rotate() const
+{
+    return m_rotate;
+}
+
+bool PictureZoom::MirrorH() const
+{
+    return m_mirrorH;
+}
+
+bool PictureZoom::MirrorV() const
+{
+    return m_mirrorV;
+}
+
 double PictureZoom::Half() const
 {
     return 0.5 / m_factor;

@@ -46,6 +46,9 @@ public:
     bool Zoomed() const;
     // Quarter turns clockwise (out of 0..3: none) and the mirrors.
     void SetTransform(int rotate, bool mirrorH, bool mirrorV);
+    int Rotate() const;
+    bool MirrorH() const;
+    bool MirrorV() const;
 
     // The part shown: of the picture as shown, and of the frame.
     QRectF ShownPart() const;
