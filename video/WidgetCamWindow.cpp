@@ -273,6 +273,11 @@ void WidgetCamWindow::SetZoom(const ZoomView& view)
     update();
 }
 
+const PictureZoom& WidgetCamWindow::ZoomMapping() const
+{
+    return m_zoom;
+}
+
 QRect WidgetCamWindow::PictureArea() const
 {
     return m_aspect > 0 ? PictureRect(width(), height(), m_aspect) : QRect();

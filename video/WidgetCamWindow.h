@@ -1,11 +1,11 @@
 #pragma once
 
+#include "video/PictureZoom.h"
+
 #include <QFont>
 #include <QImage>
 #include <QString>
 #include <QWidget>
-
-#include "video/PictureZoom.h"
 
 #include <atomic>
 #include <functional>
@@ -39,7 +39,7 @@ public:
     ZoomView Zoom() const;
     void SetZoom(const ZoomView& view);
     // The zoom with the picture's turn and mirrors, to map window points.
-    const PictureZoom& ZoomMapping() const { return m_zoom; }
+    const PictureZoom& ZoomMapping() const;
     // Where the picture was last painted; empty before the first paint.
     QRect PictureArea() const;
     // A text for the bottom line until `expiry` (an OLE date); an alert is
