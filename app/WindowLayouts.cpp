@@ -7,6 +7,7 @@
 #include "config/LocalText.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
+#include "video/PictureZoom.h"
 #include "video/WindowArrangement.h"
 
 #include <algorithm>
@@ -35,7 +36,12 @@ LayoutWindow Captured(int camera, const ServerEntry& entry, DialogCameraView& wi
     w.Width = s.Width;
     w.Height = s.Height;
     w.Mode = window.State() == ArchiveLive ? LayoutMode::Live : LayoutMode::Archive;
-    // The picture's zoom (w.Zoom) is kept here once the window tells it.
+    const ZoomView zoom = window.Zoom();
+    if (zoom.factor > 1) {
+        w.Zoom = zoom.factor;
+        w.ZoomX = zoom.centreX;
+        w.ZoomY = zoom.centreY;
+    }
     return w;
 }
 
@@ -99,6 +105,9 @@ bool WindowLayouts::Open(const QString& name)
         it->Y = w.Y;
         it->Width = w.Width;
         it->Height = w.Height;
+        it->Zoom = w.Zoom.value_or(1);
+        it->ZoomX = w.Zoom ? w.ZoomX : 0.5;
+        it->ZoomY = w.Zoom ? w.ZoomY : 0.5;
     }
     m_windows.SetWindowSettings(remembered);
     const std::vector<ServerRecord>& active = m_servers.ActiveServers();
@@ -117,7 +126,7 @@ bool WindowLayouts::Open(const QString& name)
         }
         if (const std::shared_ptr<DialogCameraView> window = m_windows.Window(w.Camera)) {
             window->SetArchive(w.Mode == LayoutMode::Archive);
-            // The picture's zoom (w.Zoom) is set here once the window takes it.
+            window->SetZoom({w.Zoom.value_or(1), w.Zoom ? w.ZoomX : 0.5, w.Zoom ? w.ZoomY : 0.5});
         }
     }
     return true;

@@ -24,6 +24,12 @@ struct CameraWindowSettings
     int Rotate = 0; // quarter turns clockwise, 0..3
     int MirrorH = 0;
     int MirrorV = 0;
+    // The zoom into the picture (1: the whole picture, up to 8) and the
+    // centre of the part shown, as fractions of the frame's width and height
+    // before it is turned and mirrored.
+    double Zoom = 1;
+    double ZoomX = 0.5;
+    double ZoomY = 0.5;
 };
 
 // How camera icons show their state on the map.

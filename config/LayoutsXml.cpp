@@ -36,6 +36,8 @@ LayoutWindow ReadWindow(const TiXmlElement* e)
         ReadRealInRange(e, "Zoom", zoom, 0.01, 1000);
         if (zoom > 0)
             w.Zoom = zoom;
+        ReadRealInRange(e, "ZoomX", w.ZoomX, 0, 1);
+        ReadRealInRange(e, "ZoomY", w.ZoomY, 0, 1);
     }
     return w;
 }
@@ -80,8 +82,11 @@ void WriteLayouts(TiXmlElement* common, const std::vector<WindowLayout>& layouts
             WriteInt(e, "Width", w.Width);
             WriteInt(e, "Height", w.Height);
             WriteText(e, "Mode", w.Mode == LayoutMode::Archive ? kArchive : kLive);
-            if (w.Zoom)
+            if (w.Zoom) {
                 WriteReal(e, "Zoom", *w.Zoom);
+                WriteReal(e, "ZoomX", w.ZoomX);
+                WriteReal(e, "ZoomY", w.ZoomY);
+            }
         }
     }
 }

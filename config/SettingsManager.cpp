@@ -3,6 +3,7 @@
 #include "config/GeneralSettings.h"
 #include "config/LayoutsXml.h"
 #include "config/MapRecord.h"
+#include "config/WindowZoomXml.h"
 #include "config/XmlDepth.h"
 #include "config/XmlValues.h"
 
@@ -341,6 +342,7 @@ bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
         ReadInt(e, "Rotate", w.Rotate);
         ReadInt(e, "MirrorH", w.MirrorH);
         ReadInt(e, "MirrorV", w.MirrorV);
+        window_zoom_xml::Read(e, w);
         settings.CameraWindowSettings.push_back(w);
     });
     return true;
@@ -461,6 +463,7 @@ bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& 
         WriteInt(e, "Rotate", w.Rotate);
         WriteInt(e, "MirrorH", w.MirrorH);
         WriteInt(e, "MirrorV", w.MirrorV);
+        window_zoom_xml::Write(e, w);
     }
     if (!protectedSecrets)
         return RefuseUnprotectedSecret("WriteSettings");

@@ -26,9 +26,12 @@ struct LayoutWindow
     int Width = 0;
     int Height = 0;
     LayoutMode Mode = LayoutMode::Live;
-    // The picture's zoom (1 for the whole picture); kept only when the
-    // window tells it.
+    // The picture's zoom (1 for the whole picture); kept only while the
+    // picture is zoomed in, with the centre of the part shown (as shares of
+    // the picture's width and height).
     std::optional<double> Zoom;
+    double ZoomX = 0.5;
+    double ZoomY = 0.5;
 };
 
 // A set of camera windows saved under a name (the Layout elements of

@@ -8,6 +8,8 @@
 #include "video/DialogCameraTele.h"
 #include "video/DialogCameraViewForm.h"
 #include "video/IDialogCameraViewManager.h"
+#include "video/PictureZoom.h"
+#include "video/PictureZoomControl.h"
 #include "video/WindowGeometry.h"
 
 #include <QCloseEvent>
@@ -69,6 +71,8 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     // In the archive only, as the button.
     auto* exportKey = new QShortcut(QKeySequence(Qt::CTRL | Qt::Key_E), this);
     connect(exportKey, &QShortcut::activated, this, &DialogCameraView::SlotExportClipClicked);
+    auto* zoomControl = new PictureZoomControl(m_ui->widgetVideo);
+    connect(zoomControl, &PictureZoomControl::ZoomChanged, this, &DialogCameraView::SignalZoomChanged);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimer);
     m_timer->start(kTimerMs);
@@ -92,6 +96,7 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
 
     SetTitle(QString());
     ApplyTransform();
+    SetZoom({m_settings.Zoom, m_settings.ZoomX, m_settings.ZoomY});
     new CameraWindowKeys(this, *m_archive); // once every control exists
 }
 
@@ -250,7 +255,21 @@ CameraWindowSettings DialogCameraView::CurrentSettings()
     m_settings.Y = pos().y();
     m_settings.Width = width();
     m_settings.Height = height();
+    const ZoomView zoom = Zoom();
+    m_settings.Zoom = zoom.factor;
+    m_settings.ZoomX = zoom.centreX;
+    m_settings.ZoomY = zoom.centreY;
     return m_settings;
+}
+
+ZoomView DialogCameraView::Zoom() const
+{
+    return m_ui->widgetVideo->Zoom();
+}
+
+void DialogCameraView::SetZoom(const ZoomView& view)
+{
+    m_ui->widgetVideo->SetZoom(view);
 }
 
 void DialogCameraView::ApplyTransform()

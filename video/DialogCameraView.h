@@ -16,6 +16,7 @@ class IDialogCameraViewManager;
 class QTimer;
 class Ui_DialogCameraView;
 class WidgetCamWindow;
+struct ZoomView;
 
 namespace window_geometry {
 struct WheelZoomInput;
@@ -74,6 +75,10 @@ public:
     snapshot::Saved TakeSnapshot();
 
     CameraWindowSettings CurrentSettings();
+    // GUI thread: the zoom into the picture (kept with the window's
+    // settings), as Ctrl with the wheel sets it.
+    ZoomView Zoom() const;
+    void SetZoom(const ZoomView& view);
     // Whether the window was told its server.
     bool HasInfo() const { return m_hasInfo; }
     int Camera() const { return m_camera; }
@@ -96,6 +101,8 @@ signals:
     // The operator asked to export a piece of the recording around `time`
     // (an OLE date of the server's wall clock): the window is in the archive.
     void SignalExportClip(int camera, double time);
+    // The operator zoomed into the picture or moved the part shown.
+    void SignalZoomChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

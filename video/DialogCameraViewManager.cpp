@@ -129,6 +129,8 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
                     &DialogCameraViewManager::SlotOnAlarmAcknowledged);
             connect(window.get(), &DialogCameraView::SignalExportClip, this,
                     &DialogCameraViewManager::SignalExportClip);
+            connect(window.get(), &DialogCameraView::SignalZoomChanged, this,
+                    &DialogCameraViewManager::SignalWindowsChanged);
             window->installEventFilter(this);
             alarmPending = m_alarmsPending.count(camera) != 0;
         }

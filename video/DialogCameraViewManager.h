@@ -126,7 +126,7 @@ public:
 signals:
     void SignalNewArchiveInfo(double from, double to);
     void SignalNewArchiveState(int state);
-    // A window was opened or closed, moved or resized, or learnt its server:
+    // A window was opened or closed, moved or resized, zoomed, or learnt its server:
     // what the configuration remembers of the windows changed. May be
     // emitted from any thread.
     void SignalWindowsChanged();

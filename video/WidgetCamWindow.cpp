@@ -5,6 +5,7 @@
 #include "utils/OleTime.h"
 #include "video/IDialogCameraViewManager.h"
 #include "video/Snapshot.h"
+#include "video/ZoomedPicture.h"
 
 #include <QPainter>
 
@@ -257,7 +258,29 @@ void WidgetCamWindow::SetTransform(int rotate, bool mirrorH, bool mirrorV)
     m_quarterTurned.store(m_rotate == 1 || m_rotate == 3);
     m_mirrorH = mirrorH;
     m_mirrorV = mirrorV;
+    m_zoom.SetTransform(m_rotate, mirrorH, mirrorV);
     update();
+}
+
+ZoomView WidgetCamWindow::Zoom() const
+{
+    return m_zoom.View();
+}
+
+void WidgetCamWindow::SetZoom(const ZoomView& view)
+{
+    m_zoom.SetView(view);
+    update();
+}
+
+const PictureZoom& WidgetCamWindow::ZoomMapping() const
+{
+    return m_zoom;
+}
+
+QRect WidgetCamWindow::PictureArea() const
+{
+    return m_aspect > 0 ? PictureRect(width(), height(), m_aspect) : QRect();
 }
 
 void WidgetCamWindow::SetBottomText(const QString& text, double expiry, bool alert)
@@ -335,8 +358,6 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
     }
     const double now = utils::OleNow();
 
-    const QImage image = snapshot::Transformed(m_image, m_rotate, m_mirrorH, m_mirrorV);
-
     const bool rot90 = m_rotate == 1 || m_rotate == 3;
     const double aspect = DisplayAspect(m_frameWidth, m_frameHeight, rot90);
     m_aspect = aspect;
@@ -348,7 +369,15 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
         return;
 
     QPainter painter(this);
-    painter.drawImage(QRect(left, top, targetWidth, targetHeight), image);
+    if (m_zoom.Zoomed()) {
+        // Zoomed in, the frame at its full size where a smaller copy is kept
+        // (unless the picture is blanked).
+        const QImage& frame = (m_blanked || m_fullImage.isNull()) ? m_image : m_fullImage;
+        zoomed_picture::Paint(painter, target, frame, m_zoom);
+        zoomed_picture::PaintInset(painter, target, frame, m_zoom);
+    } else {
+        painter.drawImage(target, snapshot::Transformed(m_image, m_rotate, m_mirrorH, m_mirrorV));
+    }
     const bool stale = PictureStale();
     m_paintedStale = stale;
     if (stale)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "video/PictureZoom.h"
+
 #include <QFont>
 #include <QImage>
 #include <QString>
@@ -31,6 +33,15 @@ public:
     void SetFrame(QImage& image, int camera, int state, double time, bool copy);
     void SetTransform(int rotate, bool mirrorH, bool mirrorV);
     double ImageAspect() const { return m_aspect; }
+    // GUI thread. The zoom into the picture (the whole picture unless set):
+    // zoomed in, the part shown fills the picture's area and a small view of
+    // the whole picture shows where the part lies.
+    ZoomView Zoom() const;
+    void SetZoom(const ZoomView& view);
+    // The zoom with the picture's turn and mirrors, to map window points.
+    const PictureZoom& ZoomMapping() const;
+    // Where the picture was last painted; empty before the first paint.
+    QRect PictureArea() const;
     // A text for the bottom line until `expiry` (an OLE date); an alert is
     // painted in red.
     void SetBottomText(const QString& text, double expiry, bool alert = false);
@@ -148,6 +159,7 @@ private:
     bool m_mirrorH = false;
     bool m_mirrorV = false;
     double m_aspect = 0;
+    PictureZoom m_zoom; // GUI thread only
 
     // GUI thread only.
     std::function<double()> m_clock;

@@ -11,6 +11,7 @@
 #include "video/DialogCameraView.h"
 #include "video/GridLayout.h"
 #include "video/IDialogCameraViewManager.h"
+#include "video/PictureZoom.h"
 #include "video/WidgetCamWindow.h"
 #include "video/WindowArrangement.h"
 
@@ -224,6 +225,7 @@ private slots:
         two->setGeometry(52, 61, 300, 210);
         three->setGeometry(402, 301, 330, 240);
         three->SetArchive(true);
+        three->SetZoom({2.5, 0.3, 0.6});
         QTRY_COMPARE(two->size(), QSize(300, 210));
         QTRY_COMPARE(three->size(), QSize(330, 240));
         const std::map<int, QRect> saved = {{2, QRect(two->pos(), two->size())},
@@ -262,6 +264,13 @@ private slots:
         }
         QCOMPARE(gui_test::CameraWindow(m_window.get(), 2)->State(), int(ArchiveLive));
         QVERIFY(gui_test::CameraWindow(m_window.get(), 3)->State() != ArchiveLive);
+        // The zoomed picture comes back zoomed on the same part; the other
+        // one shows the whole picture.
+        const ZoomView zoomed = gui_test::CameraWindow(m_window.get(), 3)->Zoom();
+        QCOMPARE(zoomed.factor, 2.5);
+        QVERIFY(qAbs(zoomed.centreX - 0.3) < 1e-6);
+        QVERIFY(qAbs(zoomed.centreY - 0.6) < 1e-6);
+        QCOMPARE(gui_test::CameraWindow(m_window.get(), 2)->Zoom().factor, 1.0);
     }
 
     void LayoutOfACameraNoServerCarries()

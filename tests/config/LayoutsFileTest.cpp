@@ -17,7 +17,7 @@ const std::string kEntrance = "\xd0\x92\xd1\x85\xd0\xbe\xd0\xb4";
 const std::string kStore = "\xd0\xa1\xd0\xba\xd0\xbb\xd0\xb0\xd0\xb4";
 
 LayoutWindow Window(int camera, const std::string& address, int port, QRect geometry, LayoutMode mode,
-                    std::optional<double> zoom = std::nullopt)
+                    std::optional<double> zoom = std::nullopt, double zoomX = 0.5, double zoomY = 0.5)
 {
     LayoutWindow w;
     w.Camera = camera;
@@ -29,6 +29,8 @@ LayoutWindow Window(int camera, const std::string& address, int port, QRect geom
     w.Height = geometry.height();
     w.Mode = mode;
     w.Zoom = zoom;
+    w.ZoomX = zoomX;
+    w.ZoomY = zoomY;
     return w;
 }
 
@@ -36,7 +38,10 @@ std::string Described(const LayoutWindow& w)
 {
     return std::to_string(w.Camera) + " " + w.Address + ":" + std::to_string(w.Port) + " " + std::to_string(w.X) + "," +
            std::to_string(w.Y) + " " + std::to_string(w.Width) + "x" + std::to_string(w.Height) +
-           (w.Mode == LayoutMode::Archive ? " archive" : " live") + (w.Zoom ? " zoom " + std::to_string(*w.Zoom) : "");
+           (w.Mode == LayoutMode::Archive ? " archive" : " live") +
+           (w.Zoom
+                ? " zoom " + std::to_string(*w.Zoom) + " at " + std::to_string(w.ZoomX) + "," + std::to_string(w.ZoomY)
+                : "");
 }
 
 std::vector<std::string> Described(const std::vector<WindowLayout>& layouts)
@@ -62,7 +67,7 @@ TEST(LayoutsFile, LayoutsRoundTrip)
     written.Name = "plan";
     written.Layouts = {
         {kEntrance,
-         {Window(7, "10.0.0.5", 5002, QRect(0, 0, 960, 540), LayoutMode::Archive, 2.5),
+         {Window(7, "10.0.0.5", 5002, QRect(0, 0, 960, 540), LayoutMode::Archive, 2.5, 0.25, 0.75),
           Window(3, "", 5001, QRect(960, -20, 640, 480), LayoutMode::Live)}},
         {kStore, {Window(12, "host12", 6000, QRect(5, 6, 400, 300), LayoutMode::Live)}},
         {"empty", {}},
@@ -90,7 +95,8 @@ TEST(LayoutsFile, WhatAFileSaysOfLayouts)
     GeneralSettings read;
     ASSERT_TRUE(SettingsManager::ReadSettings(ConfigData("settings-layouts.xml"), read));
     EXPECT_EQ(Described(read.Layouts),
-              std::vector<std::string>({"layout " + kEntrance, "7 10.0.0.5:5002 0,0 960x540 archive zoom 2.500000",
+              std::vector<std::string>({"layout " + kEntrance,
+                                        "7 10.0.0.5:5002 0,0 960x540 archive zoom 2.500000 at 0.500000,0.500000",
                                         "3 :5001 960,-20 640x480 live", "12 host12:65535 0,0 400x300 live",
                                         "layout \xd0\x9f\xd1\x83\xd1\x81\xd1\x82\xd0\xbe"}));
 
