@@ -2,6 +2,8 @@
 
 #include "platform/AsciiCase.h"
 
+#include <QCoreApplication>
+
 #include <algorithm>
 
 namespace controller {
@@ -38,14 +40,20 @@ const ServerStateInfo* CameraServer(const CameraFacts& camera, const std::vector
     return nullptr;
 }
 
+QString Translated(const char* text)
+{
+    return QCoreApplication::translate("CameraWindowNotes", text);
+}
+
+// The texts are marked where written and translated here.
 WindowNote Fault(const char* text)
 {
-    return {QString::fromUtf8(text), true};
+    return {Translated(text), true};
 }
 
 WindowNote Waiting(const char* text)
 {
-    return {QString::fromUtf8(text), false};
+    return {Translated(text), false};
 }
 
 } // namespace
@@ -60,27 +68,37 @@ bool Carries(int first, int last, int camera)
     return first > 0 && camera >= first && camera <= last;
 }
 
-QString ConnectionStateText(int state)
+const char* ConnectionStateSource(int state)
 {
     switch (state) {
     case kStateNotConnected:
-    case kStateFailed: return QString::fromUtf8("Отключен");
-    case kStateConnecting: return QString::fromUtf8("Идет подключение");
-    case kStateConnected: return QString::fromUtf8("Подключен");
-    case 4: return QString::fromUtf8("Ошибка сети"); // no connection state of its own
-    case kStateUnreachable: return QString::fromUtf8("Нет хоста");
-    case kStateRefused: return QString::fromUtf8("OrloCenter не запущен");
-    default: return QString();
+    case kStateFailed: return QT_TRANSLATE_NOOP("EventText", "Отключен");
+    case kStateConnecting: return QT_TRANSLATE_NOOP("EventText", "Идет подключение");
+    case kStateConnected: return QT_TRANSLATE_NOOP("EventText", "Подключен");
+    case 4: return QT_TRANSLATE_NOOP("EventText", "Ошибка сети"); // no connection state of its own
+    case kStateUnreachable: return QT_TRANSLATE_NOOP("EventText", "Нет хоста");
+    case kStateRefused: return QT_TRANSLATE_NOOP("EventText", "OrloCenter не запущен");
+    default: return "";
     }
+}
+
+const char* ServerStateSource(const ServerStateInfo& server)
+{
+    if (server.loginRefused)
+        return QT_TRANSLATE_NOOP("EventText", "Неверный пароль");
+    if (server.stalled)
+        return QT_TRANSLATE_NOOP("EventText", "Сервер не отвечает");
+    return ConnectionStateSource(server.state);
+}
+
+QString ConnectionStateText(int state)
+{
+    return QCoreApplication::translate("EventText", ConnectionStateSource(state));
 }
 
 QString ServerStateText(const ServerStateInfo& server)
 {
-    if (server.loginRefused)
-        return QString::fromUtf8("Неверный пароль");
-    if (server.stalled)
-        return QString::fromUtf8("Сервер не отвечает");
-    return ConnectionStateText(server.state);
+    return QCoreApplication::translate("EventText", ServerStateSource(server));
 }
 
 WindowNote NoPictureNote(const CameraFacts& camera, const std::vector<ServerStateInfo>& states,
@@ -90,28 +108,29 @@ WindowNote NoPictureNote(const CameraFacts& camera, const std::vector<ServerStat
     const bool anyRefused =
         std::any_of(states.begin(), states.end(), [](const ServerStateInfo& s) { return s.loginRefused; });
     if (server ? server->loginRefused : anyRefused)
-        return Fault("Неверный пароль");
+        return Fault(QT_TRANSLATE_NOOP("CameraWindowNotes", "Неверный пароль"));
     if (camera.undecodable)
-        return Fault("Нет декодера сжатого видео");
+        return Fault(QT_TRANSLATE_NOOP("CameraWindowNotes", "Нет декодера сжатого видео"));
     if (server) {
         switch (server->state) {
-        case kStateConnecting: return Waiting("Подключение…");
+        case kStateConnecting: return Waiting(QT_TRANSLATE_NOOP("CameraWindowNotes", "Подключение…"));
         case kStateConnected:
             // Logged in and carrying the camera: the picture is on its way,
             // unless the server says the camera does not work.
             if (camera.status && (!camera.status->present || !camera.status->working))
-                return Fault("Камера не работает");
-            return Waiting("Ожидание видео…");
+                return Fault(QT_TRANSLATE_NOOP("CameraWindowNotes", "Камера не работает"));
+            return Waiting(QT_TRANSLATE_NOOP("CameraWindowNotes", "Ожидание видео…"));
         default: {
             const QString text = ServerStateText(*server);
-            return text.isEmpty() ? Fault("Нет связи с сервером") : WindowNote{text, true};
+            return text.isEmpty() ? Fault(QT_TRANSLATE_NOOP("CameraWindowNotes", "Нет связи с сервером"))
+                                  : WindowNote{text, true};
         }
         }
     }
     // No server is known to carry the camera: it may still be on one that
     // has not told its cameras yet.
     if (std::any_of(states.begin(), states.end(), [](const ServerStateInfo& s) { return s.state == kStateConnecting; }))
-        return Waiting("Подключение…");
+        return Waiting(QT_TRANSLATE_NOOP("CameraWindowNotes", "Подключение…"));
     QString candidates;
     bool agree = true;
     for (const ServerStateInfo& s : states) {
@@ -127,12 +146,12 @@ WindowNote NoPictureNote(const CameraFacts& camera, const std::vector<ServerStat
             agree = false;
     }
     if (candidates.isNull())
-        return Fault("Камера не найдена на серверах");
+        return Fault(QT_TRANSLATE_NOOP("CameraWindowNotes", "Камера не найдена на серверах"));
     // The servers it may be on cannot be reached: their state, when they
     // agree on one.
     if (agree && !candidates.isEmpty())
         return {candidates, true};
-    return Fault("Нет связи с серверами");
+    return Fault(QT_TRANSLATE_NOOP("CameraWindowNotes", "Нет связи с серверами"));
 }
 
 } // namespace controller

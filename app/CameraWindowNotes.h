@@ -26,8 +26,13 @@ bool Carries(int first, int last, int camera);
 // login, "Сервер не отвечает" for one that stopped answering, else the text
 // of its connection state ("Подключен", "Нет хоста", ...; empty for a state
 // without a text).
+// The texts are shown in the program's language; the journal keeps them as
+// written (Russian), in the "EventText" translation context, and translates
+// them when it shows them.
 QString ServerStateText(const ServerStateInfo& server);
 QString ConnectionStateText(int state);
+const char* ServerStateSource(const ServerStateInfo& server);
+const char* ConnectionStateSource(int state);
 
 // Why a camera window has no picture. A fault is something wrong (a refused
 // password, no decoder, a server down, an unknown camera); otherwise the

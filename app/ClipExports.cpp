@@ -82,9 +82,9 @@ void ClipExports::Open(int camera, double time, const ServerRecord& server)
 
 void ClipExports::SayNoServer(int camera)
 {
-    auto* box = new QMessageBox(QMessageBox::Warning, QStringLiteral("Экспорт фрагмента"),
-                                QStringLiteral("Камера %1 не найдена на серверах: экспорт невозможен").arg(camera),
-                                QMessageBox::Ok, m_parent);
+    auto* box = new QMessageBox(QMessageBox::Warning, tr("Экспорт фрагмента"),
+                                tr("Камера %1 не найдена на серверах: экспорт невозможен").arg(camera), QMessageBox::Ok,
+                                m_parent);
     box->setAttribute(Qt::WA_DeleteOnClose);
     box->show();
 }

@@ -101,8 +101,7 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     m_monitor->SetJournal(m_journal.get());
     connect(m_journal.get(), &EventJournal::ProblemChanged, m_mainWindow, &Loktara::ShowJournalProblem);
     connect(m_journal.get(), &EventJournal::NoticeGiven, m_mainWindow, [this](const QString& notice) {
-        auto* box = new QMessageBox(QMessageBox::Warning, QString::fromUtf8("Журнал событий"), notice, QMessageBox::Ok,
-                                    m_mainWindow);
+        auto* box = new QMessageBox(QMessageBox::Warning, tr("Журнал событий"), notice, QMessageBox::Ok, m_mainWindow);
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->show();
     });
@@ -219,7 +218,7 @@ void Controller::OpenArchiveAt(int camera, qint64 timeMs)
 {
     const double time = journal::MsToOleDate(timeMs - kArchiveLeadMs);
     if (!m_windowManager->ShowCameraWindowInArchive(camera, time, m_mainWindow))
-        m_windowManager->ShowBottomText(camera, QString::fromUtf8("Просмотр архива отключён в настройках"), 5000);
+        m_windowManager->ShowBottomText(camera, tr("Просмотр архива отключён в настройках"), 5000);
 }
 
 void Controller::AcknowledgeAlarm(const journal::Event& alarm)

@@ -5,6 +5,7 @@
 #include "config/LocalText.h"
 #include "journal/JournalRecorder.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QSysInfo>
 
@@ -40,6 +41,9 @@ long long Digits(const std::string& text)
     return value;
 }
 
+// The texts the journal keeps are written in Russian whatever the program's
+// language, so that every station of a shared journal reads and finds the
+// same words; the journal's view translates them ("EventText").
 QString Text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -180,7 +184,8 @@ std::shared_ptr<journal::Recorder> EventJournal::CurrentRecorder() const
 
 void EventJournal::StoreStatus(bool available, const QString& problem, const QString& notice)
 {
-    const QString text = available ? QString() : Text("Журнал недоступен: ") + problem;
+    const QString text =
+        available ? QString() : QCoreApplication::translate("EventJournal", "Журнал недоступен: ") + problem;
     if (!notice.isEmpty())
         emit NoticeGiven(notice);
     if (text == m_problem)
@@ -228,7 +233,7 @@ void EventJournal::FollowServers(const std::vector<ServerStateInfo>& states)
             condition = kConditionRefused;
         else if (s.state == kStateConnected)
             condition = kConditionConnected;
-        else if (!ConnectionStateText(s.state).isEmpty() && s.state != kStateConnecting)
+        else if (*ConnectionStateSource(s.state) && s.state != kStateConnecting)
             condition = kConditionDown;
         int& last = m_serverConditions[server];
         if (condition == kConditionUnknown || condition == last)
@@ -236,12 +241,12 @@ void EventJournal::FollowServers(const std::vector<ServerStateInfo>& states)
         last = condition;
         switch (condition) {
         case kConditionConnected:
-            Record(Observed(journal::EventKind::ServerConnected, server, 0, ConnectionStateText(s.state)));
+            Record(Observed(journal::EventKind::ServerConnected, server, 0, Text(ConnectionStateSource(s.state))));
             break;
         case kConditionRefused:
-            Record(Observed(journal::EventKind::LoginRefused, server, 0, ServerStateText(s)));
+            Record(Observed(journal::EventKind::LoginRefused, server, 0, Text(ServerStateSource(s))));
             break;
-        default: Record(Observed(journal::EventKind::ServerDisconnected, server, 0, ServerStateText(s))); break;
+        default: Record(Observed(journal::EventKind::ServerDisconnected, server, 0, Text(ServerStateSource(s)))); break;
         }
     }
 }
@@ -266,8 +271,8 @@ MotionChanges EventJournal::FollowMotion(const std::vector<CameraStatusInfo>& st
                 return s.state == kStateConnected && Carries(s.firstCamera, s.lastCamera, camera);
             });
         const QString name = server != states.end() ? JournalServerName(server->host, server->port) : QString();
-        journal::Event event =
-            Observed(journal::EventKind::MotionBegins, name, camera, Text("Тревога детектора движения"));
+        journal::Event event = Observed(journal::EventKind::MotionBegins, name, camera,
+                                        Text(QT_TRANSLATE_NOOP("EventText", "Тревога детектора движения")));
         m_alarms[camera] = event;
         Record(event);
         changes.began.push_back(camera);
@@ -277,7 +282,8 @@ MotionChanges EventJournal::FollowMotion(const std::vector<CameraStatusInfo>& st
             ++it;
             continue;
         }
-        Record(Observed(journal::EventKind::MotionEnds, it->second.server, it->first, Text("Тревога закончилась")));
+        Record(Observed(journal::EventKind::MotionEnds, it->second.server, it->first,
+                        Text(QT_TRANSLATE_NOOP("EventText", "Тревога закончилась"))));
         changes.ended.push_back(it->first);
         it = m_alarms.erase(it);
     }
@@ -291,13 +297,15 @@ void EventJournal::FollowPictures(int camera, const QString& server, bool stale,
         return;
     if (stale) {
         m_stalled.insert(camera);
-        journal::Event event = Observed(journal::EventKind::PicturesStop, server, camera, Text("Нет видео"));
+        journal::Event event = Observed(journal::EventKind::PicturesStop, server, camera,
+                                        Text(QT_TRANSLATE_NOOP("EventText", "Нет видео")));
         if (lastPictureTime > 0)
             event.timeMs = journal::OleDateToMs(lastPictureTime);
         Record(event);
     } else {
         m_stalled.erase(camera);
-        Record(Observed(journal::EventKind::PicturesResume, server, camera, Text("Видео возобновлено")));
+        Record(Observed(journal::EventKind::PicturesResume, server, camera,
+                        Text(QT_TRANSLATE_NOOP("EventText", "Видео возобновлено"))));
     }
 }
 

@@ -49,7 +49,7 @@ void Loktara::SetJournalDock(QDockWidget* dock)
     addDockWidget(Qt::BottomDockWidgetArea, dock);
     dock->setVisible(shown);
     m_journalAction = dock->toggleViewAction();
-    m_journalAction->setText(QString::fromUtf8("Журнал событий"));
+    m_journalAction->setText(tr("Журнал событий"));
     m_journalAction->setShortcut(QKeySequence(Qt::Key_F3));
     m_journalAction->setShortcutContext(Qt::ApplicationShortcut);
     m_ui->menuApp->insertAction(m_ui->actionAppSettings, m_journalAction);
@@ -82,25 +82,25 @@ SceneView* Loktara::View() const
 void Loktara::CreateTopActions()
 {
     QToolBar* bar = m_ui->mainToolBar;
-    auto make = [bar](const char* text, const char* icon) {
-        auto* action = new QAction(QIcon(QString(":/Loktara/icons/") + icon), QString::fromUtf8(text), bar);
+    auto make = [bar](const QString& text, const char* icon) {
+        auto* action = new QAction(QIcon(QString(":/Loktara/icons/") + icon), text, bar);
         bar->addAction(action);
         return action;
     };
-    m_top.addMap = make("Добавить карту", "map-add-icon.png");
+    m_top.addMap = make(tr("Добавить карту"), "map-add-icon.png");
     connect(m_top.addMap, &QAction::triggered, this, &Loktara::SlotMapAdd);
-    m_top.editMap = make("Настройка карты", "map-edit-icon.png");
+    m_top.editMap = make(tr("Настройка карты"), "map-edit-icon.png");
     connect(m_top.editMap, &QAction::triggered, this, &Loktara::SlotMapEdit);
-    m_top.editCameras = make("Настройка камер", "cctv-camera-icon.png");
+    m_top.editCameras = make(tr("Настройка камер"), "cctv-camera-icon.png");
     m_top.editCameras->setCheckable(true);
     connect(m_top.editCameras, &QAction::toggled, this, &Loktara::SlotMapToggleCamerasEditMode);
     bar->addSeparator();
-    m_top.resetZoom = make("Сбросить зум", "magnifying_glass.png");
+    m_top.resetZoom = make(tr("Сбросить зум"), "magnifying_glass.png");
     connect(m_top.resetZoom, &QAction::triggered, this, &Loktara::SlotRefreshZoom);
     bar->addSeparator();
-    m_top.showHideWindows = make("Показать/скрыть окна", "preferences_system_windows.png");
+    m_top.showHideWindows = make(tr("Показать/скрыть окна"), "preferences_system_windows.png");
     connect(m_top.showHideWindows, &QAction::triggered, this, &Loktara::SlotHideShowWindows);
-    m_top.closeWindows = make("Закрыть окна", "preferences_system_windows_close.png");
+    m_top.closeWindows = make(tr("Закрыть окна"), "preferences_system_windows_close.png");
     connect(m_top.closeWindows, &QAction::triggered, this, &Loktara::SlotCloseWindows);
 }
 

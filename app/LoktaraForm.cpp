@@ -1,5 +1,7 @@
 #include "LoktaraForm.h"
 
+#include <QCoreApplication>
+
 void Ui_LoktaraClass::setupUi(QMainWindow* window)
 {
     if (window->objectName().isEmpty())
@@ -76,14 +78,14 @@ void Ui_LoktaraClass::setupUi(QMainWindow* window)
 void Ui_LoktaraClass::retranslateUi(QMainWindow* window)
 {
     window->setWindowTitle(QString::fromUtf8("Loktara"));
-    actionAppExit->setText(QString::fromUtf8("Выход"));
-    actionAppSettings->setText(QString::fromUtf8("Настройки программы"));
-    actionMapAdd->setText(QString::fromUtf8("Добавить карту"));
-    actionMapEdit->setText(QString::fromUtf8("Настройка карты"));
-    actionCamsEdit->setText(QString::fromUtf8("Настройка камер"));
-    actionAppTopToolbar->setText(QString::fromUtf8("Панель инструментов"));
-    menuApp->setTitle(QString::fromUtf8("Программа"));
-    menuMap->setTitle(QString::fromUtf8("Карта"));
+    actionAppExit->setText(QCoreApplication::translate("LoktaraClass", "Выход"));
+    actionAppSettings->setText(QCoreApplication::translate("LoktaraClass", "Настройки программы"));
+    actionMapAdd->setText(QCoreApplication::translate("LoktaraClass", "Добавить карту"));
+    actionMapEdit->setText(QCoreApplication::translate("LoktaraClass", "Настройка карты"));
+    actionCamsEdit->setText(QCoreApplication::translate("LoktaraClass", "Настройка камер"));
+    actionAppTopToolbar->setText(QCoreApplication::translate("LoktaraClass", "Панель инструментов"));
+    menuApp->setTitle(QCoreApplication::translate("LoktaraClass", "Программа"));
+    menuMap->setTitle(QCoreApplication::translate("LoktaraClass", "Карта"));
     mapsToolBar->setWindowTitle(QString::fromUtf8("toolBar"));
 }
 

@@ -228,7 +228,7 @@ void MapSession::ApplyPassword(const ServerRecord& server)
 void MapSession::ReportMapNotSaved(const std::string& name, const QString& path)
 {
     QMessageBox::warning(m_mainWindow, "Loktara",
-                         QString("Не удалось сохранить карту \"%1\" в файл %2").arg(FromLocal8Bit(name), path),
+                         tr("Не удалось сохранить карту \"%1\" в файл %2").arg(FromLocal8Bit(name), path),
                          QMessageBox::Ok);
 }
 

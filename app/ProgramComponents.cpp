@@ -23,14 +23,9 @@ namespace {
 #define LOKTARA_TEXT(x) #x
 #define LOKTARA_MACRO_TEXT(x) LOKTARA_TEXT(x)
 
-QString Tr(const char* text)
-{
-    return QCoreApplication::translate("about", text);
-}
-
 QString AsBuilt(const QString& version)
 {
-    return Tr("%1 (при сборке)").arg(version);
+    return QCoreApplication::translate("ProgramComponents", "%1 (при сборке)").arg(version);
 }
 
 // A version number as the FFmpeg libraries pack it.
@@ -55,10 +50,13 @@ std::vector<Component> ProgramComponents()
     components.push_back({QStringLiteral("libsodium"), QString::fromLatin1(sodium_version_string())});
     components.push_back({QStringLiteral("SQLite"), QString::fromLatin1(sqlite3_libversion())});
     const QStringList drivers = QSqlDatabase::drivers();
-    components.push_back({Tr("Драйверы Qt SQL"), drivers.isEmpty() ? Tr("нет") : drivers.join(QStringLiteral(", "))});
-    components.push_back({Tr("Клиент PostgreSQL"), drivers.contains(QStringLiteral("QPSQL"))
-                                                       ? Tr("драйвер QPSQL есть")
-                                                       : Tr("драйвера QPSQL нет")});
+    components.push_back({QCoreApplication::translate("ProgramComponents", "Драйверы Qt SQL"),
+                          drivers.isEmpty() ? QCoreApplication::translate("ProgramComponents", "нет")
+                                            : drivers.join(QStringLiteral(", "))});
+    components.push_back({QCoreApplication::translate("ProgramComponents", "Клиент PostgreSQL"),
+                          drivers.contains(QStringLiteral("QPSQL"))
+                              ? QCoreApplication::translate("ProgramComponents", "драйвер QPSQL есть")
+                              : QCoreApplication::translate("ProgramComponents", "драйвера QPSQL нет")});
     return components;
 }
 
@@ -67,7 +65,7 @@ QString ComponentsText(const std::vector<Component>& components, const QString& 
     QStringList lines;
     for (const Component& c : components)
         lines << c.name + QStringLiteral(": ") + c.version;
-    lines << QString() << Tr("Папка данных: %1").arg(dataFolder);
+    lines << QString() << QCoreApplication::translate("ProgramComponents", "Папка данных: %1").arg(dataFolder);
     return lines.join(QLatin1Char('\n'));
 }
 

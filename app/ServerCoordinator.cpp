@@ -122,7 +122,7 @@ void ServerCoordinator::RequestStatusText()
             }
         }
         if (link->CompressedVideoUndecodable())
-            text += " | Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2";
+            text += " | " + tr("Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2");
         m_statusBusy.store(0);
         emit SignalStatusText(text);
     });

@@ -64,7 +64,7 @@ bool SettingsStore::Write(bool atQuit)
     if (atQuit || !m_failureShown) {
         m_failureShown = true;
         QMessageBox::warning(m_messageParent, "Loktara",
-                             QString("Не удалось сохранить настройки в файл %1").arg(m_path), QMessageBox::Ok);
+                             tr("Не удалось сохранить настройки в файл %1").arg(m_path), QMessageBox::Ok);
     }
     return false;
 }

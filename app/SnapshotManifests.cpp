@@ -4,6 +4,7 @@
 #include "evidence/ManifestFile.h"
 #include "evidence/ManifestSigner.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QLoggingCategory>
@@ -19,11 +20,13 @@ QString FailureText(evidence::ManifestSigner::Failure failure)
 {
     using Failure = evidence::ManifestSigner::Failure;
     switch (failure) {
-    case Failure::CannotProtect: return QStringLiteral("нет ключа защиты секретов этого пользователя");
-    case Failure::CannotWrite: return QStringLiteral("файл не удалось записать");
-    case Failure::CannotRead: return QStringLiteral("файл не удалось прочитать");
-    case Failure::Damaged: return QStringLiteral("файл повреждён");
-    case Failure::CannotOpen: return QStringLiteral("ключ защищён ключом другого пользователя");
+    case Failure::CannotProtect:
+        return QCoreApplication::translate("SnapshotManifests", "нет ключа защиты секретов этого пользователя");
+    case Failure::CannotWrite: return QCoreApplication::translate("SnapshotManifests", "файл не удалось записать");
+    case Failure::CannotRead: return QCoreApplication::translate("SnapshotManifests", "файл не удалось прочитать");
+    case Failure::Damaged: return QCoreApplication::translate("SnapshotManifests", "файл повреждён");
+    case Failure::CannotOpen:
+        return QCoreApplication::translate("SnapshotManifests", "ключ защищён ключом другого пользователя");
     case Failure::None: break;
     }
     return QString();
@@ -69,8 +72,8 @@ SnapshotManifests::PublicKey SnapshotManifests::OpenPublicKey()
     if (const evidence::ManifestSigner* signer = Signer(&why))
         key.hex = signer->PublicKeyHex();
     else
-        key.problem =
-            QStringLiteral("Не удалось открыть ключ подписи %1: %2").arg(QDir::toNativeSeparators(m_keyFile), why);
+        key.problem = QCoreApplication::translate("SnapshotManifests", "Не удалось открыть ключ подписи %1: %2")
+                          .arg(QDir::toNativeSeparators(m_keyFile), why);
     return key;
 }
 
@@ -79,7 +82,8 @@ QString SnapshotManifests::Record(const QString& path, const snapshot::Facts& fa
     QString why;
     const evidence::ManifestSigner* signer = Signer(&why);
     if (!signer)
-        return QStringLiteral("не удалось открыть ключ подписи %1").arg(QDir::toNativeSeparators(m_keyFile));
+        return QCoreApplication::translate("SnapshotManifests", "не удалось открыть ключ подписи %1")
+            .arg(QDir::toNativeSeparators(m_keyFile));
     evidence::EvidenceManifest manifest;
     manifest.kind = QString::fromLatin1(evidence::kKindSnapshot);
     manifest.format = QStringLiteral("png");
@@ -98,7 +102,7 @@ QString SnapshotManifests::Record(const QString& path, const snapshot::Facts& fa
     if (written.written)
         return QString();
     qCWarning(lcEvidence).noquote() << "The manifest of" << path << "cannot be written:" << written.error;
-    return QStringLiteral("не удалось записать манифест %1")
+    return QCoreApplication::translate("SnapshotManifests", "не удалось записать манифест %1")
         .arg(QDir::toNativeSeparators(evidence::ManifestPathFor(path)));
 }
 

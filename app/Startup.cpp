@@ -6,6 +6,7 @@
 #include <QFileInfo>
 #include <QLockFile>
 #include <QProcessEnvironment>
+#include <QTranslator>
 
 namespace startup {
 
@@ -123,6 +124,15 @@ CommandLine ParseCommandLine(const QStringList& arguments)
                 return fail("option --data-dir needs a folder");
             continue;
         }
+        if (arg == "--lang" || arg.startsWith("--lang=")) {
+            const bool inline_ = arg.startsWith("--lang=");
+            if (!inline_ && i + 1 >= arguments.size())
+                return fail("option --lang needs a language: ru or en");
+            result.language = inline_ ? arg.mid(int(sizeof "--lang=") - 1) : arguments[++i];
+            if (result.language != "ru" && result.language != "en")
+                return fail(QString("option --lang takes ru or en, not '%1'").arg(result.language));
+            continue;
+        }
         if (!arg.startsWith('-') || arg == "-" || arg == "--")
             return fail(QString("unexpected argument '%1'").arg(arg));
         // Qt reads its options with one dash or two.
@@ -142,13 +152,15 @@ CommandLine ParseCommandLine(const QStringList& arguments)
 
 QString HelpText()
 {
-    return QStringLiteral("usage: loktara [--data-dir DIR] [Qt options such as -platform NAME]\n"
+    return QStringLiteral("usage: loktara [--data-dir DIR] [--lang ru|en] [Qt options such as -platform NAME]\n"
                           "\n"
                           "Shows the site maps of an installation of OrloCenter video servers, with\n"
                           "the cameras' states, live and archive video windows and event pop-ups.\n"
                           "\n"
                           "  --data-dir DIR  the installation folder: settings.xml and maps/ are read\n"
                           "                  from it and written to it (made when missing)\n"
+                          "  --lang ru|en    the language of the windows; without it English when the\n"
+                          "                  system's language is English, else Russian\n"
                           "  --version       prints the version and exits\n"
                           "  -h, --help      prints this text and exits\n"
                           "\n"
@@ -167,6 +179,37 @@ QString VersionText()
 QString ProgramVersion()
 {
     return QStringLiteral(LOKTARA_VERSION);
+}
+
+QString ChooseLanguage(const QString& option, const QLocale& system)
+{
+    if (!option.isEmpty())
+        return option;
+    return system.language() == QLocale::English ? QStringLiteral("en") : QStringLiteral("ru");
+}
+
+QStringList TranslationFolders(const QString& programDirectory)
+{
+    const QDir program(programDirectory);
+    return {program.filePath(QStringLiteral("translations")),
+            QDir::cleanPath(program.filePath(QStringLiteral("../share/loktara/translations")))};
+}
+
+std::unique_ptr<QTranslator> LoadTranslation(const QString& language, const QStringList& folders, QString* tried)
+{
+    if (language == QLatin1String("ru"))
+        return nullptr;
+    const QString file = QStringLiteral("loktara_%1.qm").arg(language);
+    QStringList paths;
+    for (const QString& folder : folders) {
+        auto translator = std::make_unique<QTranslator>();
+        if (translator->load(file, folder))
+            return translator;
+        paths << QDir(folder).filePath(file);
+    }
+    if (tried)
+        *tried = paths.join(QStringLiteral(", "));
+    return nullptr;
 }
 
 InstanceLock::InstanceLock(const QString& lockFile) : m_lock(std::make_unique<QLockFile>(lockFile))

@@ -1,11 +1,13 @@
 #pragma once
 
+#include <QLocale>
 #include <QString>
 #include <QStringList>
 
 #include <memory>
 
 class QLockFile;
+class QTranslator;
 
 // What the program settles before its window opens: what the command line
 // asks for, where the installation's files live, and that no other program
@@ -68,6 +70,8 @@ struct CommandLine
     };
     Action action = Action::Run;
     QString dataDir;
+    // "ru" or "en" from --lang; empty: the system's language decides.
+    QString language;
     // For Error: what was wrong, one line.
     QString error;
 };
@@ -77,6 +81,19 @@ QString HelpText();
 QString VersionText();
 // The program's version alone ("1.2.0"), as manifests record it.
 QString ProgramVersion();
+
+// The language of the user interface: the one asked on the command line,
+// else English when the system's language is English, else Russian (the
+// language the texts are written in).
+QString ChooseLanguage(const QString& option, const QLocale& system);
+// Where the translations are looked for: "translations" beside the program
+// (a build or portable folder), then ../share/loktara/translations (the
+// installed tree).
+QStringList TranslationFolders(const QString& programDirectory);
+// The program's translation into the language, from the first folder that
+// holds it; nothing for Russian. Null, with the files tried in *tried, when
+// no folder holds a readable one.
+std::unique_ptr<QTranslator> LoadTranslation(const QString& language, const QStringList& folders, QString* tried);
 
 // One program per installation: a lock file beside settings.xml, held for
 // the life of the program. A lock whose program is no longer running (it

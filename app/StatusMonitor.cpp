@@ -118,7 +118,7 @@ void StatusMonitor::Tick()
         if ((code == camera_state::kWorking || code == camera_state::kInAlarm) && status.status.motion) {
             if (Contains(m_alarmPopups, camera) && m_acknowledgedAlarms.count(camera) == 0)
                 m_windows->ShowCameraWindow(camera, m_popupParent);
-            m_windows->ShowBottomText(camera, QString::fromUtf8("Тревога детектора движения"), kAlarmTextMs);
+            m_windows->ShowBottomText(camera, tr("Тревога детектора движения"), kAlarmTextMs);
         }
     }
 
@@ -141,13 +141,13 @@ void StatusMonitor::ShowPlate(int camera, const QString& plate)
     if (!note) {
         if (Contains(m_platePopups, camera))
             m_windows->ShowCameraWindow(camera, m_popupParent);
-        m_windows->ShowBottomText(camera, QString::fromUtf8("Распознан номер: ") + plate, kPlateTextMs);
+        m_windows->ShowBottomText(camera, tr("Распознан номер: ") + plate, kPlateTextMs);
         return;
     }
     // A plate the operator watches for pops up whatever the camera's
     // pop-up settings say.
     m_windows->ShowCameraWindow(camera, m_popupParent);
-    QString text = QString::fromUtf8("Номер из списка: ") + plate;
+    QString text = tr("Номер из списка: ") + plate;
     if (!note->isEmpty())
         text += QString::fromUtf8(" — ") + *note;
     m_windows->ShowBottomText(camera, text, kWatchedPlateTextMs, true);

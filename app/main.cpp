@@ -5,8 +5,10 @@
 #include "platform/QuitOnSignal.h"
 
 #include <QApplication>
+#include <QDebug>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QTranslator>
 
 #include <cstdio>
 
@@ -45,6 +47,17 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     app.setApplicationName("loktara");
     app.setDesktopFileName("loktara");
+    // The texts are written in Russian; another language comes from its
+    // translation file. Without one the program still works, in Russian.
+    const QString language = startup::ChooseLanguage(options.language, QLocale::system());
+    QString tried;
+    const std::unique_ptr<QTranslator> translation =
+        startup::LoadTranslation(language, startup::TranslationFolders(QCoreApplication::applicationDirPath()), &tried);
+    if (translation)
+        QCoreApplication::installTranslator(translation.get());
+    else if (language != QLatin1String("ru"))
+        qWarning().noquote() << "loktara: no translation for" << language << "in" << tried
+                             << "- the windows stay in Russian";
 
     const startup::DataLocation location = startup::ChooseDataLocation(
         startup::ReadLocationInputs(QCoreApplication::applicationDirPath(), options.dataDir));
@@ -53,21 +66,23 @@ int main(int argc, char** argv)
     startup::InstanceLock lock(location.lockFile);
     QString failedFolder;
     if (!startup::MakeDataFolders(location, &failedFolder)) {
-        QMessageBox::warning(
-            nullptr, "Loktara",
-            QString("Не удалось создать папку:\n%1\n\nНастройки и карты не будут сохранены.").arg(failedFolder));
+        QMessageBox::warning(nullptr, "Loktara",
+                             QCoreApplication::translate(
+                                 "main", "Не удалось создать папку:\n%1\n\nНастройки и карты не будут сохранены.")
+                                 .arg(failedFolder));
     } else {
         switch (lock.TryLock()) {
         case startup::InstanceLock::Result::Locked: break;
         case startup::InstanceLock::Result::HeldByAnother:
             QMessageBox::warning(nullptr, "Loktara",
-                                 QString("Программа уже запущена с этой установкой:\n%1\n\n"
-                                         "Вторая копия закрывается.")
+                                 QCoreApplication::translate("main", "Программа уже запущена с этой установкой:\n%1\n\n"
+                                                                     "Вторая копия закрывается.")
                                      .arg(location.settingsFile));
             return 1;
         case startup::InstanceLock::Result::Failed:
             QMessageBox::warning(nullptr, "Loktara",
-                                 QString("Нет доступа к папке установки:\n%1\n\nНастройки могут быть не сохранены.")
+                                 QCoreApplication::translate(
+                                     "main", "Нет доступа к папке установки:\n%1\n\nНастройки могут быть не сохранены.")
                                      .arg(QFileInfo(location.lockFile).absolutePath()));
             break;
         }

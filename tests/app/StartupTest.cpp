@@ -5,8 +5,10 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 #include <QLockFile>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 #include <sys/wait.h>
 #include <unistd.h>
@@ -102,6 +104,7 @@ TEST(Startup, CommandLineOptions)
         CommandLine::Action action;
         const char* dataDir;
         const char* error;
+        const char* language = "";
     };
     using A = CommandLine::Action;
     const Case cases[] = {
@@ -118,6 +121,11 @@ TEST(Startup, CommandLineOptions)
         {{"--bogus"}, A::Error, "", "unknown option '--bogus'"},
         {{"maps"}, A::Error, "", "unexpected argument 'maps'"},
         {{"-platform"}, A::Error, "", "option -platform needs a value"},
+        {{"--lang", "en"}, A::Run, "", "", "en"},
+        {{"--lang=ru", "--data-dir", "/srv/site"}, A::Run, "/srv/site", "", "ru"},
+        {{"--lang", "de"}, A::Error, "", "option --lang takes ru or en, not 'de'"},
+        {{"--lang="}, A::Error, "", "option --lang takes ru or en, not ''"},
+        {{"--lang"}, A::Error, "", "option --lang needs a language: ru or en"},
     };
     for (const Case& c : cases) {
         const CommandLine parsed = startup::ParseCommandLine(QStringList{"loktara"} + c.arguments);
@@ -125,9 +133,59 @@ TEST(Startup, CommandLineOptions)
         EXPECT_EQ(parsed.action, c.action) << what;
         EXPECT_EQ(parsed.dataDir, c.dataDir) << what;
         EXPECT_EQ(parsed.error, c.error) << what;
+        if (c.action == A::Run) {
+            EXPECT_EQ(parsed.language, c.language) << what;
+        }
     }
     EXPECT_TRUE(startup::HelpText().contains("--data-dir"));
     EXPECT_TRUE(startup::VersionText().startsWith("loktara "));
+}
+
+TEST(Startup, LanguageFollowsTheOptionThenTheSystem)
+{
+    struct Case
+    {
+        const char* option;
+        QLocale system;
+        const char* language;
+    };
+    const Case cases[] = {
+        {"", QLocale(QLocale::Russian, QLocale::Russia), "ru"},
+        {"", QLocale(QLocale::English, QLocale::UnitedStates), "en"},
+        {"", QLocale(QLocale::English, QLocale::UnitedKingdom), "en"},
+        // Only English is translated: other languages get the texts' own.
+        {"", QLocale(QLocale::German, QLocale::Germany), "ru"},
+        {"", QLocale::c(), "ru"},
+        {"ru", QLocale(QLocale::English, QLocale::UnitedStates), "ru"},
+        {"en", QLocale(QLocale::Russian, QLocale::Russia), "en"},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(startup::ChooseLanguage(c.option, c.system), c.language)
+            << c.option << " " << c.system.name().toStdString();
+}
+
+TEST(Startup, TheEnglishTranslationIsFoundBesideTheProgramOrInTheInstalledTree)
+{
+    // The build puts the compiled translation beside the program; the
+    // installed tree has it under share/loktara.
+    const QStringList folders = startup::TranslationFolders(QStringLiteral(LOKTARA_RUNTIME_DIR));
+    ASSERT_EQ(folders.size(), 2);
+    EXPECT_EQ(folders[0], QStringLiteral(LOKTARA_RUNTIME_DIR "/translations"));
+    EXPECT_EQ(startup::TranslationFolders(QStringLiteral("/usr/bin"))[1],
+              QStringLiteral("/usr/share/loktara/translations"));
+
+    QString tried;
+    const std::unique_ptr<QTranslator> english = startup::LoadTranslation(QStringLiteral("en"), folders, &tried);
+    ASSERT_TRUE(english) << tried.toStdString();
+    EXPECT_EQ(english->translate("LoktaraClass", "Выход"), QStringLiteral("Exit"));
+    EXPECT_EQ(english->translate("EventText", "Подключен"), QStringLiteral("Connected"));
+    EXPECT_FALSE(startup::LoadTranslation(QStringLiteral("ru"), folders, &tried));
+
+    // No folder holds it: the files tried are named for the message.
+    QTemporaryDir empty;
+    tried.clear();
+    EXPECT_FALSE(startup::LoadTranslation(QStringLiteral("en"), {empty.path()}, &tried));
+    EXPECT_EQ(tried, QDir(empty.path()).filePath(QStringLiteral("loktara_en.qm")));
 }
 
 TEST(Startup, ASecondProgramOnTheSameInstallationIsRefusedUntilTheFirstEnds)

@@ -1,0 +1,542 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<context>
+    <name>AboutDialog</name>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+</context>
+<context>
+    <name>ArchiveNavigationBar</name>
+    <message>
+        <source>Перейти</source>
+        <translation>Go to</translation>
+    </message>
+    <message>
+        <source>10 секунд назад</source>
+        <translation>10 seconds back</translation>
+    </message>
+    <message>
+        <source>Кадр назад</source>
+        <translation>Previous frame</translation>
+    </message>
+    <message>
+        <source>Кадр вперёд</source>
+        <translation>Next frame</translation>
+    </message>
+    <message>
+        <source>10 секунд вперёд</source>
+        <translation>10 seconds forward</translation>
+    </message>
+</context>
+<context>
+    <name>CameraArchivePanel</name>
+    <message>
+        <source>Нет записи на это время</source>
+        <translation>No recording at this time</translation>
+    </message>
+    <message>
+        <source>Нет записи на это время. Ближайшая запись: %1</source>
+        <translation>No recording at this time. Nearest recording: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CameraWindowNotes</name>
+    <message>
+        <source>Неверный пароль</source>
+        <translation>Wrong password</translation>
+    </message>
+    <message>
+        <source>Нет декодера сжатого видео</source>
+        <translation>No decoder for compressed video</translation>
+    </message>
+    <message>
+        <source>Подключение…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>Камера не работает</source>
+        <translation>Camera is not working</translation>
+    </message>
+    <message>
+        <source>Ожидание видео…</source>
+        <translation>Waiting for video…</translation>
+    </message>
+    <message>
+        <source>Нет связи с сервером</source>
+        <translation>No connection to the server</translation>
+    </message>
+    <message>
+        <source>Камера не найдена на серверах</source>
+        <translation>Camera not found on the servers</translation>
+    </message>
+    <message>
+        <source>Нет связи с серверами</source>
+        <translation>No connection to the servers</translation>
+    </message>
+</context>
+<context>
+    <name>DeskMenus</name>
+    <message>
+        <source>Окна</source>
+        <translation>Windows</translation>
+    </message>
+    <message>
+        <source>Разложить окна</source>
+        <translation>Arrange windows</translation>
+    </message>
+    <message>
+        <source>Одно окно</source>
+        <translation>One window</translation>
+    </message>
+    <message>
+        <source>Сетка 2×2</source>
+        <translation>2×2 grid</translation>
+    </message>
+    <message>
+        <source>Сетка 3×3</source>
+        <translation>3×3 grid</translation>
+    </message>
+    <message>
+        <source>Сетка 4×4</source>
+        <translation>4×4 grid</translation>
+    </message>
+    <message>
+        <source>Сохранить раскладку…</source>
+        <translation>Save layout…</translation>
+    </message>
+    <message>
+        <source>Удалить раскладку</source>
+        <translation>Delete layout</translation>
+    </message>
+    <message>
+        <source>Клавиши</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>О программе</source>
+        <translation>About</translation>
+    </message>
+    <message>
+        <source>Сохранить раскладку</source>
+        <translation>Save layout</translation>
+    </message>
+    <message>
+        <source>Название раскладки:</source>
+        <translation>Layout name:</translation>
+    </message>
+</context>
+<context>
+    <name>EventJournal</name>
+    <message>
+        <source>Журнал недоступен: </source>
+        <translation>Event log unavailable: </translation>
+    </message>
+</context>
+<context>
+    <name>EventText</name>
+    <message>
+        <source>Отключен</source>
+        <translation>Disconnected</translation>
+    </message>
+    <message>
+        <source>Идет подключение</source>
+        <translation>Connecting</translation>
+    </message>
+    <message>
+        <source>Подключен</source>
+        <translation>Connected</translation>
+    </message>
+    <message>
+        <source>Ошибка сети</source>
+        <translation>Network error</translation>
+    </message>
+    <message>
+        <source>Нет хоста</source>
+        <translation>Host unreachable</translation>
+    </message>
+    <message>
+        <source>OrloCenter не запущен</source>
+        <translation>OrloCenter is not running</translation>
+    </message>
+    <message>
+        <source>Неверный пароль</source>
+        <translation>Wrong password</translation>
+    </message>
+    <message>
+        <source>Сервер не отвечает</source>
+        <translation>Server not responding</translation>
+    </message>
+    <message>
+        <source>Тревога детектора движения</source>
+        <translation>Motion detector alarm</translation>
+    </message>
+    <message>
+        <source>Тревога закончилась</source>
+        <translation>Alarm ended</translation>
+    </message>
+    <message>
+        <source>Нет видео</source>
+        <translation>No video</translation>
+    </message>
+    <message>
+        <source>Видео возобновлено</source>
+        <translation>Video resumed</translation>
+    </message>
+</context>
+<context>
+    <name>KeysDialog</name>
+    <message>
+        <source>Клавиши</source>
+        <translation>Keys</translation>
+    </message>
+    <message>
+        <source>Клавиша</source>
+        <translation>Key</translation>
+    </message>
+    <message>
+        <source>Действие</source>
+        <translation>Action</translation>
+    </message>
+    <message>
+        <source>Эта страница: клавиши</source>
+        <translation>This page: keys</translation>
+    </message>
+    <message>
+        <source>Журнал событий</source>
+        <translation>Event log</translation>
+    </message>
+    <message>
+        <source>Полноэкранный режим окна камеры</source>
+        <translation>Camera window full screen</translation>
+    </message>
+    <message>
+        <source>Выход из полноэкранного режима окна камеры</source>
+        <translation>Leave the camera window&apos;s full screen</translation>
+    </message>
+    <message>
+        <source>Закрыть окно камеры</source>
+        <translation>Close the camera window</translation>
+    </message>
+    <message>
+        <source>Одно окно на весь экран</source>
+        <translation>One window on the whole screen</translation>
+    </message>
+    <message>
+        <source>Окна сеткой 2×2</source>
+        <translation>Windows in a 2×2 grid</translation>
+    </message>
+    <message>
+        <source>Окна сеткой 3×3</source>
+        <translation>Windows in a 3×3 grid</translation>
+    </message>
+    <message>
+        <source>Окна сеткой 4×4</source>
+        <translation>Windows in a 4×4 grid</translation>
+    </message>
+    <message>
+        <source>Пробел</source>
+        <translation>Space</translation>
+    </message>
+    <message>
+        <source>Пауза и воспроизведение в окне камеры</source>
+        <translation>Pause and play in the camera window</translation>
+    </message>
+    <message>
+        <source>Влево / Вправо</source>
+        <translation>Left / Right</translation>
+    </message>
+    <message>
+        <source>Кадр назад / вперёд на паузе (архив)</source>
+        <translation>Previous / next frame while paused (archive)</translation>
+    </message>
+    <message>
+        <source>Shift+Влево / Shift+Вправо</source>
+        <translation>Shift+Left / Shift+Right</translation>
+    </message>
+    <message>
+        <source>10 секунд назад / вперёд (архив)</source>
+        <translation>10 seconds back / forward (archive)</translation>
+    </message>
+    <message>
+        <source>Ctrl+колесо мыши</source>
+        <translation>Ctrl+mouse wheel</translation>
+    </message>
+    <message>
+        <source>Увеличение изображения относительно курсора</source>
+        <translation>Zoom the picture about the cursor</translation>
+    </message>
+    <message>
+        <source>Перетаскивание левой кнопкой</source>
+        <translation>Drag with the left button</translation>
+    </message>
+    <message>
+        <source>Сдвиг увеличенного изображения</source>
+        <translation>Pan the zoomed picture</translation>
+    </message>
+    <message>
+        <source>Ctrl+двойной щелчок</source>
+        <translation>Ctrl+double-click</translation>
+    </message>
+    <message>
+        <source>Изображение целиком (1×)</source>
+        <translation>Whole picture (1×)</translation>
+    </message>
+    <message>
+        <source>Колесо мыши</source>
+        <translation>Mouse wheel</translation>
+    </message>
+    <message>
+        <source>Размер окна камеры</source>
+        <translation>Camera window size</translation>
+    </message>
+    <message>
+        <source>Снимок кадра</source>
+        <translation>Snapshot of the picture</translation>
+    </message>
+    <message>
+        <source>Экспорт фрагмента (в архиве)</source>
+        <translation>Export clip (in the archive)</translation>
+    </message>
+    <message>
+        <source>Добавить камеру на карту (в режиме настройки камер)</source>
+        <translation>Add a camera to the map (while editing cameras)</translation>
+    </message>
+</context>
+<context>
+    <name>Loktara</name>
+    <message>
+        <source>Журнал событий</source>
+        <translation>Event log</translation>
+    </message>
+    <message>
+        <source>Добавить карту</source>
+        <translation>Add map</translation>
+    </message>
+    <message>
+        <source>Настройка карты</source>
+        <translation>Map settings</translation>
+    </message>
+    <message>
+        <source>Настройка камер</source>
+        <translation>Edit cameras</translation>
+    </message>
+    <message>
+        <source>Сбросить зум</source>
+        <translation>Reset zoom</translation>
+    </message>
+    <message>
+        <source>Показать/скрыть окна</source>
+        <translation>Show/hide windows</translation>
+    </message>
+    <message>
+        <source>Закрыть окна</source>
+        <translation>Close windows</translation>
+    </message>
+</context>
+<context>
+    <name>LoktaraClass</name>
+    <message>
+        <source>Выход</source>
+        <translation>Exit</translation>
+    </message>
+    <message>
+        <source>Настройки программы</source>
+        <translation>Program settings</translation>
+    </message>
+    <message>
+        <source>Добавить карту</source>
+        <translation>Add map</translation>
+    </message>
+    <message>
+        <source>Настройка карты</source>
+        <translation>Map settings</translation>
+    </message>
+    <message>
+        <source>Настройка камер</source>
+        <translation>Edit cameras</translation>
+    </message>
+    <message>
+        <source>Панель инструментов</source>
+        <translation>Toolbar</translation>
+    </message>
+    <message>
+        <source>Программа</source>
+        <translation>Program</translation>
+    </message>
+    <message>
+        <source>Карта</source>
+        <translation>Map</translation>
+    </message>
+</context>
+<context>
+    <name>ProgramComponents</name>
+    <message>
+        <source>%1 (при сборке)</source>
+        <translation>%1 (at build time)</translation>
+    </message>
+    <message>
+        <source>Драйверы Qt SQL</source>
+        <translation>Qt SQL drivers</translation>
+    </message>
+    <message>
+        <source>нет</source>
+        <translation>none</translation>
+    </message>
+    <message>
+        <source>Клиент PostgreSQL</source>
+        <translation>PostgreSQL client</translation>
+    </message>
+    <message>
+        <source>драйвер QPSQL есть</source>
+        <translation>QPSQL driver present</translation>
+    </message>
+    <message>
+        <source>драйвера QPSQL нет</source>
+        <translation>no QPSQL driver</translation>
+    </message>
+    <message>
+        <source>Папка данных: %1</source>
+        <translation>Data folder: %1</translation>
+    </message>
+</context>
+<context>
+    <name>SnapshotManifests</name>
+    <message>
+        <source>нет ключа защиты секретов этого пользователя</source>
+        <translation>this user has no key protecting secrets</translation>
+    </message>
+    <message>
+        <source>файл не удалось записать</source>
+        <translation>the file could not be written</translation>
+    </message>
+    <message>
+        <source>файл не удалось прочитать</source>
+        <translation>the file could not be read</translation>
+    </message>
+    <message>
+        <source>файл повреждён</source>
+        <translation>the file is damaged</translation>
+    </message>
+    <message>
+        <source>ключ защищён ключом другого пользователя</source>
+        <translation>the key is protected by another user&apos;s key</translation>
+    </message>
+    <message>
+        <source>Не удалось открыть ключ подписи %1: %2</source>
+        <translation>Could not open the signing key %1: %2</translation>
+    </message>
+    <message>
+        <source>не удалось открыть ключ подписи %1</source>
+        <translation>could not open the signing key %1</translation>
+    </message>
+    <message>
+        <source>не удалось записать манифест %1</source>
+        <translation>could not write the manifest %1</translation>
+    </message>
+</context>
+<context>
+    <name>cameralist::CameraListDock</name>
+    <message>
+        <source>Камеры</source>
+        <translation>Cameras</translation>
+    </message>
+    <message>
+        <source>Номер или название</source>
+        <translation>Number or name</translation>
+    </message>
+</context>
+<context>
+    <name>controller::ClipExports</name>
+    <message>
+        <source>Экспорт фрагмента</source>
+        <translation>Export clip</translation>
+    </message>
+    <message>
+        <source>Камера %1 не найдена на серверах: экспорт невозможен</source>
+        <translation>Camera %1 was not found on the servers: it cannot be exported</translation>
+    </message>
+</context>
+<context>
+    <name>controller::Controller</name>
+    <message>
+        <source>Журнал событий</source>
+        <translation>Event log</translation>
+    </message>
+    <message>
+        <source>Просмотр архива отключён в настройках</source>
+        <translation>Archive viewing is turned off in the settings</translation>
+    </message>
+</context>
+<context>
+    <name>controller::MapSession</name>
+    <message>
+        <source>Не удалось сохранить карту &quot;%1&quot; в файл %2</source>
+        <translation>Could not save the map &quot;%1&quot; to the file %2</translation>
+    </message>
+</context>
+<context>
+    <name>controller::ServerCoordinator</name>
+    <message>
+        <source>Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2</source>
+        <translation>Compressed video is not shown: the decoder library OrloAVCDec2 is not loaded</translation>
+    </message>
+</context>
+<context>
+    <name>controller::SettingsStore</name>
+    <message>
+        <source>Не удалось сохранить настройки в файл %1</source>
+        <translation>Could not save the settings to the file %1</translation>
+    </message>
+</context>
+<context>
+    <name>controller::StatusMonitor</name>
+    <message>
+        <source>Тревога детектора движения</source>
+        <translation>Motion detector alarm</translation>
+    </message>
+    <message>
+        <source>Распознан номер: </source>
+        <translation>Plate recognised: </translation>
+    </message>
+    <message>
+        <source>Номер из списка: </source>
+        <translation>Listed plate: </translation>
+    </message>
+</context>
+<context>
+    <name>main</name>
+    <message>
+        <source>Не удалось создать папку:
+%1
+
+Настройки и карты не будут сохранены.</source>
+        <translation>Could not create the folder:
+%1
+
+Settings and maps will not be saved.</translation>
+    </message>
+    <message>
+        <source>Программа уже запущена с этой установкой:
+%1
+
+Вторая копия закрывается.</source>
+        <translation>The program is already running with this installation:
+%1
+
+This second copy closes.</translation>
+    </message>
+    <message>
+        <source>Нет доступа к папке установки:
+%1
+
+Настройки могут быть не сохранены.</source>
+        <translation>No access to the installation folder:
+%1
+
+Settings may not be saved.</translation>
+    </message>
+</context>
+</TS>
