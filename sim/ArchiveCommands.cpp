@@ -11,6 +11,7 @@
 #include "sim/Recording.h"
 
 #include <climits>
+#include <limits>
 #include <vector>
 
 namespace sim {
@@ -135,6 +136,51 @@ bool AnswerOutOfTurn(OrloSimServer& server, const ReceivedRequest& request, int 
     return true;
 }
 
+// Read next or previous: the frame after the client's position among the
+// cameras of the mask (A bytes, this server's cameras in order).
+void AnswerRead(OrloSimServer& server, int channel, bool forward, const ReceivedRequest& request, Reply& reply)
+{
+    const std::int64_t maskBytes = std::min<std::int64_t>(
+        request.header.a, static_cast<std::int64_t>(request.bytes.size()) - orlo_protocol::kHeaderSize);
+    std::vector<int> cameras;
+    for (int i = 0; i < server.Config().cameraCount && i < maskBytes; ++i)
+        if (request.bytes[orlo_protocol::kHeaderSize + static_cast<std::size_t>(i)] != 0 && server.Camera(i).present)
+            cameras.push_back(i);
+    const Recording::Frame position = server.Archive().Position(request.connection, channel);
+    const auto next = server.Archive().Step(position, forward, cameras);
+    reply.header.d = request.header.d;
+    if (!next) {
+        // Nothing further in this direction.
+        reply.header.a = 0;
+        reply.header.time = server.Archive().ToOle(position.ms);
+        return;
+    }
+    const double time = server.Archive().ToOle(next->ms);
+    ArchiveFaults& faults = server.BadArchive();
+    const ArchiveFault fault = forward ? faults.At(time) : ArchiveFault::None;
+    if (fault == ArchiveFault::Stop) {
+        reply.send = false;
+        return;
+    }
+    if (AnswerOutOfTurn(server, request, channel, fault, position, cameras, reply))
+        return;
+    server.Archive().SetPosition(request.connection, channel, *next);
+    const bool spoil = fault == ArchiveFault::Undecodable && faults.Due(request.connection, channel);
+    std::vector<double> spoiled;
+    const ArchiveFaults::SentReply sent{
+        time, server.Config().firstCamera + next->camera,
+        RecordedPicture(server, request.connection, channel, *next, forward, spoil, spoiled)};
+    if (!spoiled.empty()) {
+        faults.Taken(request.connection, channel);
+        faults.Note(spoiled);
+    }
+    if (fault != ArchiveFault::None) {
+        faults.Remember(request.connection, channel, sent);
+        faults.Count(request.connection, channel);
+    }
+    Answer(reply, sent);
+}
+
 } // namespace
 
 void InstallArchiveCommands(OrloSimServer& server)
@@ -148,8 +194,9 @@ void InstallArchiveCommands(OrloSimServer& server)
         server.SetHandler(command(orlo_protocol::kArchClose),
                           [](const ReceivedRequest&, Reply& reply) { reply.header.a = 1; });
         server.SetHandler(command(orlo_protocol::kArchGetInfo), [&server](const ReceivedRequest&, Reply& reply) {
-            reply.header.begin = server.Archive().BeginOle();
-            reply.header.end = server.Archive().EndOle();
+            const bool impossible = server.CurrentFault() == Fault::ImpossibleArchiveRange;
+            reply.header.begin = impossible ? std::numeric_limits<double>::quiet_NaN() : server.Archive().BeginOle();
+            reply.header.end = impossible ? std::numeric_limits<double>::infinity() : server.Archive().EndOle();
             reply.header.a = 1;
         });
 
@@ -171,51 +218,12 @@ void InstallArchiveCommands(OrloSimServer& server)
                                              {*found, forward ? -1 : INT_MAX}); // every camera of that time comes first
         });
 
-        // Read next or previous: the frame after the client's position among
-        // the cameras of the mask (A bytes, this server's cameras in order).
         for (const bool forward : {true, false}) {
             const std::uint16_t read = command(forward ? orlo_protocol::kArchReadNext : orlo_protocol::kArchReadPrev);
             server.SetHandler(read, [&server, channel, forward](const ReceivedRequest& request, Reply& reply) {
-                const std::int64_t maskBytes = std::min<std::int64_t>(
-                    request.header.a, static_cast<std::int64_t>(request.bytes.size()) - orlo_protocol::kHeaderSize);
-                std::vector<int> cameras;
-                for (int i = 0; i < server.Config().cameraCount && i < maskBytes; ++i)
-                    if (request.bytes[orlo_protocol::kHeaderSize + static_cast<std::size_t>(i)] != 0 &&
-                        server.Camera(i).present)
-                        cameras.push_back(i);
-                const Recording::Frame position = server.Archive().Position(request.connection, channel);
-                const auto next = server.Archive().Step(position, forward, cameras);
-                reply.header.d = request.header.d;
-                if (!next) {
-                    // Nothing further in this direction.
-                    reply.header.a = 0;
-                    reply.header.time = server.Archive().ToOle(position.ms);
-                    return;
-                }
-                const double time = server.Archive().ToOle(next->ms);
-                ArchiveFaults& faults = server.BadArchive();
-                const ArchiveFault fault = forward ? faults.At(time) : ArchiveFault::None;
-                if (fault == ArchiveFault::Stop) {
-                    reply.send = false;
-                    return;
-                }
-                if (AnswerOutOfTurn(server, request, channel, fault, position, cameras, reply))
-                    return;
-                server.Archive().SetPosition(request.connection, channel, *next);
-                const bool spoil = fault == ArchiveFault::Undecodable && faults.Due(request.connection, channel);
-                std::vector<double> spoiled;
-                const ArchiveFaults::SentReply sent{
-                    time, server.Config().firstCamera + next->camera,
-                    RecordedPicture(server, request.connection, channel, *next, forward, spoil, spoiled)};
-                if (!spoiled.empty()) {
-                    faults.Taken(request.connection, channel);
-                    faults.Note(spoiled);
-                }
-                if (fault != ArchiveFault::None) {
-                    faults.Remember(request.connection, channel, sent);
-                    faults.Count(request.connection, channel);
-                }
-                Answer(reply, sent);
+                AnswerRead(server, channel, forward, request, reply);
+                if (reply.header.a != 0 && server.CurrentFault() == Fault::ImpossiblePictureTimes)
+                    reply.header.time = std::numeric_limits<double>::quiet_NaN();
             });
         }
     }

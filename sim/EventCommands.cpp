@@ -8,10 +8,12 @@
 #include "sim/TextCodec.h"
 #include "wire/OrloRecords.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <memory>
 
 namespace sim {
 
@@ -59,10 +61,17 @@ std::string PlateEventText(int cameraIndex, const std::string& plateUtf8, const 
 
 void InstallEventCommands(OrloSimServer& server)
 {
-    // The oldest event not handed out yet (A = its length, B = 1), or none.
-    server.SetHandler(orlo_protocol::kCmdGetProtocolEvent, [&server](const ReceivedRequest&, Reply& reply) {
+    // The oldest event not handed out yet (A = its length, B = 1), or none;
+    // a server that never runs out makes one up when none is waiting.
+    auto flooded = std::make_shared<std::atomic<long long>>(0);
+    server.SetHandler(orlo_protocol::kCmdGetProtocolEvent, [&server, flooded](const ReceivedRequest&, Reply& reply) {
         std::string text;
-        const bool found = server.TakeEvent(text);
+        bool found = server.TakeEvent(text);
+        if (!found && server.CurrentFault() == Fault::EndlessEvents) {
+            text = "<W>1</W><C>" + std::to_string(server.Config().firstCamera) + "</C><S>flood " +
+                   std::to_string(++*flooded) + "</S>";
+            found = true;
+        }
         AnswerText(reply, found, text);
     });
     // The protocol log: how many texts it keeps, the number of the oldest,

@@ -5,6 +5,7 @@
 #include "sim/ConfigStore.h"
 #include "sim/LiveStreams.h"
 #include "sim/Recording.h"
+#include "sim/ReplyFaults.h"
 #include "utils/OleTime.h"
 #include "wire/OrloRecords.h"
 
@@ -124,15 +125,8 @@ private:
             return ReadHeader();
 
         reply.header.magic = orlo_protocol::kMagic;
-        if (fault == Fault::WrongMagic)
-            reply.header.magic ^= 0x5A5A;
-        if (fault == Fault::WrongCommand)
-            reply.header.command = static_cast<std::uint16_t>(reply.header.command + 1);
-        if (fault == Fault::HugeLengths) {
-            reply.header.a = reply.header.d = reply.header.g = 0x7FFFFF00;
-            reply.header.b = 0x7FFFFF00;
-        }
         reply.header.length = static_cast<std::uint32_t>(orlo_protocol::kHeaderSize + reply.payload.size());
+        SpoilReplyHeader(fault, reply);
         m_out.resize(orlo_protocol::kHeaderSize);
         orlo_protocol::Encode(reply.header, m_out.data());
         m_out.insert(m_out.end(), reply.payload.begin(), reply.payload.end());

@@ -63,6 +63,12 @@ enum class Fault
     WrongCommand,
     HugeLengths, // announces lengths larger than any buffer
     Drip,        // sends every reply one byte at a time, slowly (see SetDripIntervalMs)
+    // Replies that are well framed but cannot be true:
+    EndlessEvents,          // the event protocol never runs out (made-up events after the queued ones)
+    ImpossibleArchiveRange, // the archive's range is NaN to +infinity
+    ImpossiblePictureTimes, // recorded pictures read come with a NaN time
+    PtzWrongMagic,          // PTZ replies say the camera took the command, with a wrong magic
+    PtzSaturated,           // every field of a PTZ reply's header is 2^31-1
 };
 
 // One received request, as the server saw it.

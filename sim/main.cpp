@@ -38,6 +38,7 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,7 +57,11 @@ constexpr const char* kCommands = "Commands (camera numbers are global and 1-bas
                                   "  fault F           misbehaves until \"fault none\": refuse (refuses connections),\n"
                                   "                    close (half a reply, then closes), stall (reads requests and\n"
                                   "                    never answers), magic | command (wrong reply headers), huge\n"
-                                  "                    (lengths larger than any buffer), drip (one byte a second)\n"
+                                  "                    (lengths larger than any buffer), drip (one byte a second),\n"
+                                  "                    flood (the events never run out), nan-range (the archive's\n"
+                                  "                    range is NaN to +inf), nan-time (recorded pictures have a NaN\n"
+                                  "                    time), ptz-magic | ptz-max (PTZ replies with a wrong magic |\n"
+                                  "                    every header field at 2^31-1)\n"
                                   "  archive-fault MODE [DD.MM.YYYY HH:MM:SS]\n"
                                   "                    the archive answers badly from that recorded time on (UTC;\n"
                                   "                    default: the recording's beginning): order (now and then an\n"
@@ -145,25 +150,30 @@ bool ParseSwitch(const std::string& word, bool& on)
     return true;
 }
 
+// The fault command's words.
+constexpr std::pair<const char*, sim::Fault> kFaults[] = {
+    {"none", sim::Fault::None},
+    {"refuse", sim::Fault::RefuseConnections},
+    {"close", sim::Fault::CloseMidReply},
+    {"stall", sim::Fault::Stall},
+    {"magic", sim::Fault::WrongMagic},
+    {"command", sim::Fault::WrongCommand},
+    {"huge", sim::Fault::HugeLengths},
+    {"drip", sim::Fault::Drip},
+    {"flood", sim::Fault::EndlessEvents},
+    {"nan-range", sim::Fault::ImpossibleArchiveRange},
+    {"nan-time", sim::Fault::ImpossiblePictureTimes},
+    {"ptz-magic", sim::Fault::PtzWrongMagic},
+    {"ptz-max", sim::Fault::PtzSaturated},
+};
+
 sim::Fault ParseFault(const std::string& word, bool& ok)
 {
-    ok = true;
-    if (word == "none")
-        return sim::Fault::None;
-    if (word == "refuse")
-        return sim::Fault::RefuseConnections;
-    if (word == "close")
-        return sim::Fault::CloseMidReply;
-    if (word == "stall")
-        return sim::Fault::Stall;
-    if (word == "magic")
-        return sim::Fault::WrongMagic;
-    if (word == "command")
-        return sim::Fault::WrongCommand;
-    if (word == "huge")
-        return sim::Fault::HugeLengths;
-    if (word == "drip")
-        return sim::Fault::Drip;
+    for (const auto& [name, fault] : kFaults)
+        if (word == name) {
+            ok = true;
+            return fault;
+        }
     ok = false;
     return sim::Fault::None;
 }
@@ -333,8 +343,12 @@ bool RunCommand(sim::OrloSimServer& server, const std::string& line)
         const sim::Fault fault = ParseFault(name, ok);
         if (ok)
             server.SetFault(fault);
-        else
-            std::printf("faults: none refuse close stall magic command huge drip\n");
+        else {
+            std::printf("faults:");
+            for (const auto& named : kFaults)
+                std::printf(" %s", named.first);
+            std::printf("\n");
+        }
     } else if (word == "video") {
         int index;
         std::string name;
