@@ -1,7 +1,9 @@
 #include "OrloAvtoHelper.h"
 
+#include "platform/DebugOutput.h"
 #include "serverlink/IOrloServerManager.h"
 #include "utils/OleTime.h"
+#include "wire/OrloLimits.h"
 
 #include <QString>
 #include <QTextCodec>
@@ -85,13 +87,39 @@ double ParseEventTime(const std::string& text)
     // Values that large are held at a bound that cannot overflow.
     constexpr long long kBound = 1000000000000LL;
     const long long hours = std::min(Atoi(match[4]), kBound), minutes = std::min(Atoi(match[5]), kBound),
-                    seconds = std::min(Atoi(match[6]), kBound), fraction = std::min(Atoi(match[8]), kBound);
+                    seconds = std::min(Atoi(match[6]), kBound), fraction = Atoi(match[8].str().substr(0, 3));
     const double milliseconds =
         static_cast<double>(utils::DaysFromCivil(year, static_cast<unsigned>(month), static_cast<unsigned>(day))) *
             utils::kMsPerDay +
         static_cast<double>(hours) * 3600000.0 + static_cast<double>(minutes) * 60000.0 +
         static_cast<double>(seconds) * 1000.0 + static_cast<double>(fraction);
     return milliseconds / utils::kMsPerDay + utils::kOleUnixEpoch;
+}
+
+std::optional<long long> EventCamera(const std::string& text)
+{
+    const std::string field = ExtractTag(text, "C");
+    if (field.empty())
+        return std::nullopt;
+    return Atoi(field);
+}
+
+bool AcceptServerEvent(const std::string& text, const ServerStateInfo& state)
+{
+    const std::optional<long long> camera = EventCamera(text);
+    if (!camera)
+        return true;
+    // The range is 1-based; event texts count cameras from 0.
+    const bool possible = *camera >= 0 && *camera < orlo_limits::kCameraIndices;
+    const bool known = state.cameraCount > 0;
+    if (possible && (!known || (*camera >= state.firstCamera - 1 && *camera < state.lastCamera)))
+        return true;
+    platform::DebugOutput("Plate poller: dropped an event of " + ServerName(state) + " naming camera index " +
+                          std::to_string(*camera) + ", which the server does not carry (its cameras: " +
+                          (known ? std::to_string(state.firstCamera) + ".." + std::to_string(state.lastCamera)
+                                 : std::string("not known yet")) +
+                          ")");
+    return false;
 }
 
 int CameraStateCode(const CameraStatusInfo& status, bool showDetectorAlarms)
@@ -178,10 +206,12 @@ void OrloAvtoHelper::PollLoop()
             const std::string server = m_sink ? ServerName(state) : std::string();
             if (m_sink)
                 ReadBackOnce(state, server, readBack);
-            while (m_running.load() && !m_stopRequest.load()) {
+            for (int taken = 0; taken < kEventsPerPoll && m_running.load() && !m_stopRequest.load(); ++taken) {
                 std::string text;
                 if (m_link->GetProtocolEvent(state.handle, text) != 0 || text.empty())
                     break;
+                if (!AcceptServerEvent(text, state))
+                    continue;
                 if (m_sink)
                     m_sink(ProtocolText{state.handle, server, text, -1});
                 ParseEvent(text, state.handle);
@@ -207,7 +237,8 @@ void OrloAvtoHelper::ReadBackOnce(const ServerStateInfo& state, const std::strin
     std::vector<ProtocolItem> items;
     m_link->ReadProtocolItems(state.handle, bookmark + 1, kReadBackLimit, items);
     for (ProtocolItem& item : items)
-        m_sink(ProtocolText{state.handle, server, std::move(item.text), item.number});
+        if (AcceptServerEvent(item.text, state))
+            m_sink(ProtocolText{state.handle, server, std::move(item.text), item.number});
 }
 
 void OrloAvtoHelper::ParseEvent(const std::string& text, int handle)

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -24,8 +25,21 @@ std::string ExtractTag(const std::string& text, const std::string& name);
 // The time of an event text ("day.month.year hour:minute:second" with an
 // optional fraction counted in milliseconds, found anywhere in the text) as
 // an OLE date, without time-zone conversion; 0 when the text holds no such
-// time or it names no date of the calendar (year 1400..10000).
+// time or it names no date of the calendar (year 1400..10000). Digits of
+// the fraction beyond the third are below a millisecond and not counted.
 double ParseEventTime(const std::string& text);
+
+// The camera an event text names: its <C> field read as a 0-based index
+// (as ParseEvent reads it), or none when the text has no such field or it
+// is empty.
+std::optional<long long> EventCamera(const std::string& text);
+
+// Whether an event of the server can be taken: it names no camera, or a
+// camera index of the system (0..2047) that is one of the server's, or any
+// while the link does not know the server's cameras yet. An event about a
+// camera the server does not carry cannot be true: a debug line says that
+// it is dropped.
+bool AcceptServerEvent(const std::string& text, const ServerStateInfo& state);
 
 // The state code of a camera's icon: marked, else not working, else motion
 // alarm (on maps that show detector alarms), else working.
@@ -57,15 +71,19 @@ using ProtocolSink = std::function<void(const ProtocolText& text)>;
 // for none.
 using ProtocolBookmark = std::function<long long(const std::string& server)>;
 
-// The plate poller: a thread that every 100 ms drains the protocol events of
-// every server through the server link and keeps the plate recognitions
-// (event type 4097), at most the 10 newest, for the controller to take one
-// per second. With a sink, it also hands on every event text: once per
-// connection, when a server is first seen connected, what its protocol log
-// holds past the bookmark (the newest 2000 at most), then every event polled.
+// The plate poller: a thread that every 100 ms takes the protocol events of
+// every server through the server link, at most 50 of a server at a time
+// (the rest at the next poll, so that a server that never runs out of
+// events does not hold up the others), drops those AcceptServerEvent
+// refuses, and keeps the plate recognitions (event type 4097), at most the
+// 10 newest, for the controller to take one per second. With a sink, it
+// also hands on every event text: once per connection, when a server is
+// first seen connected, what its protocol log holds past the bookmark (the
+// newest 2000 at most), then every event polled.
 class OrloAvtoHelper
 {
 public:
+    static constexpr int kEventsPerPoll = 50;
     static constexpr int kQueueLimit = 10;
     static constexpr int kPlateBytes = 16;
     static constexpr int kNoEvent = -300;

@@ -12,6 +12,7 @@
 #include "platform/DebugOutput.h"
 #include "serverlink/LoginOutcome.h"
 #include "serverlink/OrloLinker.h"
+#include "tools/ProbeEvents.h"
 #include "tools/ProbeExport.h"
 #include "tools/ProbeText.h"
 #include "tools/ProbeVerify.h"
@@ -147,45 +148,6 @@ bool HasArgument(int argc, char** argv, const char* wanted)
     return false;
 }
 
-// An event time as the plate lines show it: DD.MM.YYYY HH:MM:SS.zzz, or "-".
-std::string EventTimeText(double ole)
-{
-    if (ole == 0)
-        return "-";
-    const utils::OleDateParts p = utils::OleToParts(ole);
-    char text[64];
-    std::snprintf(text, sizeof text, "%02d.%02d.%04d %02d:%02d:%02d.%03d", p.day, p.month, p.year, p.hour, p.minute,
-                  p.second, p.millisecond);
-    return text;
-}
-
-// Prints the servers' events as they come, for the given time.
-void WatchEvents(OrloLinker& link, int seconds)
-{
-    const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(seconds);
-    while (std::chrono::steady_clock::now() < end) {
-        std::vector<ServerStateInfo> states;
-        link.GetServerStates(states);
-        for (const ServerStateInfo& s : states) {
-            std::string text;
-            while (link.GetProtocolEvent(s.handle, text) == 0 && !text.empty()) {
-                std::printf("event %s:%d %s\n", s.host.c_str(), s.port, Printable(text).c_str());
-                const std::string type = avto::ExtractTag(text, "W");
-                const std::string camera = avto::ExtractTag(text, "C");
-                if (std::atoi(type.c_str()) == 4097 && !camera.empty()) {
-                    const std::string time = avto::ExtractTag(text, "T");
-                    std::printf("plate %ld %s %s\n", std::strtol(camera.c_str(), nullptr, 10) + 1,
-                                EventTimeText(time.empty() ? 0 : avto::ParseEventTime(time)).c_str(),
-                                Printable(avto::ExtractTag(text, "S")).c_str());
-                }
-                std::fflush(stdout);
-                text.clear();
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-}
-
 // Sends one PTZ command (after the speeds, when given); 0 when accepted.
 int SendPtz(OrloLinker& link, int camera, const std::string& direction, int horizontal, int vertical)
 {
@@ -258,7 +220,8 @@ int SaveArchivePicture(OrloLinker& link, int camera, double at, const std::strin
         std::fprintf(stderr, "orlo-probe: cannot write %s\n", file.c_str());
         return 1;
     }
-    std::printf("camera %d: picture of %s written to %s\n", camera, EventTimeText(frame.time).c_str(), file.c_str());
+    std::printf("camera %d: picture of %s written to %s\n", camera, probe::EventTimeText(frame.time).c_str(),
+                file.c_str());
     return 0;
 }
 
@@ -598,7 +561,7 @@ int main(int argc, char** argv)
     if (ptzCamera > 0 && SendPtz(link, ptzCamera, ptzDirection, ptzHorizontal, ptzVertical) != 0)
         ++failures;
     if (eventsSeconds > 0)
-        WatchEvents(link, eventsSeconds);
+        probe::WatchEvents(link, eventsSeconds);
     if (archiveCamera > 0 && SaveArchivePicture(link, archiveCamera, archiveAt, archiveFile) != 0)
         ++failures;
     if (snapshotCamera > 0)

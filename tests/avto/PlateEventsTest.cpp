@@ -62,6 +62,9 @@ TEST_F(EventMonitor, PlateEventsFromEventTexts)
         {"<W>4097</W><C>0</C><S>X</S><T>29.02.2016 00:00:00</T>", true, 1, "X", Ole(42429, 0)},
         {"<W>4097</W><C>0</C><S>X</S><T>at 01.02.2016 25:61:61.500 here</T>", true, 1, "X",
          Ole(42402, ((2 * 60 + 2) * 60 + 1) * 1000 + 500)},
+        // A fraction counts milliseconds: digits beyond the third are less.
+        {"<W>4097</W><C>0</C><S>X</S><T>01.02.2016 10:11:12.987654321987654321987654321</T>", true, 1, "X",
+         Ole(42401, ((10 * 60 + 11) * 60 + 12) * 1000 + 987)},
         // A plate of more than 16 bytes keeps only whole characters.
         {"<W>4097</W><C>0</C><S>ЖЖЖЖЖЖЖЖЖ</S>", true, 1, "ЖЖЖЖЖЖЖЖ", 0},
         {"<W>4097</W><C>0</C><S>A12345678901234Ж</S>", true, 1, "A12345678901234", 0},

@@ -23,7 +23,7 @@ using test_support::WaitUntil;
 namespace {
 
 constexpr const char* kServer = "10.0.0.7:5001";
-constexpr const char* kPlateText = "<W>4097</W><C>4</C><S>P1</S>";
+constexpr const char* kPlateText = "<W>4097</W><C>3</C><S>P1</S>"; // camera 4, the last
 
 std::vector<std::string> LogTexts(int count)
 {

@@ -12,6 +12,8 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <vector>
 
 using namespace test_support;
 using namespace probe_test;
@@ -162,6 +164,68 @@ TEST(Probe, PrintsEventsAndPlateLines)
     EXPECT_NE(run.out.find(events), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("\nplate 3 01.02.2016 10:11:12.005 А123ВС77\n"), std::string::npos) << run.out;
     EXPECT_EQ(server.PendingEvents(), 0);
+}
+
+// A server whose events never run out: --events ends in its time, and the
+// other server's events are printed meanwhile.
+TEST(Probe, EventsEndInTimeAndEveryServerIsHeardWhenOneFloods)
+{
+    sim::OrloSimServer flooding(SimConfig(0, 2, "pw"));
+    sim::OrloSimServer other(SimConfig(2, 2, "pw"));
+    flooding.SetFault(sim::Fault::EndlessEvents);
+    ASSERT_TRUE(flooding.Start());
+    ASSERT_TRUE(other.Start());
+    other.QueueEvent("<W>1</W><C>3</C><S>door opened</S>");
+    const ProbeRun run =
+        Probe({"--timeout", "10", "--password", "pw", "--events", "2", Address(flooding), Address(other)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    const std::string event = "event " + Address(other).toStdString() + " <W>1</W><C>3</C><S>door opened</S>\n";
+    EXPECT_NE(run.out.find(event), std::string::npos) << run.out.substr(0, 2000);
+    EXPECT_NE(run.out.find("event " + Address(flooding).toStdString() + " <W>1</W><C>0</C><S>flood "),
+              std::string::npos);
+}
+
+// Events naming a camera the server does not carry are not printed; a
+// plate's time keeps its milliseconds of a fraction however long.
+TEST(Probe, PrintsOnlyEventsOfTheServersCamerasWithTimesToTheMillisecond)
+{
+    struct Case
+    {
+        const char* camera; // the <C> field
+        std::string time;
+        const char* line; // the plate line printed, or none
+    };
+    const Case cases[] = {
+        {"1025", "01.02.2016 10:11:12", nullptr},
+        {"99999999999", "01.02.2016 10:11:12", nullptr},
+        {"4", "01.02.2016 10:11:12", nullptr}, // one past the server's last
+        {"2", "01.02.2016 10:11:12.123" + std::string(397, '9'), "plate 3 01.02.2016 10:11:12.123 P3\n"},
+        {"3", "01.02.2016 10:11:12.5", "plate 4 01.02.2016 10:11:12.005 P4\n"},
+    };
+    sim::OrloSimServer server(SimConfig(0, 4, "pw"));
+    ASSERT_TRUE(server.Start());
+    std::vector<std::string> texts;
+    for (const Case& c : cases) {
+        texts.push_back("<W>4097</W><C>" + std::string(c.camera) + "</C><T>" + c.time + "</T><S>P" +
+                        std::to_string(texts.size()) + "</S>");
+        server.QueueEvent(texts.back());
+    }
+    const ProbeRun run = Probe({"--timeout", "10", "--password", "pw", "--events", "2", Address(server)});
+    ASSERT_TRUE(run.finished);
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(server.PendingEvents(), 0);
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        const Case& c = cases[i];
+        EXPECT_EQ(run.out.find("<C>" + std::string(c.camera) + "</C>") != std::string::npos, c.line != nullptr)
+            << c.camera << "\n"
+            << run.out;
+        if (c.line) {
+            EXPECT_NE(run.out.find(std::string("\n") + c.line), std::string::npos) << run.out;
+        }
+    }
+    EXPECT_EQ(run.out.find("plate 1026"), std::string::npos) << run.out;
+    EXPECT_EQ(run.out.find("plate 100000000000"), std::string::npos) << run.out;
 }
 
 TEST(Probe, SendsOnePtzCommand)
