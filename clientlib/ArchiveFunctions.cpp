@@ -20,6 +20,14 @@ namespace {
 
 constexpr double kLatest = 99999.0; // later than any archive time
 
+// A time a server gives for its archive: one that is not a date the program
+// shows cannot be true, and a reply carrying it is no data, as from a server
+// without an archive.
+bool Possible(double time)
+{
+    return utils::IsShownOleDate(time);
+}
+
 // The command of an operation on a channel; 0 for a channel outside 0..3.
 std::uint16_t ChannelCommand(int channel, std::uint16_t operation)
 {
@@ -93,7 +101,7 @@ int OrloClient_Arch_GetInfo(int channel, double* begin, double* end)
             request.end = latest;
         },
         [&](TServerDM&, const Header& reply) {
-            if (!ReplyMatches(reply, command))
+            if (!ReplyMatches(reply, command) || !Possible(reply.begin) || !Possible(reply.end))
                 return;
             if (reply.begin < earliest)
                 earliest = reply.begin;
@@ -133,7 +141,7 @@ int OrloClient_Arch_FindData(int channel, double time, bool forward)
             request.b = forward ? 1 : 0;
         },
         [&](TServerDM& c, const Header& reply) {
-            if (!ReplyMatches(reply, command) || reply.a < 0)
+            if (!ReplyMatches(reply, command) || reply.a < 0 || !Possible(reply.time))
                 return;
             c.archiveHasData[channel] = true;
             c.nextArchiveTime[channel] = reply.time;
@@ -202,6 +210,13 @@ int ReadArchive(int channel, bool forward, int step, int* camera, bool* cameraMa
         !ReadBlock(*chosen, extra, more, extra ? extraCapacity : 0) || !ConsumeRest(*chosen, reply, picture + more))
         return -1;
 
+    if (reply.a != 0 && !Possible(reply.time)) {
+        // No picture, and nothing further from this server.
+        *dataLength = 0;
+        *extraLength = 0;
+        chosen->archiveHasData[channel] = false;
+        return -1;
+    }
     chosen->nextArchiveTime[channel] = reply.time;
     *camera = reply.c;
     *value = reply.d;

@@ -72,12 +72,15 @@ std::int64_t OleToMsSince1970(double ole)
     return std::llround(std::clamp(ms, -kLimit, kLimit));
 }
 
+bool IsShownOleDate(double ole)
+{
+    return std::isfinite(ole) && ole >= kFirstShownOleDate && ole <= kLastShownOleDate;
+}
+
 OleDateParts OleToParts(double ole)
 {
-    // The calendar covers the years 100 to 9999, as OLE dates do.
-    constexpr double kFirstDay = -657434.0;       // 0100-01-01
-    constexpr double kLastDay = 2958465.99999999; // 9999-12-31 23:59:59.999
-    const std::int64_t ms = OleToMsSince1970(std::isfinite(ole) ? std::clamp(ole, kFirstDay, kLastDay) : 0.0);
+    const std::int64_t ms =
+        OleToMsSince1970(std::isfinite(ole) ? std::clamp(ole, kFirstShownOleDate, kLastShownOleDate) : 0.0);
     std::int64_t days = ms / kMsPerDayInt;
     std::int64_t rest = ms % kMsPerDayInt;
     if (rest < 0) {

@@ -10,6 +10,9 @@ constexpr double kOleUnixEpoch = 25569.0; // 1970-01-01 00:00
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kMsPerDay = 86400000.0;
 constexpr double kOleMillisecond = 1.0 / kMsPerDay; // 1.1574074074074074e-8 day
+// The dates the program shows: the years 100 to 9999, as OLE dates go.
+constexpr double kFirstShownOleDate = -657434.0;       // 0100-01-01 00:00
+constexpr double kLastShownOleDate = 2958465.99999999; // 9999-12-31 23:59:59.999
 
 struct OleDateParts
 {
@@ -34,7 +37,12 @@ double MsSince1970ToOle(std::int64_t ms);
 // Rounded to the nearest millisecond.
 std::int64_t OleToMsSince1970(double ole);
 
-// Calendar fields of an OLE date, rounded to the nearest millisecond.
+// Whether a time is a date the program shows: a number (not infinite) from
+// kFirstShownOleDate to kLastShownOleDate. Other times cannot be true.
+bool IsShownOleDate(double ole);
+
+// Calendar fields of an OLE date, rounded to the nearest millisecond (held
+// within the dates shown).
 OleDateParts OleToParts(double ole);
 double PartsToOle(const OleDateParts& parts);
 

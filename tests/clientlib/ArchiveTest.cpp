@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <iterator>
+#include <limits>
+#include <utility>
 #include <vector>
 
 using namespace test_support;
@@ -209,6 +211,70 @@ TEST_F(Archive, PlaysTheRecordingAcrossItsGapsBothWays)
     EXPECT_EQ(last.result, 1);
     EXPECT_EQ(last.pictureLength, 0);       // the server says nothing further
     EXPECT_EQ(ReadFrame(false).result, -1); // and takes no part any more
+}
+
+// Times that are not numbers or fall outside the dates the program shows
+// (the years 100 to 9999) are no data: a server answering so has no range,
+// finds nothing and has nothing more to read, as with no archive.
+TEST_F(Archive, ImpossibleTimesAreNoData)
+{
+    constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+    constexpr double kInf = std::numeric_limits<double>::infinity();
+    constexpr double kYear10000 = 2958466.0; // 01.01.10000
+    constexpr double kYear99 = -657435.0;    // 31.12.0099
+    const double impossible[] = {kNaN, kInf, -kInf, kYear10000, kYear99};
+    auto first = StartSim(SimConfig(0, 2));
+    auto second = StartSim(SimConfig(2, 2));
+    LoggedIn(*first);
+    LoggedIn(*second);
+    auto range = [](double begin, double end) {
+        return [begin, end](const sim::ReceivedRequest&, sim::Reply& reply) {
+            reply.header.a = 1;
+            reply.header.begin = begin;
+            reply.header.end = end;
+        };
+    };
+    const double hourBefore = kTen - 1.0 / 24;
+    for (const double t : impossible) {
+        for (const auto& [begin, end] : {std::pair{t, kTen}, std::pair{hourBefore, t}, std::pair{t, t}}) {
+            // Beside a server with an archive: that server's range alone.
+            first->SetHandler(Channel0(proto::kArchGetInfo), range(hourBefore, kTen));
+            second->SetHandler(Channel0(proto::kArchGetInfo), range(begin, end));
+            double from = 0, to = 0;
+            EXPECT_EQ(OrloClient_Arch_GetInfo(0, &from, &to), 1) << begin << " " << end;
+            EXPECT_EQ(from, hourBefore) << begin << " " << end;
+            EXPECT_EQ(to, kTen) << begin << " " << end;
+            // Alone: no archive.
+            first->SetHandler(Channel0(proto::kArchGetInfo), range(begin, end));
+            EXPECT_EQ(OrloClient_Arch_GetInfo(0, &from, &to), 0) << begin << " " << end;
+        }
+
+        // A seek found at such a time: that server is not read.
+        Scripted(*first, t, kTen + 20 * kMs, 0);
+        Scripted(*second, kTen + 10 * kMs, kTen + 30 * kMs, 2);
+        EXPECT_EQ(OrloClient_Arch_FindData(0, kTen, true), 1) << t;
+        EXPECT_NEAR(OrloClient_Arch_GetCurrent(0), kTen + 10 * kMs, 1e-10) << t;
+        const int firstReads = first->RequestCount(Channel0(proto::kArchReadNext));
+        EXPECT_EQ(ReadFrame(true).camera, 2) << t;
+        EXPECT_EQ(ReadFrame(true).camera, 2) << t;
+        EXPECT_EQ(first->RequestCount(Channel0(proto::kArchReadNext)), firstReads) << t;
+
+        // A picture read at such a time: none, and that server has nothing
+        // more to read until the next seek.
+        Scripted(*first, kTen, t, 0);
+        Scripted(*second, kTen, t, 2);
+        EXPECT_EQ(OrloClient_Arch_FindData(0, kTen, true), 1) << t;
+        const int reads =
+            first->RequestCount(Channel0(proto::kArchReadNext)) + second->RequestCount(Channel0(proto::kArchReadNext));
+        const Read none = ReadFrame(true);
+        EXPECT_EQ(none.result, -1) << t;
+        EXPECT_EQ(none.pictureLength, 0) << t;
+        EXPECT_EQ(ReadFrame(true).result, -1) << t;
+        EXPECT_EQ(first->RequestCount(Channel0(proto::kArchReadNext)) +
+                      second->RequestCount(Channel0(proto::kArchReadNext)),
+                  reads + 2)
+            << t;
+    }
 }
 
 TEST_F(Archive, PictureLongerThanTheBufferIsCutAndTheConnectionStaysInStep)

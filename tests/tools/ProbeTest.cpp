@@ -274,6 +274,33 @@ TEST(Probe, SavesARecordedPicture)
     EXPECT_EQ(run.out.find("picture of 05.01.2000"), std::string::npos) << run.out;
 }
 
+// Archive times that cannot be true are no recording: a range of NaN to
+// +infinity, or recorded pictures with a NaN time.
+TEST(Probe, ImpossibleArchiveTimesAreNoRecording)
+{
+    struct Case
+    {
+        sim::Fault fault;
+        const char* says;
+    };
+    for (const Case& c :
+         {Case{sim::Fault::ImpossibleArchiveRange, "orlo-probe: the servers have no archive\n"},
+          Case{sim::Fault::ImpossiblePictureTimes, "orlo-probe: no recorded picture of camera 2 near that time\n"}}) {
+        sim::OrloSimServer server(SimConfig(0, 2, "pw"));
+        server.SetFault(c.fault);
+        ASSERT_TRUE(server.Start());
+        TempFolder folder;
+        const QString file = folder.File("recorded.png");
+        const ProbeRun run = Probe({"--timeout", "10", "--password", "pw", "--archive", "2", file, Address(server)});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << c.says;
+        EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
+        EXPECT_EQ(run.out.find("1899"), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("2173"), std::string::npos) << run.out;
+        EXPECT_TRUE(QImage(file).isNull());
+    }
+}
+
 TEST(Probe, VerifiesAnExportedFileAgainstItsManifestWithoutAServer)
 {
     TempFolder folder;
