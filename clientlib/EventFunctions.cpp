@@ -165,7 +165,7 @@ int OrloClient_OrloCamTele(int handle, int camera, TOrloTeleFunction function, u
     request.a = kBlockSize;
     request.b = function;
     Header reply;
-    if (!Exchange(*c, {{block, kBlockSize}}, reply))
+    if (!Exchange(*c, {{block, kBlockSize}}, reply) || !Checked(*c, reply, orlo_protocol::kCmdOrloCamTele))
         return 0;
     HeaderRead(*c, reply);
     return reply.b;

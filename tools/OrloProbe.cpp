@@ -168,7 +168,7 @@ int SendPtz(OrloLinker& link, int camera, const std::string& direction, int hori
     }
     const char* why = result == link_result::kBadArgument    ? "the camera is on no connected server"
                       : result == link_result::kNotAvailable ? "the camera is not present"
-                                                             : "the server refused it or did not answer";
+                                                             : "the server refused it or gave no valid answer";
     std::fprintf(stderr, "orlo-probe: ptz camera %d %s: %s (%d)\n", camera, direction.c_str(), why, result);
     return 1;
 }

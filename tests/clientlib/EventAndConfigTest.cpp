@@ -65,6 +65,36 @@ TEST_F(EventsAndConfig, EventsExternalEventsAndTheDetector)
     EXPECT_EQ(server->RequestCount(orlo_protocol::kCmdOrloCamTele), requests);
 }
 
+// A PTZ reply that does not answer the command (another command, a wrong
+// magic, every field at 2^31-1) is no confirmation; a reply that cannot be
+// framed closes the connection, the others leave it in step.
+TEST_F(EventsAndConfig, PtzRepliesThatDoNotAnswerTheCommandAreNoConfirmation)
+{
+    struct Case
+    {
+        sim::Fault fault;
+        int stateAfter;
+    };
+    for (const Case c : {Case{sim::Fault::WrongCommand, kStateConnected}, Case{sim::Fault::PtzWrongMagic, kStateFailed},
+                         Case{sim::Fault::PtzSaturated, kStateFailed}}) {
+        auto server = StartSim(SimConfig(8, 4));
+        const int handle = LoggedIn(*server);
+        unsigned char block[16] = {};
+        ASSERT_EQ(OrloClient_OrloCamTele(handle, 9, kTeleUp, block), 1);
+        server->SetFault(c.fault);
+        EXPECT_EQ(OrloClient_OrloCamTele(handle, 9, kTeleUp, block), 0) << static_cast<int>(c.fault);
+        EXPECT_EQ(server->Ptz(1).commands, 2); // the server had it
+        TSocketState state = 0;
+        OrloClient_State(&state, handle);
+        EXPECT_EQ(state, c.stateAfter) << static_cast<int>(c.fault);
+        server->SetFault(sim::Fault::None);
+        if (state == kStateConnected) {
+            EXPECT_EQ(OrloClient_OrloCamTele(handle, 9, kTeleStop, block), 1);
+        }
+        OrloClient_CloseAll();
+    }
+}
+
 // The protocol log keeps what was raised before any client came, numbers its
 // texts for good and lets the oldest go when it is full; reading it takes
 // nothing from the events waiting to be handed out.

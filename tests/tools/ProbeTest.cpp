@@ -250,6 +250,24 @@ TEST(Probe, SendsOnePtzCommand)
     EXPECT_NE(run.err.find("ptz camera 4 stop: the server refused it"), std::string::npos) << run.err;
 }
 
+// A PTZ reply that does not answer the command (a wrong magic, every field
+// at 2^31-1) is no confirmation: not accepted, exit status 1.
+TEST(Probe, APtzReplyThatDoesNotAnswerTheCommandIsAFailure)
+{
+    for (const sim::Fault fault : {sim::Fault::PtzWrongMagic, sim::Fault::PtzSaturated}) {
+        sim::OrloSimServer server(SimConfig(0, 4, "pw"));
+        server.SetFault(fault);
+        ASSERT_TRUE(server.Start());
+        const ProbeRun run = Probe({"--timeout", "10", "--password", "pw", "--ptz", "2", "right", Address(server)});
+        ASSERT_TRUE(run.finished);
+        EXPECT_EQ(run.exitCode, 1) << static_cast<int>(fault);
+        EXPECT_EQ(server.Ptz(1).commands, 1);
+        EXPECT_EQ(run.out.find("accepted"), std::string::npos) << run.out;
+        EXPECT_NE(run.err.find("ptz camera 2 right: the server refused it or gave no valid answer"), std::string::npos)
+            << run.err;
+    }
+}
+
 TEST(Probe, SavesARecordedPicture)
 {
     sim::OrloSimServer server(SimConfig(0, 2, "pw"));
