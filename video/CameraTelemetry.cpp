@@ -26,11 +26,11 @@ int CameraTelemetry::Command(int camera, int command)
     if (!m_link)
         return 0;
     switch (command) {
-    case kPtzUp: m_link->CameraTeleDefault(camera, kTeleUp); return 0;
-    case kPtzDown: m_link->CameraTeleDefault(camera, kTeleDown); return 0;
-    case kPtzLeft: m_link->CameraTeleDefault(camera, kTeleLeft); return 0;
-    case kPtzRight: m_link->CameraTeleDefault(camera, kTeleRight); return 0;
-    case kPtzStop: m_link->CameraTeleDefault(camera, kTeleStop); return 0;
+    case kPtzUp: return m_link->CameraTeleDefault(camera, kTeleUp);
+    case kPtzDown: return m_link->CameraTeleDefault(camera, kTeleDown);
+    case kPtzLeft: return m_link->CameraTeleDefault(camera, kTeleLeft);
+    case kPtzRight: return m_link->CameraTeleDefault(camera, kTeleRight);
+    case kPtzStop: return m_link->CameraTeleDefault(camera, kTeleStop);
     case kPtzCheck: {
         const int result = m_link->CameraTeleDefault(camera, kTeleProbe);
         qDebug().nospace() << "TeleTest " << camera << "   = " << result;

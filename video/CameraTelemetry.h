@@ -22,8 +22,9 @@ public:
     CameraTelemetry(std::shared_ptr<IOrloServerManager> link, utils::ThreadPool& pool, Answer answer);
 
     void PostCheck(int camera);
-    // IDialogCameraViewManager's Telemetry, SetTelemetrySpeed and
-    // GetTelemetrySpeed (0 but for the check's answer).
+    // IDialogCameraViewManager's Telemetry (the link's answer: 0 when the
+    // server confirmed the command), SetTelemetrySpeed and GetTelemetrySpeed
+    // (0).
     int Command(int camera, int command);
     int SetSpeed(int camera, int axis, int value);
     int GetSpeed(int camera, int axis, int* value);

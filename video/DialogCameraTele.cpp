@@ -2,6 +2,7 @@
 
 #include "video/IDialogCameraViewManager.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 
@@ -68,12 +69,30 @@ void DialogCameraTele::SetupForm()
     m_buttonRight = Button(this, "buttonRight", QRect(62, 20, 30, 30), ">");
     m_sliderH = Slider(this, "sliderHSpeed", QRect(4, 70, 81, 16), Qt::Horizontal);
     m_sliderV = Slider(this, "sliderVSpeed", QRect(90, 4, 16, 64), Qt::Vertical);
+    m_failure = new QLabel(tr("Сервер не подтвердил команду"), this);
+    m_failure->setObjectName(QString::fromUtf8("labelCommandFailed"));
+    m_failure->setWordWrap(true);
+    m_failure->setAlignment(Qt::AlignCenter);
+    m_failure->setGeometry(2, height(), width() - 4, m_failure->heightForWidth(width() - 4));
+    m_failure->hide();
 }
 
 void DialogCameraTele::Send(int command)
 {
-    if (m_manager)
-        m_manager->Telemetry(m_camera, command);
+    if (!m_manager)
+        return;
+    const bool confirmed = m_manager->Telemetry(m_camera, command) == 0;
+    if (!confirmed || command != kPtzStop)
+        ShowFailure(!confirmed);
+}
+
+void DialogCameraTele::ShowFailure(bool failed)
+{
+    if (failed == !m_failure->isHidden())
+        return;
+    // The buttons stay under the pointer: the dialog grows downwards.
+    m_failure->setVisible(failed);
+    resize(width(), height() + (failed ? m_failure->height() : -m_failure->height()));
 }
 
 void DialogCameraTele::SetSpeed(int axis, int value)

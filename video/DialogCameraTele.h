@@ -3,13 +3,16 @@
 #include <QDialog>
 
 class IDialogCameraViewManager;
+class QLabel;
 class QPushButton;
 class QSlider;
 
 // The small pan-tilt control a camera window opens over the bottom-right
 // corner of its picture: four direction buttons that move the camera while
-// held down, and sliders for the horizontal and vertical speed. It talks
-// only to the window manager.
+// held down, and sliders for the horizontal and vertical speed. A command
+// the server does not confirm is said under them (the dialog grows
+// downwards for it, the buttons staying where they are) until a move is
+// confirmed. It talks only to the window manager.
 class DialogCameraTele : public QDialog
 {
     Q_OBJECT
@@ -30,6 +33,7 @@ private:
     // A PTZ command of the window manager for this camera.
     void Send(int command);
     void SetSpeed(int axis, int value);
+    void ShowFailure(bool failed);
 
     IDialogCameraViewManager* m_manager;
     int m_camera;
@@ -41,4 +45,5 @@ private:
     QPushButton* m_buttonRight = nullptr;
     QSlider* m_sliderH = nullptr;
     QSlider* m_sliderV = nullptr;
+    QLabel* m_failure = nullptr;
 };

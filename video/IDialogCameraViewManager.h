@@ -27,7 +27,8 @@ public:
 };
 
 // The commands of Telemetry: move while the button is held, stop, or ask
-// whether the camera takes PTZ commands (0 when it does).
+// whether the camera takes PTZ commands; Telemetry gives 0 when the server
+// confirmed the command (for the check: the camera takes them).
 enum PtzCommand
 {
     kPtzUp = 1,

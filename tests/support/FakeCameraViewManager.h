@@ -38,7 +38,7 @@ public:
     int Telemetry(int camera, int command) override
     {
         telemetry.push_back({camera, command});
-        return 0;
+        return telemetryAnswer;
     }
     int SetTelemetrySpeed(int camera, int axis, int value) override
     {
@@ -61,6 +61,7 @@ public:
     bool moveAnswer = true;
     std::vector<std::pair<double, bool>> moves;       // time, paused
     std::vector<bool> steps;                          // forward
+    int telemetryAnswer = 0;                          // 0: the command confirmed
     std::vector<std::pair<int, int>> telemetry;       // camera, command
     std::vector<std::tuple<int, int, int>> speedsSet; // camera, axis, value
     std::map<std::pair<int, int>, int> speeds;        // by camera and axis

@@ -5,6 +5,7 @@
 #include "support/LinkSupport.h"
 
 #include "sim/OrloSimServer.h"
+#include "video/DialogCameraTele.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewForm.h"
 #include "video/DialogCameraViewManager.h"
@@ -46,6 +47,35 @@ private slots:
         QCOMPARE(m_window->ArchiveTo(), 0.0);
         QCOMPARE(from->text(), noDates[0]);
         QCOMPARE(to->text(), noDates[1]);
+    }
+
+    // A PTZ reply that does not answer the command is said in the PTZ
+    // dialog, under its buttons.
+    void APtzCommandTheServerDoesNotConfirmIsSaid_data()
+    {
+        QTest::addColumn<int>("fault");
+        QTest::newRow("wrong magic") << int(sim::Fault::PtzWrongMagic);
+        QTest::newRow("every field 2^31-1") << int(sim::Fault::PtzSaturated);
+    }
+    void APtzCommandTheServerDoesNotConfirmIsSaid()
+    {
+        QFETCH(int, fault);
+        OpenWindow(sim::Fault::None);
+        QPushButton* telemetry = m_window->Form().buttonTelemetry;
+        QTRY_VERIFY_WITH_TIMEOUT(telemetry->isEnabled(), 10000); // the camera takes PTZ commands
+        telemetry->click();
+        DialogCameraTele* dialog = m_window->Tele();
+        QVERIFY(dialog);
+        auto* text = dialog->findChild<QLabel*>("labelCommandFailed");
+        QVERIFY(text);
+        QVERIFY(!text->isVisible());
+
+        m_server->SetFault(sim::Fault(fault));
+        QTest::mousePress(dialog->ButtonRight(), Qt::LeftButton);
+        QCOMPARE(m_server->Ptz(0).lastFunction, int(kTeleRight));
+        QVERIFY(text->isVisible());
+        QCOMPARE(text->text(), QString("Сервер не подтвердил команду"));
+        QTest::mouseRelease(dialog->ButtonRight(), Qt::LeftButton);
     }
 
 private:

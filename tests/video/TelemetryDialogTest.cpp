@@ -8,6 +8,7 @@
 #include "video/DialogCameraViewForm.h"
 #include "video/WidgetCamWindow.h"
 
+#include <QLabel>
 #include <QPushButton>
 #include <QSlider>
 #include <QtTest>
@@ -65,6 +66,38 @@ private slots:
         dialog.SliderHorizontal()->setValue(55);
         dialog.SliderVertical()->setValue(7);
         QCOMPARE(manager.speedsSet, (Speeds{{4, 1, 55}, {4, 2, 7}}));
+    }
+
+    // A command the server does not confirm is said under the buttons, the
+    // dialog growing downwards so that they stay under the pointer; a
+    // confirmed move clears it, a confirmed stop leaves it.
+    void AnUnconfirmedCommandIsSaidUnderTheButtons()
+    {
+        FakeCameraViewManager manager;
+        DialogCameraTele dialog(&manager, 4, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        auto* text = dialog.findChild<QLabel*>("labelCommandFailed");
+        QVERIFY(text);
+        QVERIFY(!text->isVisible());
+        const QRect shown = dialog.geometry();
+
+        manager.telemetryAnswer = -1;
+        QTest::mousePress(dialog.ButtonUp(), Qt::LeftButton);
+        QVERIFY(text->isVisible());
+        QCOMPARE(text->text(), QString("Сервер не подтвердил команду"));
+        QVERIFY(text->geometry().top() >= dialog.SliderHorizontal()->geometry().bottom());
+        QVERIFY(dialog.rect().contains(text->geometry()));
+        QCOMPARE(dialog.geometry().topLeft(), shown.topLeft());
+        QVERIFY(dialog.geometry().bottom() > shown.bottom());
+
+        manager.telemetryAnswer = 0;
+        QTest::mouseRelease(dialog.ButtonUp(), Qt::LeftButton); // the stop
+        QVERIFY(text->isVisible());
+        QTest::mousePress(dialog.ButtonLeft(), Qt::LeftButton);
+        QVERIFY(!text->isVisible());
+        QCOMPARE(dialog.geometry(), shown);
+        QTest::mouseRelease(dialog.ButtonLeft(), Qt::LeftButton);
     }
 
     void DialogsOfTwoCamerasAreIndependent()
