@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<TS version="2.1" language="en_GB" sourcelanguage="ru_RU">
 <context>
     <name>AboutDialog</name>
     <message>
@@ -40,6 +40,24 @@
     <message>
         <source>Нет записи на это время. Ближайшая запись: %1</source>
         <translation>No recording at this time. Nearest recording: %1</translation>
+    </message>
+</context>
+<context>
+    <name>CameraEditing</name>
+    <message>
+        <source>Камера %1 уже есть на карте</source>
+        <translation>Camera %1 is already on the map</translation>
+    </message>
+    <message>
+        <source>Подтвердите удаление камеры %1</source>
+        <translation>Confirm deleting camera %1</translation>
+    </message>
+</context>
+<context>
+    <name>CameraPreview</name>
+    <message>
+        <source>Камера %1</source>
+        <translation>Camera %1</translation>
     </message>
 </context>
 <context>
@@ -129,6 +147,307 @@
     </message>
 </context>
 <context>
+    <name>DialogAppSettings</name>
+    <message>
+        <source>Настройки программы</source>
+        <translation>Program settings</translation>
+    </message>
+    <message>
+        <source>Индикация состояния камеры</source>
+        <translation>Camera state indication</translation>
+    </message>
+    <message>
+        <source>Цвет окружности, описывающей иконку</source>
+        <translation>Colour of the circle around the icon</translation>
+    </message>
+    <message>
+        <source>Цвет иконки</source>
+        <translation>Icon colour</translation>
+    </message>
+    <message>
+        <source>Не отображать состояние</source>
+        <translation>Do not show the state</translation>
+    </message>
+    <message>
+        <source>Серверы OrloCenter</source>
+        <translation>OrloCenter servers</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Удалить выбранные</source>
+        <translation>Remove selected</translation>
+    </message>
+    <message>
+        <source>Закрывать окна камер при переключении карты</source>
+        <translation>Close camera windows when switching maps</translation>
+    </message>
+    <message>
+        <source>Размер окна видео по умолчанию (в пикселях)</source>
+        <translation>Default video window size (in pixels)</translation>
+    </message>
+    <message>
+        <source>Загружать предыдущую карту при запуске программы</source>
+        <translation>Load the previous map when the program starts</translation>
+    </message>
+    <message>
+        <source>Возможность просмотра архива</source>
+        <translation>Enable archive viewing</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCameraEdit</name>
+    <message>
+        <source>Черный</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>Белый</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>Красный</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Темно-красный</source>
+        <translation>Dark red</translation>
+    </message>
+    <message>
+        <source>Темно-зеленый</source>
+        <translation>Dark green</translation>
+    </message>
+    <message>
+        <source>Синий</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Темно-синий</source>
+        <translation>Dark blue</translation>
+    </message>
+    <message>
+        <source>Фиолетовый</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>Темно-фиолетовый</source>
+        <translation>Dark purple</translation>
+    </message>
+    <message>
+        <source>Желтый</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Темно-желтый</source>
+        <translation>Dark yellow</translation>
+    </message>
+    <message>
+        <source>Серый</source>
+        <translation>Grey</translation>
+    </message>
+    <message>
+        <source>Темно-серый</source>
+        <translation>Dark grey</translation>
+    </message>
+    <message>
+        <source>Светло-серый</source>
+        <translation>Light grey</translation>
+    </message>
+    <message>
+        <source>Редактирование камеры</source>
+        <translation>Edit camera</translation>
+    </message>
+    <message>
+        <source>Номер в системе ORLO</source>
+        <translation>ORLO number</translation>
+    </message>
+    <message>
+        <source>Информация о камере</source>
+        <translation>Camera information</translation>
+    </message>
+    <message>
+        <source>Тип 1</source>
+        <translation>Type 1</translation>
+    </message>
+    <message>
+        <source>Тип 2</source>
+        <translation>Type 2</translation>
+    </message>
+    <message>
+        <source>Угол</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>Цвет</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Непрозрачность</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>Размер</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Отображать при тревоге OrloCenter</source>
+        <translation>Show on an OrloCenter alarm</translation>
+    </message>
+    <message>
+        <source>Отображать при новом номере OrloАвто</source>
+        <translation>Show on a new OrloAvto plate</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMapEdit</name>
+    <message>
+        <source>Настройка карты</source>
+        <translation>Map settings</translation>
+    </message>
+    <message>
+        <source>Название карты:</source>
+        <translation>Map name:</translation>
+    </message>
+    <message>
+        <source>Источник изображения</source>
+        <translation>Image source</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Путь до изображения</source>
+        <translation>Image path</translation>
+    </message>
+    <message>
+        <source>Выбор файла</source>
+        <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>Файл будет скопирован в директорию программы.</source>
+        <translation>The file will be copied to the program&apos;s folder.</translation>
+    </message>
+    <message>
+        <source>Сервер ZEMLO 5</source>
+        <translation>ZEMLO 5 server</translation>
+    </message>
+    <message>
+        <source>Сервер</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Широта 1</source>
+        <translation>Latitude 1</translation>
+    </message>
+    <message>
+        <source>Долгота 1</source>
+        <translation>Longitude 1</translation>
+    </message>
+    <message>
+        <source>Широта 2</source>
+        <translation>Latitude 2</translation>
+    </message>
+    <message>
+        <source>Долгота 2</source>
+        <translation>Longitude 2</translation>
+    </message>
+    <message>
+        <source>Выбор кординат</source>
+        <translation>Choose coordinates</translation>
+    </message>
+    <message>
+        <source>Настройки ORLO</source>
+        <translation>ORLO settings</translation>
+    </message>
+    <message>
+        <source>Показывать тревоги детектора движения</source>
+        <translation>Show motion detector alarms</translation>
+    </message>
+    <message>
+        <source>Серверы OrloCenter:</source>
+        <translation>OrloCenter servers:</translation>
+    </message>
+    <message>
+        <source>Настройка списка серверов</source>
+        <translation>Edit the server list</translation>
+    </message>
+    <message>
+        <source>Удалить карту</source>
+        <translation>Delete map</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Open image...</source>
+        <translation>Open image...</translation>
+    </message>
+    <message>
+        <source>Images (*.png *.bmp *.jpg);;SVG files (*.svg)</source>
+        <translation>Images (*.png *.bmp *.jpg);;SVG files (*.svg)</translation>
+    </message>
+    <message>
+        <source>Название карты &quot;%1&quot; нельзя использовать: оно не должно начинаться с точки и содержать символы / \ &lt; &gt; : &quot; | ? * и управляющие символы.</source>
+        <translation>The map name &quot;%1&quot; cannot be used: it must not start with a dot or contain the characters / \ &lt; &gt; : &quot; | ? * or control characters.</translation>
+    </message>
+    <message>
+        <source>Карта с именем &quot;%1&quot; уже существует.</source>
+        <translation>A map named &quot;%1&quot; already exists.</translation>
+    </message>
+    <message>
+        <source>Не удалось скопировать изображение карты %1 в файл %2: %3</source>
+        <translation>Could not copy the map image %1 to the file %2: %3</translation>
+    </message>
+    <message>
+        <source>Удалить эту карту?</source>
+        <translation>Delete this map?</translation>
+    </message>
+    <message>
+        <source>Удалить изображение карты из каталога &apos;maps&apos;?</source>
+        <translation>Delete the map&apos;s image from the &apos;maps&apos; folder?</translation>
+    </message>
+</context>
+<context>
     <name>EventJournal</name>
     <message>
         <source>Журнал недоступен: </source>
@@ -184,6 +503,92 @@
     <message>
         <source>Видео возобновлено</source>
         <translation>Video resumed</translation>
+    </message>
+</context>
+<context>
+    <name>EvidenceSettingsGroup</name>
+    <message>
+        <source>Папка снимков и фрагментов</source>
+        <translation>Snapshot and clip folder</translation>
+    </message>
+    <message>
+        <source>Открытый ключ подписи</source>
+        <translation>Public signing key</translation>
+    </message>
+</context>
+<context>
+    <name>JournalSettingsGroup</name>
+    <message>
+        <source>Журнал событий</source>
+        <translation>Event log</translation>
+    </message>
+    <message>
+        <source>На этом компьютере (SQLite)</source>
+        <translation>On this computer (SQLite)</translation>
+    </message>
+    <message>
+        <source>Общая база PostgreSQL</source>
+        <translation>Shared PostgreSQL database</translation>
+    </message>
+    <message>
+        <source>Где хранить</source>
+        <translation>Storage</translation>
+    </message>
+    <message>
+        <source>Сервер</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>База данных</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>Пользователь</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Имя поста</source>
+        <translation>Station name</translation>
+    </message>
+    <message>
+        <source> дн.</source>
+        <translation> days</translation>
+    </message>
+    <message>
+        <source>Хранить события</source>
+        <translation>Keep events for</translation>
+    </message>
+    <message>
+        <source>Список номеров</source>
+        <translation>Plate watch list</translation>
+    </message>
+    <message>
+        <source>Номер</source>
+        <translation>Plate</translation>
+    </message>
+    <message>
+        <source>Примечание</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Удалить выбранные</source>
+        <translation>Remove selected</translation>
+    </message>
+    <message>
+        <source>Звуковой сигнал при номере из списка</source>
+        <translation>Sound a signal for a listed plate</translation>
     </message>
 </context>
 <context>
@@ -372,6 +777,25 @@
     </message>
 </context>
 <context>
+    <name>OrloTableModel</name>
+    <message>
+        <source>Адрес сервера</source>
+        <translation>Server address</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Статус соединения</source>
+        <translation>Connection status</translation>
+    </message>
+</context>
+<context>
     <name>ProgramComponents</name>
     <message>
         <source>%1 (при сборке)</source>
@@ -400,6 +824,52 @@
     <message>
         <source>Папка данных: %1</source>
         <translation>Data folder: %1</translation>
+    </message>
+</context>
+<context>
+    <name>QtColorPicker</name>
+    <message>
+        <source>Custom</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Другой…</source>
+        <translation>Other…</translation>
+    </message>
+    <message>
+        <source>Выбрать цвет в диалоге</source>
+        <translation>Choose a colour in a dialog</translation>
+    </message>
+    <message>
+        <source>Выбор цвета</source>
+        <translation>Choose colour</translation>
+    </message>
+</context>
+<context>
+    <name>SceneView</name>
+    <message>
+        <source>Добавить камеру</source>
+        <translation>Add camera</translation>
+    </message>
+    <message>
+        <source>Сбросить зум</source>
+        <translation>Reset zoom</translation>
+    </message>
+    <message>
+        <source>Показать/скрыть окна</source>
+        <translation>Show/hide windows</translation>
+    </message>
+    <message>
+        <source>Закрыть окна</source>
+        <translation>Close windows</translation>
+    </message>
+    <message>
+        <source>Редактировать</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
     </message>
 </context>
 <context>
