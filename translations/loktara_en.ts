@@ -955,6 +955,13 @@
     </message>
 </context>
 <context>
+    <name>controller::ServerSummaryButton</name>
+    <message>
+        <source>Серверы: %1/%2</source>
+        <translation>Servers: %1/%2</translation>
+    </message>
+</context>
+<context>
     <name>controller::SettingsStore</name>
     <message>
         <source>Не удалось сохранить настройки в файл %1</source>
