@@ -7,6 +7,7 @@
 #include "video/Snapshot.h"
 #include "video/ZoomedPicture.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <libyuv/scale_argb.h>
@@ -19,10 +20,10 @@ namespace {
 QString StateLabel(int state)
 {
     switch (state) {
-    case ArchiveForward: return QString::fromUtf8("Архив вперед: ");
-    case ArchiveBackward: return QString::fromUtf8("Архив назад: ");
-    case ArchivePaused: return QString::fromUtf8("Архив, пауза: ");
-    case ArchiveLive: return QString::fromUtf8("Живое видео: ");
+    case ArchiveForward: return QCoreApplication::translate("WidgetCamWindow", "Архив вперед: ");
+    case ArchiveBackward: return QCoreApplication::translate("WidgetCamWindow", "Архив назад: ");
+    case ArchivePaused: return QCoreApplication::translate("WidgetCamWindow", "Архив, пауза: ");
+    case ArchiveLive: return QCoreApplication::translate("WidgetCamWindow", "Живое видео: ");
     default: return QString();
     }
 }
@@ -38,8 +39,7 @@ const QColor kAlertText(255, 64, 64);
 } // namespace
 
 WidgetCamWindow::WidgetCamWindow(QWidget* parent)
-    : QWidget(parent), m_font("Verdana", 10), m_clock(&utils::OleNow),
-      m_noPictureText(QString::fromUtf8("Подключение…"))
+    : QWidget(parent), m_font("Verdana", 10), m_clock(&utils::OleNow), m_noPictureText(tr("Подключение…"))
 {
     connect(this, &WidgetCamWindow::SignalNewImage, this, &WidgetCamWindow::SlotOnNewImage);
 }
@@ -243,7 +243,7 @@ void WidgetCamWindow::CheckStale()
 QString WidgetCamWindow::StaleText() const
 {
     const utils::OleDateParts t = utils::OleToParts(LastPictureTime());
-    QString text = QString::fromUtf8("Нет видео с %1:%2:%3")
+    QString text = tr("Нет видео с %1:%2:%3")
                        .arg(t.hour, 2, 10, QChar('0'))
                        .arg(t.minute, 2, 10, QChar('0'))
                        .arg(t.second, 2, 10, QChar('0'));
@@ -393,7 +393,7 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
         painter.setPen(QPen(Qt::white, 1));
         const QRect text(QPoint(left + 10, top), QPoint(w - 11 - left, top + 19));
         if (m_camera != 0)
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("Камера %1").arg(m_camera));
+            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, tr("Камера %1").arg(m_camera));
         painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, StateTextLocked());
     }
 
