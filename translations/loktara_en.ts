@@ -96,6 +96,164 @@
     </message>
 </context>
 <context>
+    <name>ClipExportDialog</name>
+    <message>
+        <source>Экспорт фрагмента</source>
+        <translation>Export clip</translation>
+    </message>
+    <message>
+        <source>Камера %1, сервер %2:%3</source>
+        <translation>Camera %1, server %2:%3</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Конец</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Исходное качество</source>
+        <translation>Original quality</translation>
+    </message>
+    <message>
+        <source>MP4 (H.264) для любого проигрывателя</source>
+        <translation>MP4 (H.264) for any player</translation>
+    </message>
+    <message>
+        <source>Формат</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Экспортировать</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Файл фрагмента</source>
+        <translation>Clip file</translation>
+    </message>
+    <message>
+        <source>Видео (*.mp4 *.mkv)</source>
+        <translation>Video (*.mp4 *.mkv)</translation>
+    </message>
+    <message>
+        <source>Конец фрагмента должен быть позже начала</source>
+        <translation>The clip&apos;s end must be later than its start</translation>
+    </message>
+    <message>
+        <source>Укажите файл фрагмента</source>
+        <translation>Choose a file for the clip</translation>
+    </message>
+    <message>
+        <source>Папка %1 не существует</source>
+        <translation>Folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>Нет права записи в папку %1</source>
+        <translation>No permission to write to folder %1</translation>
+    </message>
+    <message>
+        <source>Не найдена программа экспорта %1</source>
+        <translation>Export program %1 not found</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть. Заменить его?</source>
+        <translation>File %1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Подключение…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>Экспорт в %1</source>
+        <translation>Exporting to %1</translation>
+    </message>
+    <message>
+        <source>Кадров: %1 — %p%</source>
+        <translation>Frames: %1 — %p%</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Экспорт останавливается…</source>
+        <translation>Stopping export…</translation>
+    </message>
+</context>
+<context>
+    <name>ClipExportRun</name>
+    <message>
+        <source>Фрагмент сохранён: %1 (%2 кадров</source>
+        <translation>Clip saved: %1 (%2 frames</translation>
+    </message>
+    <message>
+        <source>; пропущено %1</source>
+        <translation>; %1 skipped</translation>
+    </message>
+    <message>
+        <source>Экспорт отменён; файл не сохранён</source>
+        <translation>Export cancelled; file not saved</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить программу экспорта %1</source>
+        <translation>Could not start export program %1</translation>
+    </message>
+    <message>
+        <source>Экспорт не удался: программа экспорта завершилась аварийно</source>
+        <translation>Export failed: the export program crashed</translation>
+    </message>
+    <message>
+        <source>Экспорт не удался: программа экспорта завершилась без результата (код %1)</source>
+        <translation>Export failed: the export program exited without a result (code %1)</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1</source>
+        <translation>Could not write file %1</translation>
+    </message>
+    <message>
+        <source>Сервер %1 не отвечает</source>
+        <translation>Server %1 is not responding</translation>
+    </message>
+    <message>
+        <source>Сервер %1: неверный пароль</source>
+        <translation>Server %1: wrong password</translation>
+    </message>
+    <message>
+        <source>Камера %1 не найдена на сервере</source>
+        <translation>Camera %1 not found on the server</translation>
+    </message>
+    <message>
+        <source>За этот промежуток записи нет</source>
+        <translation>No recording in this period</translation>
+    </message>
+    <message>
+        <source>Сервер перестал отвечать во время экспорта; неполный файл удалён</source>
+        <translation>The server stopped responding during export; the incomplete file was deleted</translation>
+    </message>
+    <message>
+        <source>Фрагмент сохранён без подписи: не удалось открыть ключ подписи</source>
+        <translation>Clip saved unsigned: could not open the signing key</translation>
+    </message>
+    <message>
+        <source>Программа экспорта не приняла параметры экспорта; файл не сохранён</source>
+        <translation>The export program rejected the export parameters; file not saved</translation>
+    </message>
+    <message>
+        <source>Экспорт не удался (%1); файл не сохранён</source>
+        <translation>Export failed (%1); file not saved</translation>
+    </message>
+</context>
+<context>
     <name>DeskMenus</name>
     <message>
         <source>Окна</source>
@@ -329,6 +487,33 @@
     </message>
 </context>
 <context>
+    <name>DialogCameraView</name>
+    <message>
+        <source>Камера %1</source>
+        <translation>Camera %1</translation>
+    </message>
+    <message>
+        <source>Телеметрия</source>
+        <translation>Telemetry</translation>
+    </message>
+    <message>
+        <source>Подтвердить тревогу</source>
+        <translation>Acknowledge alarm</translation>
+    </message>
+    <message>
+        <source>Снимок</source>
+        <translation>Snapshot</translation>
+    </message>
+    <message>
+        <source>Экспорт фрагмента…</source>
+        <translation>Export clip…</translation>
+    </message>
+    <message>
+        <source>Архив</source>
+        <translation>Archive</translation>
+    </message>
+</context>
+<context>
     <name>DialogMapEdit</name>
     <message>
         <source>Настройка карты</source>
@@ -455,7 +640,18 @@
     </message>
 </context>
 <context>
-    <name>EventText</name>
+    <name>EvidenceSettingsGroup</name>
+    <message>
+        <source>Папка снимков и фрагментов</source>
+        <translation>Snapshot and clip folder</translation>
+    </message>
+    <message>
+        <source>Открытый ключ подписи</source>
+        <translation>Public signing key</translation>
+    </message>
+</context>
+<context>
+    <name>JournalEvent</name>
     <message>
         <source>Отключен</source>
         <translation>Disconnected</translation>
@@ -504,16 +700,29 @@
         <source>Видео возобновлено</source>
         <translation>Video resumed</translation>
     </message>
-</context>
-<context>
-    <name>EvidenceSettingsGroup</name>
     <message>
-        <source>Папка снимков и фрагментов</source>
-        <translation>Snapshot and clip folder</translation>
+        <source>Тревога</source>
+        <translation>Alarm</translation>
     </message>
     <message>
-        <source>Открытый ключ подписи</source>
-        <translation>Public signing key</translation>
+        <source>Конец тревоги</source>
+        <translation>Alarm ended</translation>
+    </message>
+    <message>
+        <source>Номер</source>
+        <translation>Plate</translation>
+    </message>
+    <message>
+        <source>Событие</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>Сервер подключен</source>
+        <translation>Server connected</translation>
+    </message>
+    <message>
+        <source>Сервер отключен</source>
+        <translation>Server disconnected</translation>
     </message>
 </context>
 <context>
@@ -589,6 +798,37 @@
     <message>
         <source>Звуковой сигнал при номере из списка</source>
         <translation>Sound a signal for a listed plate</translation>
+    </message>
+</context>
+<context>
+    <name>JournalStore</name>
+    <message>
+        <source>файл журнала %1 повреждён и не может быть отложен</source>
+        <translation>the event log file %1 is damaged and cannot be moved aside</translation>
+    </message>
+    <message>
+        <source>Файл журнала повреждён и отложен как %1; начат новый журнал</source>
+        <translation>The event log file was damaged and has been kept as %1; a new event log was started</translation>
+    </message>
+    <message>
+        <source>нет драйвера SQLite для Qt (QSQLITE)</source>
+        <translation>no SQLite driver for Qt (QSQLITE)</translation>
+    </message>
+    <message>
+        <source>%1: не удалось подготовить соединение SQLite</source>
+        <translation>%1: could not prepare the SQLite connection</translation>
+    </message>
+    <message>
+        <source>%1: файл повреждён</source>
+        <translation>%1: the file is damaged</translation>
+    </message>
+    <message>
+        <source>нет драйвера PostgreSQL для Qt (QPSQL)</source>
+        <translation>no PostgreSQL driver for Qt (QPSQL)</translation>
+    </message>
+    <message>
+        <source>журнал не открыт</source>
+        <translation>the event log is not open</translation>
     </message>
 </context>
 <context>
@@ -873,6 +1113,41 @@
     </message>
 </context>
 <context>
+    <name>Snapshot</name>
+    <message>
+        <source>нет изображения</source>
+        <translation>no picture</translation>
+    </message>
+    <message>
+        <source>у изображения нет времени</source>
+        <translation>the picture has no time</translation>
+    </message>
+    <message>
+        <source>не удалось создать папку %1</source>
+        <translation>could not create folder %1</translation>
+    </message>
+    <message>
+        <source>нет записи в %1: %2</source>
+        <translation>cannot write to %1: %2</translation>
+    </message>
+    <message>
+        <source>не удалось записать %1: %2</source>
+        <translation>could not write %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить снимок: %1</source>
+        <translation>Could not save the snapshot: %1</translation>
+    </message>
+    <message>
+        <source>Снимок сохранён без подписи: %1</source>
+        <translation>Snapshot saved unsigned: %1</translation>
+    </message>
+    <message>
+        <source>Снимок сохранён: %1</source>
+        <translation>Snapshot saved: %1</translation>
+    </message>
+</context>
+<context>
     <name>SnapshotManifests</name>
     <message>
         <source>нет ключа защиты секретов этого пользователя</source>
@@ -905,6 +1180,51 @@
     <message>
         <source>не удалось записать манифест %1</source>
         <translation>could not write the manifest %1</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSchema</name>
+    <message>
+        <source>журнал создан более новой версией программы (версия базы %1, эта программа знает %2)</source>
+        <translation>the event log was made by a newer version of the program (database version %1, this program knows version %2)</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSql</name>
+    <message>
+        <source>неизвестная ошибка базы данных</source>
+        <translation>unknown database error</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetCamWindow</name>
+    <message>
+        <source>Архив вперед: </source>
+        <translation>Archive, forward: </translation>
+    </message>
+    <message>
+        <source>Архив назад: </source>
+        <translation>Archive, backward: </translation>
+    </message>
+    <message>
+        <source>Архив, пауза: </source>
+        <translation>Archive, paused: </translation>
+    </message>
+    <message>
+        <source>Живое видео: </source>
+        <translation>Live video: </translation>
+    </message>
+    <message>
+        <source>Подключение…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>Нет видео с %1:%2:%3</source>
+        <translation>No video since %1:%2:%3</translation>
+    </message>
+    <message>
+        <source>Камера %1</source>
+        <translation>Camera %1</translation>
     </message>
 </context>
 <context>
@@ -981,6 +1301,127 @@
     <message>
         <source>Номер из списка: </source>
         <translation>Listed plate: </translation>
+    </message>
+</context>
+<context>
+    <name>journalview::JournalDock</name>
+    <message>
+        <source>Экспорт фрагмента…</source>
+        <translation>Export clip…</translation>
+    </message>
+    <message>
+        <source>Журнал событий</source>
+        <translation>Event log</translation>
+    </message>
+    <message>
+        <source>Подтвердить</source>
+        <translation>Acknowledge</translation>
+    </message>
+    <message>
+        <source>Подтвердить выбранную тревогу</source>
+        <translation>Acknowledge the selected alarm</translation>
+    </message>
+    <message>
+        <source>Сохранить видео выбранной камеры вокруг времени события</source>
+        <translation>Save the selected camera&apos;s video around the time of the event</translation>
+    </message>
+    <message>
+        <source>Экспорт в CSV</source>
+        <translation>Export to CSV</translation>
+    </message>
+    <message>
+        <source>Сохранить строки, отобранные фильтром, в файл CSV</source>
+        <translation>Save the rows the filter selects to a CSV file</translation>
+    </message>
+    <message>
+        <source>Журнал недоступен: %1</source>
+        <translation>Event log unavailable: %1</translation>
+    </message>
+    <message>
+        <source>Загружено строк: %1</source>
+        <translation>Rows loaded: %1</translation>
+    </message>
+    <message>
+        <source>Не удалось экспортировать: %1</source>
+        <translation>Export failed: %1</translation>
+    </message>
+    <message>
+        <source>Экспортировано строк: %1 — %2</source>
+        <translation>Rows exported: %1 — %2</translation>
+    </message>
+</context>
+<context>
+    <name>journalview::JournalFilterBar</name>
+    <message>
+        <source>с</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>по</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Камеры:</source>
+        <translation>Cameras:</translation>
+    </message>
+    <message>
+        <source>все</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>Номера камер, например 1-8, 12</source>
+        <translation>Camera numbers, e.g. 1-8, 12</translation>
+    </message>
+    <message>
+        <source>Номер</source>
+        <translation>Plate</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Не номер камеры: «%1» (нужно, например, 1-8, 12)</source>
+        <translation>Not a camera number: “%1” (expected, e.g., 1-8, 12)</translation>
+    </message>
+    <message>
+        <source>Все события</source>
+        <translation>All events</translation>
+    </message>
+    <message>
+        <source>Событий: %1</source>
+        <translation>Events: %1</translation>
+    </message>
+</context>
+<context>
+    <name>journalview::JournalModel</name>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Сервер</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Камера</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Событие</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>Текст / номер</source>
+        <translation>Text / plate</translation>
+    </message>
+    <message>
+        <source>Подтвердил</source>
+        <translation>Acknowledged by</translation>
     </message>
 </context>
 <context>
