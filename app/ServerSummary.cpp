@@ -51,9 +51,13 @@ ServerSummaryButton::ServerSummaryButton(QWidget* parent) : QToolButton(parent),
 {
     setObjectName(QStringLiteral("buttonServerSummary"));
     setAutoRaise(true);
-    setPopupMode(QToolButton::InstantPopup);
     setToolButtonStyle(Qt::ToolButtonTextOnly);
-    setMenu(m_list);
+    // The list opens above the button, which sits on the window's bottom
+    // edge; no menu arrow takes room from the text.
+    connect(this, &QToolButton::clicked, this, [this] {
+        const QSize size = m_list->sizeHint();
+        m_list->popup(mapToGlobal(QPoint(width() - size.width(), -size.height())));
+    });
     hide();
 }
 

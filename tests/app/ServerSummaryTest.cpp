@@ -117,7 +117,9 @@ private slots:
         QVERIFY(button.styleSheet().contains("#c00000"));
         QCOMPARE(button.toolTip(), QString("b:2 — Неверный пароль\na:1 — Подключен"));
         QCOMPARE(MenuTexts(button.List()), (QStringList{"b:2 — Неверный пароль", "a:1 — Подключен"}));
-        QCOMPARE(button.menu(), button.List()); // a click opens it
+        QTest::mouseClick(&button, Qt::LeftButton);
+        QTRY_VERIFY(button.List()->isVisible());
+        button.List()->close();
     }
 
     // 31 servers, the last one down: the status text is cut off long before

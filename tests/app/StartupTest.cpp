@@ -181,6 +181,11 @@ TEST(Startup, TheEnglishTranslationIsFoundBesideTheProgramOrInTheInstalledTree)
     EXPECT_EQ(english->translate("JournalEvent", "Подключен"), QStringLiteral("Connected"));
     EXPECT_FALSE(startup::LoadTranslation(QStringLiteral("ru"), folders, &tried));
 
+    // Qt's own buttons follow, from Qt's translations.
+    const std::unique_ptr<QTranslator> qtRussian = startup::LoadQtTranslation(QStringLiteral("ru"));
+    ASSERT_TRUE(qtRussian);
+    EXPECT_EQ(qtRussian->translate("QPlatformTheme", "Close"), QStringLiteral("Закрыть"));
+
     // No folder holds it: the files tried are named for the message.
     QTemporaryDir empty;
     tried.clear();
