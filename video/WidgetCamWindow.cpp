@@ -1,6 +1,7 @@
 #include "WidgetCamWindow.h"
 
 #include "decoding/ColorConversion.h"
+#include "video/CameraWindowBand.h"
 
 #include "utils/OleTime.h"
 #include "video/IDialogCameraViewManager.h"
@@ -387,14 +388,15 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
 
     painter.setFont(m_font);
     if (m_time != 0 || m_camera != 0) {
+        const camera_band::Layout band = camera_band::LayOut(
+            painter.fontMetrics(), QRect(QPoint(left, top), QPoint(w - 1 - left, top + targetHeight - 1)),
+            m_camera != 0 ? tr("Камера %1").arg(m_camera) : QString(), StateTextLocked());
         painter.setPen(Qt::NoPen);
         painter.setBrush(kBand);
-        painter.drawRect(QRect(QPoint(left, top), QPoint(w - 1 - left, top + 19)));
+        painter.drawRect(band.band);
         painter.setPen(QPen(Qt::white, 1));
-        const QRect text(QPoint(left + 10, top), QPoint(w - 11 - left, top + 19));
-        if (m_camera != 0)
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, tr("Камера %1").arg(m_camera));
-        painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, StateTextLocked());
+        painter.drawText(band.nameRect, band.nameAlignment, band.name);
+        painter.drawText(band.stateRect, band.stateAlignment, band.state);
     }
 
     // The bottom line: a stale picture says so, in place of any other text.
