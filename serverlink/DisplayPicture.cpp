@@ -1,0 +1,213 @@
+#include "DisplayPicture.h"
+
+#include "serverlink/FrameDecoding.h"
+
+#include <turbojpeg.h>
+
+#include <algorithm>
+#include <cstring>
+#include <stdexcept>
+
+namespace frame_decoding {
+
+namespace {
+
+constexpr int kPixelBytes = 4;
+
+// Fast upsampling repeats each chroma sample over the pixels it covers, as
+// the packed frames do, instead of blending it with the neighbouring blocks'
+// samples: every block of a picture then depends on its own MCU only, so
+// blocks copied from a patch come out as they would in a whole picture. (At
+// the reduced scales the decoder already scales 4:2:0 chroma up in its
+// inverse DCT and does not upsample at all.)
+constexpr int kDecodeFlags = TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE;
+
+bool IsOffered(const DecodeScale& scale)
+{
+    const std::vector<DecodeScale>& scales = DecodeScales();
+    return std::find(scales.begin(), scales.end(), scale) != scales.end();
+}
+
+} // namespace
+
+void DisplayDecoder::HandleDeleter::operator()(void* handle) const
+{
+    tjDestroy(handle);
+}
+
+DisplayDecoder::DisplayDecoder() : m_handle(tjInitDecompress())
+{
+    if (!m_handle)
+        throw std::runtime_error("no JPEG decompressor");
+}
+
+DisplayDecoder::~DisplayDecoder() = default;
+
+bool DisplayDecoder::Decode(const std::uint8_t* jpeg, int length, const DecodeScale& scale, ScaledPixels& out)
+{
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (!jpeg || length <= 0 || !IsOffered(scale) ||
+        tjDecompressHeader3(m_handle.get(), jpeg, static_cast<unsigned long>(length), &width, &height, &subsampling,
+                            &colorspace) != 0)
+        return false;
+    if (width <= 0 || height <= 0 || std::int64_t(width) * height > kMaxPicturePixels)
+        return false;
+    const int scaledWidth = scale.Scaled(width), scaledHeight = scale.Scaled(height);
+    // At most kMaxPicturePixels * 4 bytes: no overflow.
+    const std::size_t stride = static_cast<std::size_t>(scaledWidth) * kPixelBytes;
+    out.data.resize(stride * static_cast<std::size_t>(scaledHeight));
+    // Asked for the scaled size, the decoder takes the largest factor that
+    // fits it: this one (sides of 8 and more scale to a different size at
+    // every factor).
+    if (tjDecompress2(m_handle.get(), jpeg, static_cast<unsigned long>(length), out.data.data(), scaledWidth,
+                      static_cast<int>(stride), scaledHeight, TJPF_BGRX, kDecodeFlags) != 0)
+        return false;
+    out.width = scaledWidth;
+    out.height = scaledHeight;
+    out.fullWidth = width;
+    out.fullHeight = height;
+    return true;
+}
+
+bool DisplayPicture::Decode(DisplayDecoder& decoder, const std::uint8_t* jpeg, int length, const DecodeScale& scale)
+{
+    ++m_counts.pictures;
+    if (!decoder.Decode(jpeg, length, scale, m_spare))
+        return false;
+    std::swap(m_picture, m_spare);
+    m_scale = scale;
+    m_changedBlocks.clear();
+    m_underneath.clear();
+    return true;
+}
+
+bool DisplayPicture::ApplyOverlay(DisplayDecoder& decoder, const std::uint8_t* overlay, int length)
+{
+    ++m_counts.overlays;
+    OverlayHeader header;
+    if (IsNull() || !ParseOverlay(overlay, length, header) || header.frameWidth != m_picture.fullWidth ||
+        header.frameHeight != m_picture.fullHeight)
+        return false;
+    if (header.patchJpegLength <= 0 || !decoder.Decode(header.patchJpeg, header.patchJpegLength, m_scale, m_patch))
+        return false;
+    RestoreBlocks();
+    CopyBlocks(header);
+    return true;
+}
+
+void DisplayPicture::RestoreBlocks()
+{
+    const int side = m_scale.BlockSide();
+    const std::size_t rowBytes = static_cast<std::size_t>(side) * kPixelBytes;
+    const std::size_t stride = static_cast<std::size_t>(m_picture.width) * kPixelBytes;
+    const std::int64_t perRow = m_picture.fullWidth / 8;
+    const std::uint8_t* from = m_underneath.data();
+    for (const std::int64_t k : m_changedBlocks) {
+        const std::size_t x = static_cast<std::size_t>(k % perRow) * rowBytes;
+        const std::size_t y = static_cast<std::size_t>(k / perRow) * side;
+        for (int r = 0; r < side; ++r, from += rowBytes)
+            std::memcpy(m_picture.data.data() + (y + r) * stride + x, from, rowBytes);
+    }
+    m_changedBlocks.clear();
+    m_underneath.clear();
+}
+
+// The rules of ApplyBlockOverlay, on the full-size block grid, with the
+// blocks copied at the scale: the i-th set bit (k = byte x 8 + bit, least
+// significant first) takes patch block (i mod columns, i / columns) to frame
+// block k. A bit past the patch's blocks or the frame's, or a patch block
+// outside the patch picture, ends the copy.
+void DisplayPicture::CopyBlocks(const OverlayHeader& overlay)
+{
+    const int frameWidth = m_picture.fullWidth, frameHeight = m_picture.fullHeight;
+    if (frameWidth < 8 || frameHeight < 8 || overlay.patchColumns <= 0 || overlay.patchRows <= 0 || !overlay.bitmap)
+        return;
+    const int side = m_scale.BlockSide();
+    const std::size_t rowBytes = static_cast<std::size_t>(side) * kPixelBytes;
+    const std::size_t frameStride = static_cast<std::size_t>(m_picture.width) * kPixelBytes;
+    const std::size_t patchStride = static_cast<std::size_t>(m_patch.width) * kPixelBytes;
+    const std::int64_t perRow = frameWidth / 8;
+    const std::int64_t frameBlocks = perRow * (frameHeight / 8);
+    const std::int64_t patchBlocks = std::int64_t(overlay.patchColumns) * overlay.patchRows;
+    std::int64_t i = 0;
+    for (std::int64_t byte = 0; byte < overlay.bitmapLength; ++byte) {
+        const std::uint8_t bits = overlay.bitmap[byte];
+        for (int bit = 0; bits != 0 && bit < 8; ++bit) {
+            if (!(bits & (1u << bit)))
+                continue;
+            if (i >= patchBlocks)
+                return;
+            const std::int64_t k = byte * 8 + bit;
+            if (k >= frameBlocks)
+                return;
+            const std::int64_t m = i % overlay.patchColumns;
+            const std::int64_t l = i / overlay.patchColumns;
+            if ((m + 1) * 8 > m_patch.fullWidth || (l + 1) * 8 > m_patch.fullHeight)
+                return;
+            // Whole blocks of the full pictures are whole blocks at the
+            // scale, within the scaled pictures.
+            const std::int64_t patchX = m * side, patchY = l * side;
+            const std::int64_t frameX = (k % perRow) * side, frameY = (k / perRow) * side;
+            if (patchX + side > m_patch.width || patchY + side > m_patch.height || frameX + side > m_picture.width ||
+                frameY + side > m_picture.height)
+                return;
+            m_changedBlocks.push_back(k);
+            for (int r = 0; r < side; ++r) {
+                std::uint8_t* to = m_picture.data.data() + static_cast<std::size_t>(frameY + r) * frameStride +
+                                   static_cast<std::size_t>(frameX) * kPixelBytes;
+                const std::uint8_t* from = m_patch.data.data() + static_cast<std::size_t>(patchY + r) * patchStride +
+                                           static_cast<std::size_t>(patchX) * kPixelBytes;
+                m_underneath.insert(m_underneath.end(), to, to + rowBytes);
+                std::memcpy(to, from, rowBytes);
+            }
+            ++i;
+        }
+    }
+}
+
+bool DisplayPicture::IsNull() const
+{
+    return m_picture.data.empty();
+}
+
+const std::uint8_t* DisplayPicture::Bits() const
+{
+    return m_picture.data.data();
+}
+
+int DisplayPicture::Width() const
+{
+    return m_picture.width;
+}
+
+int DisplayPicture::Height() const
+{
+    return m_picture.height;
+}
+
+int DisplayPicture::BytesPerLine() const
+{
+    return m_picture.width * kPixelBytes;
+}
+
+int DisplayPicture::FullWidth() const
+{
+    return m_picture.fullWidth;
+}
+
+int DisplayPicture::FullHeight() const
+{
+    return m_picture.fullHeight;
+}
+
+DecodeScale DisplayPicture::Scale() const
+{
+    return m_scale;
+}
+
+const DisplayPicture::DecodeCounts& DisplayPicture::Counts() const
+{
+    return m_counts;
+}
+
+} // namespace frame_decoding
