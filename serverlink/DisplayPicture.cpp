@@ -28,6 +28,28 @@ bool IsOffered(const DecodeScale& scale)
     return std::find(scales.begin(), scales.end(), scale) != scales.end();
 }
 
+// Copies a block of Side x Side pixels. Blocks are a few bytes a row: with
+// the size known the rows are copied with a move or two each, where a call
+// to memcpy per row would cost more than the copy.
+template <int Side>
+void CopyBlock(std::uint8_t* to, std::size_t toStride, const std::uint8_t* from, std::size_t fromStride)
+{
+    constexpr std::size_t kRowBytes = std::size_t(Side) * kPixelBytes;
+    for (int r = 0; r < Side; ++r)
+        std::memcpy(to + r * toStride, from + r * fromStride, kRowBytes);
+}
+
+using BlockCopier = void (*)(std::uint8_t* to, std::size_t toStride, const std::uint8_t* from, std::size_t fromStride);
+
+// The copy for blocks of this side (1 to 8 pixels), or null.
+BlockCopier CopierFor(int side)
+{
+    static constexpr BlockCopier kCopiers[] = {nullptr,       &CopyBlock<1>, &CopyBlock<2>,
+                                               &CopyBlock<3>, &CopyBlock<4>, &CopyBlock<5>,
+                                               &CopyBlock<6>, &CopyBlock<7>, &CopyBlock<8>};
+    return side >= 1 && side <= 8 ? kCopiers[side] : nullptr;
+}
+
 } // namespace
 
 void DisplayDecoder::HandleDeleter::operator()(void* handle) const
@@ -57,8 +79,9 @@ bool DisplayDecoder::Decode(const std::uint8_t* jpeg, int length, const DecodeSc
     const std::size_t stride = static_cast<std::size_t>(scaledWidth) * kPixelBytes;
     out.data.resize(stride * static_cast<std::size_t>(scaledHeight));
     // Asked for the scaled size, the decoder takes the largest factor that
-    // fits it: this one (sides of 8 and more scale to a different size at
-    // every factor).
+    // fits it: this one, since sides of 8 and more scale to a different size
+    // at every factor (a smaller side may come out at a larger factor of the
+    // same size: such a picture holds no whole block to patch).
     if (tjDecompress2(m_handle.get(), jpeg, static_cast<unsigned long>(length), out.data.data(), scaledWidth,
                       static_cast<int>(stride), scaledHeight, TJPF_BGRX, kDecodeFlags) != 0)
         return false;
@@ -77,7 +100,6 @@ bool DisplayPicture::Decode(DisplayDecoder& decoder, const std::uint8_t* jpeg, i
     std::swap(m_picture, m_spare);
     m_scale = scale;
     m_changedBlocks.clear();
-    m_underneath.clear();
     return true;
 }
 
@@ -98,18 +120,22 @@ bool DisplayPicture::ApplyOverlay(DisplayDecoder& decoder, const std::uint8_t* o
 void DisplayPicture::RestoreBlocks()
 {
     const int side = m_scale.BlockSide();
-    const std::size_t rowBytes = static_cast<std::size_t>(side) * kPixelBytes;
+    const BlockCopier copy = CopierFor(side);
+    if (!copy) {
+        m_changedBlocks.clear();
+        return;
+    }
+    const std::size_t blockRow = static_cast<std::size_t>(side) * kPixelBytes;
     const std::size_t stride = static_cast<std::size_t>(m_picture.width) * kPixelBytes;
     const std::int64_t perRow = m_picture.fullWidth / 8;
-    const std::uint8_t* from = m_underneath.data();
+    const std::uint8_t* saved = m_underneath.data();
     for (const std::int64_t k : m_changedBlocks) {
-        const std::size_t x = static_cast<std::size_t>(k % perRow) * rowBytes;
+        const std::size_t x = static_cast<std::size_t>(k % perRow) * blockRow;
         const std::size_t y = static_cast<std::size_t>(k / perRow) * side;
-        for (int r = 0; r < side; ++r, from += rowBytes)
-            std::memcpy(m_picture.data.data() + (y + r) * stride + x, from, rowBytes);
+        copy(m_picture.data.data() + y * stride + x, stride, saved, blockRow);
+        saved += blockRow * side;
     }
     m_changedBlocks.clear();
-    m_underneath.clear();
 }
 
 // The rules of ApplyBlockOverlay, on the full-size block grid, with the
@@ -120,24 +146,24 @@ void DisplayPicture::RestoreBlocks()
 void DisplayPicture::CopyBlocks(const OverlayHeader& overlay)
 {
     const int frameWidth = m_picture.fullWidth, frameHeight = m_picture.fullHeight;
-    if (frameWidth < 8 || frameHeight < 8 || overlay.patchColumns <= 0 || overlay.patchRows <= 0 || !overlay.bitmap)
-        return;
     const int side = m_scale.BlockSide();
-    const std::size_t rowBytes = static_cast<std::size_t>(side) * kPixelBytes;
-    const std::size_t frameStride = static_cast<std::size_t>(m_picture.width) * kPixelBytes;
-    const std::size_t patchStride = static_cast<std::size_t>(m_patch.width) * kPixelBytes;
+    const BlockCopier copy = CopierFor(side);
+    if (frameWidth < 8 || frameHeight < 8 || overlay.patchColumns <= 0 || overlay.patchRows <= 0 || !overlay.bitmap ||
+        !copy)
+        return;
     const std::int64_t perRow = frameWidth / 8;
     const std::int64_t frameBlocks = perRow * (frameHeight / 8);
     const std::int64_t patchBlocks = std::int64_t(overlay.patchColumns) * overlay.patchRows;
+    const std::size_t blockRow = static_cast<std::size_t>(side) * kPixelBytes;
+    const std::size_t blockBytes = blockRow * side;
+    const std::size_t frameStride = static_cast<std::size_t>(m_picture.width) * kPixelBytes;
+    const std::size_t patchStride = static_cast<std::size_t>(m_patch.width) * kPixelBytes;
     std::int64_t i = 0;
-    for (std::int64_t byte = 0; byte < overlay.bitmapLength; ++byte) {
-        const std::uint8_t bits = overlay.bitmap[byte];
-        for (int bit = 0; bits != 0 && bit < 8; ++bit) {
-            if (!(bits & (1u << bit)))
-                continue;
+    for (std::int64_t byte = 0; byte < overlay.bitmapLength; ++byte)
+        for (unsigned bits = overlay.bitmap[byte]; bits != 0; bits &= bits - 1) {
             if (i >= patchBlocks)
                 return;
-            const std::int64_t k = byte * 8 + bit;
+            const std::int64_t k = byte * 8 + __builtin_ctz(bits);
             if (k >= frameBlocks)
                 return;
             const std::int64_t m = i % overlay.patchColumns;
@@ -151,18 +177,20 @@ void DisplayPicture::CopyBlocks(const OverlayHeader& overlay)
             if (patchX + side > m_patch.width || patchY + side > m_patch.height || frameX + side > m_picture.width ||
                 frameY + side > m_picture.height)
                 return;
+            std::uint8_t* to = m_picture.data.data() + static_cast<std::size_t>(frameY) * frameStride +
+                               static_cast<std::size_t>(frameX) * kPixelBytes;
+            const std::uint8_t* from = m_patch.data.data() + static_cast<std::size_t>(patchY) * patchStride +
+                                       static_cast<std::size_t>(patchX) * kPixelBytes;
+            // What the block covers is kept for the next frame. The buffer
+            // only grows, so that it is not filled with zeros every frame.
+            const std::size_t savedAt = m_changedBlocks.size() * blockBytes;
+            if (m_underneath.size() < savedAt + blockBytes)
+                m_underneath.resize(std::max(savedAt + blockBytes, m_underneath.size() * 2));
+            copy(m_underneath.data() + savedAt, blockRow, to, frameStride);
+            copy(to, frameStride, from, patchStride);
             m_changedBlocks.push_back(k);
-            for (int r = 0; r < side; ++r) {
-                std::uint8_t* to = m_picture.data.data() + static_cast<std::size_t>(frameY + r) * frameStride +
-                                   static_cast<std::size_t>(frameX) * kPixelBytes;
-                const std::uint8_t* from = m_patch.data.data() + static_cast<std::size_t>(patchY + r) * patchStride +
-                                           static_cast<std::size_t>(patchX) * kPixelBytes;
-                m_underneath.insert(m_underneath.end(), to, to + rowBytes);
-                std::memcpy(to, from, rowBytes);
-            }
             ++i;
         }
-    }
 }
 
 bool DisplayPicture::IsNull() const

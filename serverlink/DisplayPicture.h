@@ -100,7 +100,8 @@ private:
     ScaledPixels m_patch;
     DecodeScale m_scale;
     // The blocks the last overlay changed (block numbers) and the full
-    // picture's pixels under them, block after block.
+    // picture's pixels under them, block after block (the buffer only
+    // grows).
     std::vector<std::int64_t> m_changedBlocks;
     std::vector<std::uint8_t> m_underneath;
     DecodeCounts m_counts;
