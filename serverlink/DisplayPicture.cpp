@@ -67,11 +67,14 @@ DisplayDecoder::~DisplayDecoder() = default;
 
 bool DisplayDecoder::Decode(const std::uint8_t* jpeg, int length, const DecodeScale& scale, ScaledPixels& out)
 {
-    int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (!jpeg || length <= 0 || !IsOffered(scale) ||
-        tjDecompressHeader3(m_handle.get(), jpeg, static_cast<unsigned long>(length), &width, &height, &subsampling,
-                            &colorspace) != 0)
+    if (!m_handle) // not renewed after a failure, for want of memory
+        m_handle.reset(tjInitDecompress());
+    if (!m_handle || !jpeg || length <= 0 || !IsOffered(scale))
         return false;
+    int width = 0, height = 0, subsampling = 0, colorspace = 0;
+    if (tjDecompressHeader3(m_handle.get(), jpeg, static_cast<unsigned long>(length), &width, &height, &subsampling,
+                            &colorspace) != 0)
+        return Renew();
     if (width <= 0 || height <= 0 || std::int64_t(width) * height > kMaxPicturePixels)
         return false;
     const int scaledWidth = scale.Scaled(width), scaledHeight = scale.Scaled(height);
@@ -84,12 +87,21 @@ bool DisplayDecoder::Decode(const std::uint8_t* jpeg, int length, const DecodeSc
     // same size: such a picture holds no whole block to patch).
     if (tjDecompress2(m_handle.get(), jpeg, static_cast<unsigned long>(length), out.data.data(), scaledWidth,
                       static_cast<int>(stride), scaledHeight, TJPF_BGRX, kDecodeFlags) != 0)
-        return false;
+        return Renew();
     out.width = scaledWidth;
     out.height = scaledHeight;
     out.fullWidth = width;
     out.fullHeight = height;
     return true;
+}
+
+bool DisplayDecoder::Renew()
+{
+    // TurboJPEG (2.1) leaves a handle whose header read failed in the middle
+    // of that header: every later header read fails too. A corrupt picture
+    // must not stop the pictures after it, so the handle is replaced.
+    m_handle.reset(tjInitDecompress());
+    return false;
 }
 
 bool DisplayPicture::Decode(DisplayDecoder& decoder, const std::uint8_t* jpeg, int length, const DecodeScale& scale)

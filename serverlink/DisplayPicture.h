@@ -43,6 +43,9 @@ public:
     bool Decode(const std::uint8_t* jpeg, int length, const DecodeScale& scale, ScaledPixels& out);
 
 private:
+    // Replaces the handle after a failure; false.
+    bool Renew();
+
     struct HandleDeleter
     {
         void operator()(void* handle) const;

@@ -283,8 +283,10 @@ TEST(DisplayPicture, DecodesAtEachScaleAsTurboJpegDoes)
 }
 
 // What cannot be decoded leaves the picture as it was: the last full
-// picture, or the last changed-block frame. Every picture and overlay handed
-// over is counted, so that callers can show that none was.
+// picture, or the last changed-block frame; and the decoder decodes the next
+// good picture (TurboJPEG 2.1 leaves a handle whose header read failed
+// unable to read another header). Every picture and overlay handed over is
+// counted, so that callers can show that none was.
 TEST(DisplayPicture, KeepsTheLastGoodPictureAndCountsWhatItWasGiven)
 {
     const int w = 64, h = 48;
@@ -310,13 +312,16 @@ TEST(DisplayPicture, KeepsTheLastGoodPictureAndCountsWhatItWasGiven)
         }
     const Bytes truncated(jpeg.begin(), jpeg.begin() + static_cast<std::ptrdiff_t>(jpeg.size() * 2 / 3));
     const Bytes garbage = {0xFF, 0xD8, 0xFF, 0xE0, 1, 2, 3};
+    Bytes badMarker = jpeg;
+    badMarker[3] ^= 0x10; // APP0 (E0) becomes F0
     struct Bad
     {
         const char* what;
         Bytes jpeg;
         DecodeScale scale;
     };
-    const Bad pictures[] = {{"garbage", garbage, half},
+    const Bad pictures[] = {{"a marker the decoder does not know", badMarker, half},
+                            {"garbage", garbage, half},
                             {"cut short", truncated, half},
                             {"60000 x 60000 pixels", huge, half},
                             {"no bytes", {}, half},
@@ -328,12 +333,18 @@ TEST(DisplayPicture, KeepsTheLastGoodPictureAndCountsWhatItWasGiven)
         EXPECT_EQ(PictureBytes(picture), good) << bad.what;
         EXPECT_EQ(picture.Scale(), half) << bad.what;
     }
-    const Bytes badPatch = jpeg_test::OverlayBytes(1, 1, 1, w, h, {0x01}, Bytes(patch.begin(), patch.end() - 40));
-    EXPECT_FALSE(picture.ApplyOverlay(decoder, badPatch.data(), static_cast<int>(badPatch.size())));
-    EXPECT_EQ(PictureBytes(picture), good);
+    Bytes patchBadMarker = patch;
+    patchBadMarker[3] ^= 0x10;
+    for (const Bytes& badPatch : {Bytes(patch.begin(), patch.end() - 40), patchBadMarker}) {
+        const Bytes badOverlay = jpeg_test::OverlayBytes(1, 1, 1, w, h, {0x01}, badPatch);
+        EXPECT_FALSE(picture.ApplyOverlay(decoder, badOverlay.data(), static_cast<int>(badOverlay.size())));
+        EXPECT_EQ(PictureBytes(picture), good);
+    }
 
-    EXPECT_EQ(picture.Counts().pictures, 1u + std::size(pictures));
-    EXPECT_EQ(picture.Counts().overlays, 3u);
+    EXPECT_TRUE(picture.ApplyOverlay(decoder, overlay.data(), static_cast<int>(overlay.size())));
+    EXPECT_TRUE(picture.Decode(decoder, jpeg.data(), static_cast<int>(jpeg.size()), half));
+    EXPECT_EQ(picture.Counts().pictures, 2u + std::size(pictures));
+    EXPECT_EQ(picture.Counts().overlays, 5u);
 }
 
 // Overlays that do not fit the picture: a dark picture of 4 x 2 whole
