@@ -8,6 +8,7 @@
 #include <cstring>
 
 using namespace frame_decoding;
+using jpeg_test::OverlayBytes;
 
 namespace {
 
@@ -21,20 +22,6 @@ JpegSource Source(const std::vector<std::uint8_t>& jpeg, const std::vector<std::
         s.overlayLength = static_cast<int>(overlay->size());
     }
     return s;
-}
-
-std::vector<std::uint8_t> OverlayBytes(int bitmapLength, int columns, int rows, int width, int height,
-                                       const std::vector<std::uint8_t>& bitmap, const std::vector<std::uint8_t>& patch)
-{
-    std::vector<std::uint8_t> out = {0xF3, 0xC9};
-    for (int v : {bitmapLength, columns, rows, width, height}) {
-        std::uint8_t b[4];
-        std::memcpy(b, &v, 4);
-        out.insert(out.end(), b, b + 4);
-    }
-    out.insert(out.end(), bitmap.begin(), bitmap.end());
-    out.insert(out.end(), patch.begin(), patch.end());
-    return out;
 }
 
 // Largest difference between two pictures at the centres of their 16x16 tiles.
