@@ -294,6 +294,28 @@ TEST(JpegHeader, BadAndHugePicturesFail)
     EXPECT_FALSE(DecodeJpegFrame(2, decoder, Source(jpeg), frame, &cache));
 }
 
+// One decoder serves many cameras in turn: a corrupt picture of one must not
+// stop the good pictures after it, of that camera or any other.
+TEST(JpegHeader, APictureAfterACorruptOneIsDecoded)
+{
+    JpegDecoder decoder;
+    const auto good = jpeg_test::Encode(jpeg_test::TilesRgb(64, 48), 64, 48, TJSAMP_420);
+    auto badMarker = good;
+    badMarker[3] ^= 0x10; // APP0 (E0) becomes F0, a marker no decoder knows
+    auto truncated = good;
+    truncated.resize(good.size() / 2);
+    for (const auto* bad : {&badMarker, &truncated}) {
+        TOrloFrame frame;
+        CachedPicture cache;
+        DecodeJpegFrame(3, decoder, Source(*bad), frame, &cache);
+        ASSERT_TRUE(decoder.ReadHeader(good.data(), static_cast<int>(good.size())));
+        EXPECT_EQ(decoder.Width(), 64);
+        ASSERT_TRUE(DecodeJpegFrame(3, decoder, Source(good), frame, &cache));
+        EXPECT_EQ(frame.width, 64);
+        EXPECT_EQ(frame.height, 48);
+    }
+}
+
 TEST(JpegHeader, PicturesOfTwelveMegapixelsAndMoreAreDecoded)
 {
     const int w = 4608, h = 2592; // beyond 4096 pixels wide
