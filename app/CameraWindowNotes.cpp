@@ -72,12 +72,12 @@ const char* ConnectionStateSource(int state)
 {
     switch (state) {
     case kStateNotConnected:
-    case kStateFailed: return QT_TRANSLATE_NOOP("EventText", "Отключен");
-    case kStateConnecting: return QT_TRANSLATE_NOOP("EventText", "Идет подключение");
-    case kStateConnected: return QT_TRANSLATE_NOOP("EventText", "Подключен");
-    case 4: return QT_TRANSLATE_NOOP("EventText", "Ошибка сети"); // no connection state of its own
-    case kStateUnreachable: return QT_TRANSLATE_NOOP("EventText", "Нет хоста");
-    case kStateRefused: return QT_TRANSLATE_NOOP("EventText", "OrloCenter не запущен");
+    case kStateFailed: return QT_TRANSLATE_NOOP("JournalEvent", "Отключен");
+    case kStateConnecting: return QT_TRANSLATE_NOOP("JournalEvent", "Идет подключение");
+    case kStateConnected: return QT_TRANSLATE_NOOP("JournalEvent", "Подключен");
+    case 4: return QT_TRANSLATE_NOOP("JournalEvent", "Ошибка сети"); // no connection state of its own
+    case kStateUnreachable: return QT_TRANSLATE_NOOP("JournalEvent", "Нет хоста");
+    case kStateRefused: return QT_TRANSLATE_NOOP("JournalEvent", "OrloCenter не запущен");
     default: return "";
     }
 }
@@ -85,20 +85,20 @@ const char* ConnectionStateSource(int state)
 const char* ServerStateSource(const ServerStateInfo& server)
 {
     if (server.loginRefused)
-        return QT_TRANSLATE_NOOP("EventText", "Неверный пароль");
+        return QT_TRANSLATE_NOOP("JournalEvent", "Неверный пароль");
     if (server.stalled)
-        return QT_TRANSLATE_NOOP("EventText", "Сервер не отвечает");
+        return QT_TRANSLATE_NOOP("JournalEvent", "Сервер не отвечает");
     return ConnectionStateSource(server.state);
 }
 
 QString ConnectionStateText(int state)
 {
-    return QCoreApplication::translate("EventText", ConnectionStateSource(state));
+    return QCoreApplication::translate("JournalEvent", ConnectionStateSource(state));
 }
 
 QString ServerStateText(const ServerStateInfo& server)
 {
-    return QCoreApplication::translate("EventText", ServerStateSource(server));
+    return QCoreApplication::translate("JournalEvent", ServerStateSource(server));
 }
 
 WindowNote NoPictureNote(const CameraFacts& camera, const std::vector<ServerStateInfo>& states,

@@ -27,7 +27,7 @@ bool Carries(int first, int last, int camera);
 // of its connection state ("Подключен", "Нет хоста", ...; empty for a state
 // without a text).
 // The texts are shown in the program's language; the journal keeps them as
-// written (Russian), in the "EventText" translation context, and translates
+// written (Russian), in the "JournalEvent" translation context, and translates
 // them when it shows them.
 QString ServerStateText(const ServerStateInfo& server);
 QString ConnectionStateText(int state);

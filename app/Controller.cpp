@@ -143,6 +143,7 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     m_serverStatusTimer->start(kServerStatusMs);
     // Emitted by the status task on the task thread: delivered queued.
     connect(m_servers.get(), &ServerCoordinator::SignalStatusText, this, &Controller::SignalNewServerStatusText);
+    connect(m_servers.get(), &ServerCoordinator::SignalServerSummary, m_mainWindow, &Loktara::ShowServerSummary);
     connect(this, &Controller::SignalNewServerStatusText, this, &Controller::SlotNewServerStatusText);
     connect(m_view, &SceneView::SignalCameraLeftClick, this, &Controller::SlotCameraLeftClick, Qt::QueuedConnection);
     connect(m_view, &SceneView::SignalCloseCameraWindows, this, &Controller::SlotCloseCameraWindows,

@@ -43,7 +43,7 @@ long long Digits(const std::string& text)
 
 // The texts the journal keeps are written in Russian whatever the program's
 // language, so that every station of a shared journal reads and finds the
-// same words; the journal's view translates them ("EventText").
+// same words; the journal's view translates them ("JournalEvent").
 QString Text(const char* utf8)
 {
     return QString::fromUtf8(utf8);
@@ -272,7 +272,7 @@ MotionChanges EventJournal::FollowMotion(const std::vector<CameraStatusInfo>& st
             });
         const QString name = server != states.end() ? JournalServerName(server->host, server->port) : QString();
         journal::Event event = Observed(journal::EventKind::MotionBegins, name, camera,
-                                        Text(QT_TRANSLATE_NOOP("EventText", "Тревога детектора движения")));
+                                        Text(QT_TRANSLATE_NOOP("JournalEvent", "Тревога детектора движения")));
         m_alarms[camera] = event;
         Record(event);
         changes.began.push_back(camera);
@@ -283,7 +283,7 @@ MotionChanges EventJournal::FollowMotion(const std::vector<CameraStatusInfo>& st
             continue;
         }
         Record(Observed(journal::EventKind::MotionEnds, it->second.server, it->first,
-                        Text(QT_TRANSLATE_NOOP("EventText", "Тревога закончилась"))));
+                        Text(QT_TRANSLATE_NOOP("JournalEvent", "Тревога закончилась"))));
         changes.ended.push_back(it->first);
         it = m_alarms.erase(it);
     }
@@ -298,14 +298,14 @@ void EventJournal::FollowPictures(int camera, const QString& server, bool stale,
     if (stale) {
         m_stalled.insert(camera);
         journal::Event event = Observed(journal::EventKind::PicturesStop, server, camera,
-                                        Text(QT_TRANSLATE_NOOP("EventText", "Нет видео")));
+                                        Text(QT_TRANSLATE_NOOP("JournalEvent", "Нет видео")));
         if (lastPictureTime > 0)
             event.timeMs = journal::OleDateToMs(lastPictureTime);
         Record(event);
     } else {
         m_stalled.erase(camera);
         Record(Observed(journal::EventKind::PicturesResume, server, camera,
-                        Text(QT_TRANSLATE_NOOP("EventText", "Видео возобновлено"))));
+                        Text(QT_TRANSLATE_NOOP("JournalEvent", "Видео возобновлено"))));
     }
 }
 

@@ -1,6 +1,7 @@
 #include "Loktara.h"
 
 #include "app/LoktaraForm.h"
+#include "app/ServerSummary.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -31,6 +32,10 @@ Loktara::Loktara(QWidget* parent, Qt::WindowFlags flags)
     m_journalProblem->setStyleSheet(QStringLiteral("color: #c00000;"));
     m_journalProblem->hide();
     m_ui->statusBar->addPermanentWidget(m_journalProblem);
+    // With many servers the status text is cut off at the window's edge:
+    // the count keeps a server that is down further along in sight.
+    m_serverSummary = new controller::ServerSummaryButton(this);
+    m_ui->statusBar->addPermanentWidget(m_serverSummary);
 }
 
 void Loktara::SetJournalDock(QDockWidget* dock)
@@ -158,6 +163,11 @@ void Loktara::SetMapList(const QList<QPair<QString, QString>>& maps)
         action->setCheckable(true);
         bar->addAction(action);
     }
+}
+
+void Loktara::ShowServerSummary(const controller::ServerSummary& summary)
+{
+    m_serverSummary->Show(summary);
 }
 
 void Loktara::ShowStatusText(const QString& text)

@@ -13,6 +13,11 @@ class QLabel;
 class SceneView;
 class Ui_LoktaraClass;
 
+namespace controller {
+struct ServerSummary;
+class ServerSummaryButton;
+} // namespace controller
+
 // The main window: the map view in the middle, the program and map menus,
 // the top toolbar with the map and window commands, the maps toolbar on the
 // left and the status bar. Commands become signals for the controller, which
@@ -44,6 +49,9 @@ public:
     // red; empty hides it.
     void ShowJournalProblem(const QString& problem);
     QString JournalProblem() const;
+    // The servers at a glance, at the right of the status bar.
+    void ShowServerSummary(const controller::ServerSummary& summary);
+    controller::ServerSummaryButton* ServerSummaryButton() const { return m_serverSummary; }
 
     // The form, for the program's own tests and the controller.
     Ui_LoktaraClass& Form() const { return *m_ui; }
@@ -94,4 +102,5 @@ private:
     QDockWidget* m_journalDock = nullptr;
     QAction* m_journalAction = nullptr;
     QLabel* m_journalProblem = nullptr;
+    controller::ServerSummaryButton* m_serverSummary = nullptr;
 };

@@ -42,6 +42,7 @@ ServerCoordinator::ServerCoordinator(std::shared_ptr<IOrloServerManager> link, D
                                      SceneView* view)
     : m_link(std::move(link)), m_windows(windows), m_view(view), m_taskPool(std::make_unique<utils::ThreadPool>(1))
 {
+    qRegisterMetaType<controller::ServerSummary>();
 }
 
 ServerCoordinator::~ServerCoordinator()
@@ -121,6 +122,7 @@ void ServerCoordinator::RequestStatusText()
                 text += ServerStateText(states[i]);
             }
         }
+        emit SignalServerSummary(SummariseServers(states));
         if (link->CompressedVideoUndecodable())
             text += " | " + tr("Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2");
         m_statusBusy.store(0);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/ServerSummary.h"
 #include "config/ServerRecord.h"
 #include "serverlink/CameraCodings.h"
 
@@ -46,7 +47,7 @@ public:
     std::vector<ServerRecord> ServersOfOpenWindows() const;
 
     // Asks the link for the servers' states; the text comes with
-    // SignalStatusText. At most one such request waits at a time.
+    // SignalStatusText, the summary with SignalServerSummary. At most one such request waits at a time.
     void RequestStatusText();
     // A camera icon was clicked: its window opens (or closes, or is
     // restored), and an opened window learns its server.
@@ -73,6 +74,8 @@ signals:
     // The status bar's text of the servers' states; emitted on the task
     // thread.
     void SignalStatusText(const QString& text);
+    // The same states at a glance, just before the text; on the task thread.
+    void SignalServerSummary(const controller::ServerSummary& summary);
 
 private:
     void Post(std::function<void()> task);

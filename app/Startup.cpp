@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibraryInfo>
 #include <QLockFile>
 #include <QProcessEnvironment>
 #include <QTranslator>
@@ -210,6 +211,15 @@ std::unique_ptr<QTranslator> LoadTranslation(const QString& language, const QStr
     if (tried)
         *tried = paths.join(QStringLiteral(", "));
     return nullptr;
+}
+
+std::unique_ptr<QTranslator> LoadQtTranslation(const QString& language)
+{
+    auto translator = std::make_unique<QTranslator>();
+    if (!translator->load(QLocale(language), QStringLiteral("qtbase"), QStringLiteral("_"),
+                          QLibraryInfo::location(QLibraryInfo::TranslationsPath)))
+        return nullptr;
+    return translator;
 }
 
 InstanceLock::InstanceLock(const QString& lockFile) : m_lock(std::make_unique<QLockFile>(lockFile))

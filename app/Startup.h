@@ -94,6 +94,10 @@ QStringList TranslationFolders(const QString& programDirectory);
 // holds it; nothing for Russian. Null, with the files tried in *tried, when
 // no folder holds a readable one.
 std::unique_ptr<QTranslator> LoadTranslation(const QString& language, const QStringList& folders, QString* tried);
+// Qt's own texts (standard buttons, file and colour dialogs) in the
+// language, from Qt's translations; null when they are not installed (the
+// texts stay as Qt has them, in English).
+std::unique_ptr<QTranslator> LoadQtTranslation(const QString& language);
 
 // One program per installation: a lock file beside settings.xml, held for
 // the life of the program. A lock whose program is no longer running (it

@@ -55,6 +55,9 @@ int main(int argc, char** argv)
         startup::LoadTranslation(language, startup::TranslationFolders(QCoreApplication::applicationDirPath()), &tried);
     if (translation)
         QCoreApplication::installTranslator(translation.get());
+    const std::unique_ptr<QTranslator> qtTranslation = startup::LoadQtTranslation(language);
+    if (qtTranslation)
+        QCoreApplication::installTranslator(qtTranslation.get());
     else if (language != QLatin1String("ru"))
         qWarning().noquote() << "loktara: no translation for" << language << "in" << tried
                              << "- the windows stay in Russian";

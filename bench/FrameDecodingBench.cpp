@@ -1,3 +1,4 @@
+#include "serverlink/DisplayPicture.h"
 #include "serverlink/FrameDecoding.h"
 #include "serverlink/OrloLinker.h"
 #include "sim/LiveStreams.h"
@@ -7,25 +8,31 @@
 #include <benchmark/benchmark.h>
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <chrono>
+#include <string>
 #include <thread>
 
 using namespace frame_decoding;
 
 namespace {
 
-std::vector<std::uint8_t> TestJpeg(int width, int height, int subsampling = TJSAMP_420)
+std::vector<std::uint8_t> EncodeJpeg(const sim::RgbImage& image, int subsampling = TJSAMP_420)
 {
-    const sim::RgbImage image = sim::DrawTestPicture(width, height, 5, 7);
     tjhandle h = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    tjCompress2(h, image.pixels.data(), width, width * 3, height, TJPF_RGB, &jpeg, &size, subsampling, 80,
-                TJFLAG_FASTDCT);
+    tjCompress2(h, image.pixels.data(), image.width, image.width * 3, image.height, TJPF_RGB, &jpeg, &size, subsampling,
+                80, TJFLAG_FASTDCT);
     std::vector<std::uint8_t> out(jpeg, jpeg + size);
     tjFree(jpeg);
     tjDestroy(h);
     return out;
+}
+
+std::vector<std::uint8_t> TestJpeg(int width, int height, int subsampling = TJSAMP_420)
+{
+    return EncodeJpeg(sim::DrawTestPicture(width, height, 5, 7), subsampling);
 }
 
 } // namespace
@@ -126,6 +133,61 @@ static void BM_OverlayFrameToBgr(benchmark::State& state)
     state.SetItemsProcessed(state.iterations());
 }
 BENCHMARK(BM_OverlayFrameToBgr)->Unit(benchmark::kMillisecond);
+
+// A 704x576 camera picture for a window that shows it at the given size:
+// decoded at the scale chosen for that size straight to 32-bit pixels.
+// Against BM_TurboJpegToBgr/704/576/2, TurboJPEG's full-size decode to
+// 24-bit pixels.
+static void BM_DisplayPicture(benchmark::State& state)
+{
+    const int width = 704, height = 576;
+    const auto jpeg = TestJpeg(width, height);
+    const ShownSize shown{static_cast<int>(state.range(0)), static_cast<int>(state.range(1))};
+    const DecodeScale scale = ChooseDecodeScale(width, height, shown).value_or(DecodeScale{});
+    DisplayDecoder decoder;
+    DisplayPicture picture;
+    for (auto _ : state) {
+        picture.Decode(decoder, jpeg.data(), static_cast<int>(jpeg.size()), scale);
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    state.SetLabel("scale " + std::to_string(scale.num) + "/" + std::to_string(scale.denom));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DisplayPicture)->Args({352, 288})->Args({176, 144})->Args({704, 576})->Unit(benchmark::kMillisecond);
+
+// A changed-block frame of 5 % of the blocks (32 x 10 at block 20, 30) for
+// a window showing the picture at 352x288: the patch decoded at the
+// picture's scale and its blocks copied, after the previous frame's blocks
+// are put back. Against BM_DisplayPicture/352/288 and
+// BM_TurboJpegToBgr/704/576/2. The patch is BM_OverlayFrameToBgr's (0: a
+// whole test picture drawn into 256x80, denser than the scene) or those
+// blocks of the next picture of the scene (1).
+static void BM_DisplayOverlayFrame(benchmark::State& state)
+{
+    const int width = 704, height = 576;
+    const auto base = TestJpeg(width, height);
+    sim::RgbImage blocks(32 * 8, 10 * 8);
+    if (state.range(0) == 0) {
+        blocks = sim::DrawTestPicture(blocks.width, blocks.height, 5, 7);
+    } else {
+        const sim::RgbImage next = sim::DrawTestPicture(width, height, 5, 8);
+        for (int y = 0; y < blocks.height; ++y)
+            std::copy_n(next.pixels.begin() + ((30 * 8 + y) * width + 20 * 8) * 3, blocks.width * 3, blocks.At(0, y));
+    }
+    const auto patch = EncodeJpeg(blocks);
+    const auto overlay = sim::BuildBlockOverlay(width, height, 20, 30, 32, 10, patch);
+    const DecodeScale scale = ChooseDecodeScale(width, height, ShownSize{352, 288}).value_or(DecodeScale{});
+    DisplayDecoder decoder;
+    DisplayPicture picture;
+    picture.Decode(decoder, base.data(), static_cast<int>(base.size()), scale);
+    for (auto _ : state) {
+        picture.ApplyOverlay(decoder, overlay.data(), static_cast<int>(overlay.size()));
+        benchmark::DoNotOptimize(picture.Bits());
+    }
+    state.SetLabel("patch " + std::to_string(patch.size()) + " bytes, picture " + std::to_string(base.size()));
+    state.SetItemsProcessed(state.iterations());
+}
+BENCHMARK(BM_DisplayOverlayFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 // A whole live call: 4 cameras of a simulated server over TCP on this
 // machine, decoded to 24-bit frames.

@@ -21,5 +21,5 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 # the journal's file needs SQLite's, a shared journal PostgreSQL's.
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libqt5sql5-sqlite")
 set(CPACK_STRIP_FILES ON)
-set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, libqt5sql5-psql")
+set(CPACK_DEBIAN_PACKAGE_RECOMMENDS "hicolor-icon-theme, libqt5sql5-psql, qttranslations5-l10n")
 include(CPack)

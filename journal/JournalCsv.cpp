@@ -10,8 +10,9 @@ namespace journal {
 
 namespace {
 
-const QString kHeader =
-    QStringLiteral("Время,Сервер,Камера,Название камеры,Событие,Текст,Номер,Подтвердил,Время подтверждения");
+// The column names are part of the file format: Russian in any language.
+const QString kHeader = QStringLiteral(
+    "Время,Сервер,Камера,Название камеры,Событие,Текст,Номер,Подтвердил,Время подтверждения"); // untranslated
 const char kLineEnd[] = "\r\n";
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -31,7 +32,7 @@ QByteArray CsvLine(const Event& event, const std::map<int, QString>& cameraNames
         event.server,
         event.camera != 0 ? QString::number(event.camera) : QString(),
         name != cameraNames.end() ? name->second : QString(),
-        KindText(event.kind),
+        KindExportText(event.kind),
         event.text,
         event.plate,
         event.ackBy,

@@ -2,25 +2,48 @@
 
 #include "utils/OleTime.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QVector>
 
 namespace journal {
 
-QString KindText(EventKind kind)
+namespace {
+
+// The kinds' names in Russian, as recorded; translated where they are shown.
+const char* KindName(EventKind kind)
 {
     switch (kind) {
-    case EventKind::MotionBegins: return QStringLiteral("Тревога");
-    case EventKind::MotionEnds: return QStringLiteral("Конец тревоги");
-    case EventKind::Plate: return QStringLiteral("Номер");
-    case EventKind::Other: return QStringLiteral("Событие");
-    case EventKind::ServerConnected: return QStringLiteral("Сервер подключен");
-    case EventKind::ServerDisconnected: return QStringLiteral("Сервер отключен");
-    case EventKind::LoginRefused: return QStringLiteral("Неверный пароль");
-    case EventKind::PicturesStop: return QStringLiteral("Нет видео");
-    case EventKind::PicturesResume: return QStringLiteral("Видео возобновлено");
+    case EventKind::MotionBegins: return QT_TRANSLATE_NOOP("JournalEvent", "Тревога");
+    case EventKind::MotionEnds: return QT_TRANSLATE_NOOP("JournalEvent", "Конец тревоги");
+    case EventKind::Plate: return QT_TRANSLATE_NOOP("JournalEvent", "Номер");
+    case EventKind::Other: return QT_TRANSLATE_NOOP("JournalEvent", "Событие");
+    case EventKind::ServerConnected: return QT_TRANSLATE_NOOP("JournalEvent", "Сервер подключен");
+    case EventKind::ServerDisconnected: return QT_TRANSLATE_NOOP("JournalEvent", "Сервер отключен");
+    case EventKind::LoginRefused: return QT_TRANSLATE_NOOP("JournalEvent", "Неверный пароль");
+    case EventKind::PicturesStop: return QT_TRANSLATE_NOOP("JournalEvent", "Нет видео");
+    case EventKind::PicturesResume: return QT_TRANSLATE_NOOP("JournalEvent", "Видео возобновлено");
     }
-    return QStringLiteral("Событие");
+    return QT_TRANSLATE_NOOP("JournalEvent", "Событие");
+}
+
+} // namespace
+
+QString KindText(EventKind kind)
+{
+    return QCoreApplication::translate("JournalEvent", KindName(kind));
+}
+
+QString KindExportText(EventKind kind)
+{
+    return QString::fromUtf8(KindName(kind));
+}
+
+QString ShownText(const QString& stored)
+{
+    if (stored.isEmpty())
+        return stored;
+    return QCoreApplication::translate("JournalEvent", stored.toUtf8().constData());
 }
 
 bool IsObservedKind(EventKind kind)
@@ -42,7 +65,7 @@ bool IsObservedKind(EventKind kind)
 namespace {
 
 // The Cyrillic capitals drawn like Latin ones, and those Latin capitals.
-constexpr char16_t kCyrillicLookAlikes[] = u"АВЕКМНОРСТУХ";
+constexpr char16_t kCyrillicLookAlikes[] = u"АВЕКМНОРСТУХ"; // untranslated: letters of plates, not a text
 constexpr char kLatinLookAlikes[] = "ABEKMHOPCTYX";
 
 uint FoldPlateLetter(uint upper)

@@ -24,8 +24,17 @@ enum class EventKind : int
 constexpr int kFirstKind = 1;
 constexpr int kLastKind = 9;
 
-// The kind as the journal window shows it, in Russian.
+// The kind as the journal window shows it, in the user's language.
 QString KindText(EventKind kind);
+// The kind as the CSV export writes it: in Russian, as the export's column
+// names, whatever the user's language.
+QString KindExportText(EventKind kind);
+
+// An event's text as the journal window shows it. The program records its
+// own texts in Russian, each marked where it is written with
+// QT_TRANSLATE_NOOP("JournalEvent", "…"), and they are shown in the user's
+// language; any other text (a server's own) is shown as stored.
+QString ShownText(const QString& stored);
 
 // Events whose time is the station's own clock when it noticed them (state
 // changes seen by the status tick) rather than a time the server gave: two

@@ -1,4 +1,4 @@
-#include "journal/JournalStore.h"
+#include "JournalStore.h"
 
 #include "journal/JournalLog.h"
 #include "journal/SqliteFile.h"
@@ -106,12 +106,12 @@ bool Store::Impl::OpenSqlite(QString* error)
         CloseConnection();
         const QString aside = MoveAside(path);
         if (aside.isEmpty()) {
-            *error = QStringLiteral("файл журнала %1 повреждён и не может быть отложен").arg(path);
+            *error = Store::tr("файл журнала %1 повреждён и не может быть отложен").arg(path);
             return false;
         }
         qCWarning(lcJournal).noquote() << "The journal file" << path << "was damaged and is kept as" << aside;
-        notice = QStringLiteral("Файл журнала повреждён и отложен как %1; начат новый журнал")
-                     .arg(QFileInfo(aside).fileName());
+        notice =
+            Store::tr("Файл журнала повреждён и отложен как %1; начат новый журнал").arg(QFileInfo(aside).fileName());
         suspectDamage = false;
         attempt = TryOpenSqlite(error);
     }
@@ -125,7 +125,7 @@ Store::Impl::Attempt Store::Impl::TryOpenSqlite(QString* error)
     QDir().mkpath(QFileInfo(path).absolutePath());
     db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName);
     if (!db.isValid()) {
-        *error = QStringLiteral("нет драйвера SQLite для Qt (QSQLITE)");
+        *error = Store::tr("нет драйвера SQLite для Qt (QSQLITE)");
         return Attempt::Failed;
     }
     db.setDatabaseName(path);
@@ -137,7 +137,7 @@ Store::Impl::Attempt Store::Impl::TryOpenSqlite(QString* error)
     if (!db.open())
         return classify(db.lastError());
     if (!RegisterSqliteFunctions(db)) {
-        *error = QStringLiteral("%1: не удалось подготовить соединение SQLite").arg(path);
+        *error = Store::tr("%1: не удалось подготовить соединение SQLite").arg(path);
         return Attempt::Failed;
     }
     QSqlQuery query(db);
@@ -146,7 +146,7 @@ Store::Impl::Attempt Store::Impl::TryOpenSqlite(QString* error)
         if (!Run(query, QStringLiteral("PRAGMA quick_check(1)"), {}, nullptr, &failure))
             return classify(failure);
         if (!query.next() || query.value(0).toString() != QLatin1String("ok")) {
-            *error = QStringLiteral("%1: файл повреждён").arg(path);
+            *error = Store::tr("%1: файл повреждён").arg(path);
             return Attempt::Damaged;
         }
         suspectDamage = false;
@@ -178,7 +178,7 @@ bool Store::Impl::OpenPostgresql(QString* error)
 {
     db = QSqlDatabase::addDatabase(QStringLiteral("QPSQL"), connectionName);
     if (!db.isValid()) {
-        *error = QStringLiteral("нет драйвера PostgreSQL для Qt (QPSQL)");
+        *error = Store::tr("нет драйвера PostgreSQL для Qt (QPSQL)");
         return false;
     }
     db.setHostName(config.host);
@@ -239,7 +239,7 @@ std::vector<Event> Store::Page(const Filter& filter, const std::optional<PageCur
     SetError(error, QString());
     std::vector<Event> rows;
     if (!m_impl->open) {
-        SetError(error, QStringLiteral("журнал не открыт"));
+        SetError(error, tr("журнал не открыт"));
         return rows;
     }
     if (limit <= 0)
@@ -289,7 +289,7 @@ bool Store::ForEach(const Filter& filter, const std::function<void(const Event&)
 bool Store::Acknowledge(const Event& identity, const QString& station, qint64 atMs, QString* error)
 {
     if (!m_impl->open) {
-        SetError(error, QStringLiteral("журнал не открыт"));
+        SetError(error, tr("журнал не открыт"));
         return false;
     }
     QSqlQuery query(m_impl->db);
@@ -310,7 +310,7 @@ bool Store::Acknowledge(const Event& identity, const QString& station, qint64 at
 int Store::DeleteOlderThan(qint64 cutoffMs, int batch, QString* error)
 {
     if (!m_impl->open) {
-        SetError(error, QStringLiteral("журнал не открыт"));
+        SetError(error, tr("журнал не открыт"));
         return -1;
     }
     QSqlDatabase& db = m_impl->db;
@@ -367,7 +367,7 @@ qint64 Store::ProtocolBookmark(const QString& server, QString* error)
 {
     SetError(error, QString());
     if (!m_impl->open) {
-        SetError(error, QStringLiteral("журнал не открыт"));
+        SetError(error, tr("журнал не открыт"));
         return -1;
     }
     QSqlQuery query(m_impl->db);
@@ -384,7 +384,7 @@ qint64 Store::ProtocolBookmark(const QString& server, QString* error)
 bool Store::ProtocolBookmarks(std::map<QString, qint64>* bookmarks, QString* error)
 {
     if (!m_impl->open) {
-        SetError(error, QStringLiteral("журнал не открыт"));
+        SetError(error, tr("журнал не открыт"));
         return false;
     }
     QSqlQuery query(m_impl->db);

@@ -2,6 +2,7 @@
 
 #include "journal/JournalEvent.h"
 
+#include <QCoreApplication>
 #include <QString>
 
 #include <functional>
@@ -57,6 +58,8 @@ struct PageCursor
 // into SQL.
 class Store
 {
+    Q_DECLARE_TR_FUNCTIONS(JournalStore)
+
 public:
     static constexpr int kSchemaVersion = 2;
 

@@ -1,8 +1,9 @@
 // Storing events: one transaction per batch, each event once whichever
 // station stores it.
 
+#include "JournalStore.h"
+
 #include "journal/JournalLog.h"
-#include "journal/JournalStore.h"
 #include "journal/StoreImpl.h"
 #include "journal/StoreQueries.h"
 
@@ -75,7 +76,7 @@ int Store::Insert(const std::vector<Event>& batch, QString* error)
 {
     if (!m_impl->open) {
         if (error)
-            *error = QStringLiteral("журнал не открыт");
+            *error = tr("журнал не открыт");
         return -1;
     }
     std::vector<const Event*> events;

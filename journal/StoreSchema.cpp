@@ -2,6 +2,7 @@
 
 #include "journal/StoreQueries.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 
@@ -92,7 +93,8 @@ bool ReadVersion(QSqlDatabase& db, int* version, QString* error, QSqlError* fail
 
 QString NewerError(int found, int known)
 {
-    return QStringLiteral("журнал создан более новой версией программы (версия базы %1, эта программа знает %2)")
+    return QCoreApplication::translate(
+               "StoreSchema", "журнал создан более новой версией программы (версия базы %1, эта программа знает %2)")
         .arg(found)
         .arg(known);
 }

@@ -1,5 +1,6 @@
 #include "journal/StoreSql.h"
 
+#include <QCoreApplication>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -46,7 +47,7 @@ QString OperatorError(const QSqlError& error)
     if (text.isEmpty())
         text = error.driverText().trimmed();
     if (text.isEmpty())
-        text = QStringLiteral("неизвестная ошибка базы данных");
+        text = QCoreApplication::translate("StoreSql", "неизвестная ошибка базы данных");
     const int lineEnd = text.indexOf(QLatin1Char('\n'));
     if (lineEnd > 0)
         text.truncate(lineEnd);

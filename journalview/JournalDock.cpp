@@ -1,4 +1,4 @@
-#include "journalview/JournalDock.h"
+#include "JournalDock.h"
 
 #include "journalview/JournalFilterBar.h"
 #include "journalview/JournalModel.h"
@@ -22,7 +22,7 @@ namespace journalview {
 
 namespace {
 
-const char kExportClipText[] = "Экспорт фрагмента…";
+const char kExportClipText[] = QT_TRANSLATE_NOOP("journalview::JournalDock", "Экспорт фрагмента…");
 
 // Whether a piece of video can be exported for the event: it has a camera
 // and a time.
@@ -46,7 +46,7 @@ int WidestText(const QFontMetrics& metrics, const QStringList& texts)
 } // namespace
 
 JournalDock::JournalDock(journal::StoreConfig config, CameraNamer cameraNames, QWidget* parent)
-    : QDockWidget(QStringLiteral("Журнал событий"), parent), m_cameraNames(std::move(cameraNames)),
+    : QDockWidget(tr("Журнал событий"), parent), m_cameraNames(std::move(cameraNames)),
       m_reader(new journal::Reader(std::move(config), this)), m_model(new JournalModel(m_reader, m_cameraNames, this))
 {
     setObjectName(QStringLiteral("JournalDock"));
@@ -96,13 +96,13 @@ QWidget* JournalDock::MakeButtons()
     auto* row = new QWidget(this);
     auto* layout = new QHBoxLayout(row);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_acknowledge = new QPushButton(QStringLiteral("Подтвердить"), row);
-    m_acknowledge->setToolTip(QStringLiteral("Подтвердить выбранную тревогу"));
-    m_exportClip = new QPushButton(QString::fromUtf8(kExportClipText), row);
+    m_acknowledge = new QPushButton(tr("Подтвердить"), row);
+    m_acknowledge->setToolTip(tr("Подтвердить выбранную тревогу"));
+    m_exportClip = new QPushButton(tr(kExportClipText), row);
     m_exportClip->setObjectName(QStringLiteral("pushButtonExportClip"));
-    m_exportClip->setToolTip(QStringLiteral("Сохранить видео выбранной камеры вокруг времени события"));
-    m_export = new QPushButton(QStringLiteral("Экспорт в CSV"), row);
-    m_export->setToolTip(QStringLiteral("Сохранить строки, отобранные фильтром, в файл CSV"));
+    m_exportClip->setToolTip(tr("Сохранить видео выбранной камеры вокруг времени события"));
+    m_export = new QPushButton(tr("Экспорт в CSV"), row);
+    m_export->setToolTip(tr("Сохранить строки, отобранные фильтром, в файл CSV"));
     layout->addWidget(m_acknowledge);
     layout->addWidget(m_exportClip);
     layout->addStretch(1);
@@ -149,12 +149,14 @@ void JournalDock::SetUpTable()
     m_columnFits[JournalModel::ColumnTime] = fixed({QStringLiteral("00.00.0000 00:00:00")});
     m_columnFits[JournalModel::ColumnServer] =
         elastic(QStringLiteral("192.168…"), QStringLiteral("192.168.100.100:5001"));
+    // Sample texts, only measured: a camera's name, an event's text and an
+    // acknowledgement.
     m_columnFits[JournalModel::ColumnCamera] =
-        elastic(QStringLiteral("20 — Холл"), QStringLiteral("20 — Главный вход"));
+        elastic(QStringLiteral("20 — Холл"), QStringLiteral("20 — Главный вход")); // untranslated: widths only
     m_columnFits[JournalModel::ColumnKind] = fixed(kinds);
     m_columnFits[JournalModel::ColumnText] =
-        elastic(QStringLiteral("Тревога дете…"), QStringLiteral("Тревога детектора движения"));
-    m_columnFits[JournalModel::ColumnAcknowledged] = fixed({QStringLiteral("Пост 2, 00.00 00:00:00")});
+        elastic(QStringLiteral("Тревога дете…"), QStringLiteral("Тревога детектора движения"));         // untranslated
+    m_columnFits[JournalModel::ColumnAcknowledged] = fixed({QStringLiteral("Пост 2, 00.00 00:00:00")}); // untranslated
     connect(header, &QHeaderView::sectionResized, this, [this] {
         if (!m_fittingColumns)
             m_columnsByHand = true;
@@ -196,11 +198,11 @@ void JournalDock::UpdateStateLine()
     const QString problem = !m_storeProblem.isEmpty() ? m_storeProblem : m_model->Problem();
     const bool bad = !problem.isEmpty() || (m_exportFailed && !m_exportResult.isEmpty());
     if (!problem.isEmpty())
-        m_state->setText(QStringLiteral("Журнал недоступен: %1").arg(problem));
+        m_state->setText(tr("Журнал недоступен: %1").arg(problem));
     else if (!m_exportResult.isEmpty())
         m_state->setText(m_exportResult);
     else
-        m_state->setText(QStringLiteral("Загружено строк: %1").arg(m_model->rowCount()));
+        m_state->setText(tr("Загружено строк: %1").arg(m_model->rowCount()));
     m_state->setStyleSheet(bad ? QStringLiteral("QLabel { color: #c00000; }") : QString());
 }
 
@@ -244,7 +246,7 @@ void JournalDock::ShowRowMenu(const QPoint& at)
     // Rows may come in above it while the menu is open: the event is kept.
     const journal::Event event = m_model->EventAt(index.row());
     QMenu menu(this);
-    QAction* exportClip = menu.addAction(QString::fromUtf8(kExportClipText));
+    QAction* exportClip = menu.addAction(tr(kExportClipText));
     exportClip->setEnabled(HasClip(event));
     if (menu.exec(m_table->viewport()->mapToGlobal(at)) == exportClip && HasClip(event))
         emit SignalExportClip(event.camera, event.timeMs, event.server);
@@ -267,8 +269,8 @@ void JournalDock::Export()
 {
     m_filterBar->ApplyNow();
     const QString folder = m_exportFolder.isEmpty() ? QDir::homePath() : m_exportFolder;
-    QString path = QFileDialog::getSaveFileName(this, QStringLiteral("Экспорт в CSV"),
-                                                QDir(folder).filePath(QStringLiteral("журнал.csv")),
+    QString path = QFileDialog::getSaveFileName(this, tr("Экспорт в CSV"),
+                                                QDir(folder).filePath(QStringLiteral("журнал.csv")), // untranslated
                                                 QStringLiteral("CSV (*.csv)"));
     if (path.isEmpty())
         return;
@@ -304,9 +306,8 @@ void JournalDock::OnExportDone(const QString& path, int rows, const QString& err
 {
     m_export->setEnabled(true);
     m_exportFailed = !error.isEmpty();
-    m_exportResult =
-        m_exportFailed ? QStringLiteral("Не удалось экспортировать: %1").arg(error)
-                       : QStringLiteral("Экспортировано строк: %1 — %2").arg(rows).arg(QDir::toNativeSeparators(path));
+    m_exportResult = m_exportFailed ? tr("Не удалось экспортировать: %1").arg(error)
+                                    : tr("Экспортировано строк: %1 — %2").arg(rows).arg(QDir::toNativeSeparators(path));
     UpdateStateLine();
 }
 

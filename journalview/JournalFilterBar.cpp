@@ -1,4 +1,4 @@
-#include "journalview/JournalFilterBar.h"
+#include "JournalFilterBar.h"
 
 #include "journalview/JournalFormat.h"
 
@@ -63,10 +63,10 @@ QWidget* JournalFilterBar::MakeTimeRange()
     auto* group = new QWidget(this);
     auto* layout = new QHBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_fromOn = new QCheckBox(QStringLiteral("с"), group);
+    m_fromOn = new QCheckBox(tr("с"), group);
     m_fromOn->setObjectName(QStringLiteral("journalFromOn"));
     m_from = MakeTimeEdit(QTime(0, 0), QStringLiteral("journalFrom"), group);
-    m_toOn = new QCheckBox(QStringLiteral("по"), group);
+    m_toOn = new QCheckBox(tr("по"), group);
     m_toOn->setObjectName(QStringLiteral("journalToOn"));
     m_to = MakeTimeEdit(QTime(23, 59, 59), QStringLiteral("journalTo"), group);
     for (QWidget* widget : {static_cast<QWidget*>(m_fromOn), static_cast<QWidget*>(m_from),
@@ -89,11 +89,11 @@ QWidget* JournalFilterBar::MakeConditions()
     auto* layout = new QHBoxLayout(group);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    auto* camerasLabel = new QLabel(QStringLiteral("Камеры:"), group);
+    auto* camerasLabel = new QLabel(tr("Камеры:"), group);
     m_cameras = new QLineEdit(group);
     m_cameras->setObjectName(QStringLiteral("journalCameras"));
-    m_cameras->setPlaceholderText(QStringLiteral("все"));
-    m_cameras->setToolTip(QStringLiteral("Номера камер, например 1-8, 12"));
+    m_cameras->setPlaceholderText(tr("все"));
+    m_cameras->setToolTip(tr("Номера камер, например 1-8, 12"));
     m_cameras->setMinimumWidth(m_cameras->fontMetrics().horizontalAdvance(QStringLiteral("1-8, 12, 20")) + 16);
     camerasLabel->setBuddy(m_cameras);
 
@@ -116,13 +116,14 @@ QWidget* JournalFilterBar::MakeConditions()
 
     m_searchIn = new QComboBox(group);
     m_searchIn->setObjectName(QStringLiteral("journalSearchIn"));
-    m_searchIn->insertItem(SearchPlate, QStringLiteral("Номер"));
-    m_searchIn->insertItem(SearchText, QStringLiteral("Текст"));
+    m_searchIn->insertItem(SearchPlate, tr("Номер"));
+    m_searchIn->insertItem(SearchText, tr("Текст"));
     m_search = new QLineEdit(group);
     m_search->setObjectName(QStringLiteral("journalSearch"));
-    m_search->setPlaceholderText(QStringLiteral("Поиск"));
+    m_search->setPlaceholderText(tr("Поиск"));
     m_search->setClearButtonEnabled(true);
-    m_search->setMinimumWidth(m_search->fontMetrics().horizontalAdvance(QStringLiteral("А123ВС777")) + 40);
+    const QString samplePlate = QStringLiteral("А123ВС777"); // untranslated: only measured
+    m_search->setMinimumWidth(m_search->fontMetrics().horizontalAdvance(samplePlate) + 40);
 
     layout->addWidget(camerasLabel);
     layout->addWidget(m_cameras, 1);
@@ -178,11 +179,11 @@ void JournalFilterBar::ShowCameraListState(const QString& badEntry)
 {
     if (badEntry.isEmpty()) {
         m_cameras->setStyleSheet(QString());
-        m_cameras->setToolTip(QStringLiteral("Номера камер, например 1-8, 12"));
+        m_cameras->setToolTip(tr("Номера камер, например 1-8, 12"));
         return;
     }
     m_cameras->setStyleSheet(QStringLiteral("QLineEdit { background: #ffd8d8; }"));
-    m_cameras->setToolTip(QStringLiteral("Не номер камеры: «%1» (нужно, например, 1-8, 12)").arg(badEntry));
+    m_cameras->setToolTip(tr("Не номер камеры: «%1» (нужно, например, 1-8, 12)").arg(badEntry));
 }
 
 void JournalFilterBar::UpdateKindsButton()
@@ -193,11 +194,11 @@ void JournalFilterBar::UpdateKindsButton()
             chosen << action->text();
     }
     if (chosen.isEmpty() || chosen.size() == m_kinds->actions().size())
-        m_kindsButton->setText(QStringLiteral("Все события"));
+        m_kindsButton->setText(tr("Все события"));
     else if (chosen.size() == 1)
         m_kindsButton->setText(chosen.first());
     else
-        m_kindsButton->setText(QStringLiteral("Событий: %1").arg(chosen.size()));
+        m_kindsButton->setText(tr("Событий: %1").arg(chosen.size()));
     m_kindsButton->setToolTip(chosen.join(QStringLiteral(", ")));
 }
 

@@ -1,7 +1,8 @@
-#include "journalview/JournalModel.h"
+#include "JournalModel.h"
 
 #include <QBrush>
 #include <QColor>
+#include <QCoreApplication>
 #include <QTimer>
 
 #include <algorithm>
@@ -39,12 +40,13 @@ bool SameFilter(const journal::Filter& a, const journal::Filter& b)
 QString ColumnTitle(int column)
 {
     switch (column) {
-    case JournalModel::ColumnTime: return QStringLiteral("Время");
-    case JournalModel::ColumnServer: return QStringLiteral("Сервер");
-    case JournalModel::ColumnCamera: return QStringLiteral("Камера");
-    case JournalModel::ColumnKind: return QStringLiteral("Событие");
-    case JournalModel::ColumnText: return QStringLiteral("Текст / номер");
-    case JournalModel::ColumnAcknowledged: return QStringLiteral("Подтвердил");
+    case JournalModel::ColumnTime: return QCoreApplication::translate("journalview::JournalModel", "Время");
+    case JournalModel::ColumnServer: return QCoreApplication::translate("journalview::JournalModel", "Сервер");
+    case JournalModel::ColumnCamera: return QCoreApplication::translate("journalview::JournalModel", "Камера");
+    case JournalModel::ColumnKind: return QCoreApplication::translate("journalview::JournalModel", "Событие");
+    case JournalModel::ColumnText: return QCoreApplication::translate("journalview::JournalModel", "Текст / номер");
+    case JournalModel::ColumnAcknowledged:
+        return QCoreApplication::translate("journalview::JournalModel", "Подтвердил");
     default: return QString();
     }
 }
@@ -78,7 +80,7 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
     if (role == Qt::ToolTipRole && index.column() == ColumnText) {
         // Tooltips take markup: the text goes in escaped, so it shows as
         // written, on as many lines as it has.
-        const QString text = event.plate.isEmpty() ? event.text : event.plate;
+        const QString text = event.plate.isEmpty() ? journal::ShownText(event.text) : event.plate;
         return text.isEmpty()
                    ? QVariant()
                    : QVariant(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped()));

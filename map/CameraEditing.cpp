@@ -8,7 +8,7 @@
 
 namespace {
 
-const char* const kTitle = "Loktara";
+const char* const kTitle = "Loktara"; // untranslated: the program's name
 
 } // namespace
 
@@ -30,7 +30,7 @@ bool CameraEditing::RetryAfterDuplicate(CameraGraphicsItem* other, MapCamera* ca
 {
     other->SetHighlight(Qt::darkMagenta, true);
     other->update();
-    QMessageBox::information(m_parent, kTitle, QString("Камера %1 уже есть на карте").arg(camera->OrloNumber),
+    QMessageBox::information(m_parent, kTitle, tr("Камера %1 уже есть на карте").arg(camera->OrloNumber),
                              QMessageBox::Ok);
     other->SetHighlight(Qt::darkMagenta, false);
     other->update();
@@ -68,7 +68,7 @@ bool CameraEditing::AskChanged(CameraGraphicsItem* item, MapCamera* camera)
 
 bool CameraEditing::ConfirmDelete(int number)
 {
-    const auto answer = QMessageBox::question(m_parent, kTitle, QString("Подтвердите удаление камеры %1").arg(number),
+    const auto answer = QMessageBox::question(m_parent, kTitle, tr("Подтвердите удаление камеры %1").arg(number),
                                               QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
     return answer == QMessageBox::Yes;
 }

@@ -2,6 +2,8 @@
 
 #include "config/MapRecord.h"
 
+#include <QCoreApplication>
+
 #include <functional>
 
 class CameraGraphicsItem;
@@ -15,6 +17,8 @@ class QWidget;
 // It changes no icon itself: the map view does what the user confirmed.
 class CameraEditing
 {
+    Q_DECLARE_TR_FUNCTIONS(CameraEditing)
+
 public:
     // Runs the camera dialog on a record, editing it in place; true when the
     // user saved it.

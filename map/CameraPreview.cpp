@@ -21,7 +21,7 @@ QImage Reduced(const QImage& image)
 
 CameraPreview::CameraPreview(int camera, const QString& nameLine, const QString& info, const QString& serverLine,
                              QGraphicsItem* parent)
-    : QGraphicsItem(parent), m_camera(camera), m_title(QString("Камера %1").arg(camera)), m_nameLine(nameLine),
+    : QGraphicsItem(parent), m_camera(camera), m_title(tr("Камера %1").arg(camera)), m_nameLine(nameLine),
       m_serverLine(serverLine), m_info(info), m_titleFont("Verdana", 12), m_nameFont("Verdana", 10),
       m_serverFont("Verdana", 10), m_infoFont("Verdana", 8), m_timer(new QTimer(this))
 {

@@ -39,17 +39,17 @@ constexpr int kSizeMaxLength = 4;
 constexpr int kSizeMax = 9999;
 
 // A label or button with its caption.
-template <typename Widget> Widget* Captioned(QWidget* parent, const char* name, const char* text)
+template <typename Widget> Widget* Captioned(QWidget* parent, const char* name, const QString& text)
 {
     auto* widget = Make<Widget>(parent, name);
-    widget->setText(QString::fromUtf8(text));
+    widget->setText(text);
     return widget;
 }
 
-QGroupBox* Group(QWidget* parent, const char* name, const char* title)
+QGroupBox* Group(QWidget* parent, const char* name, const QString& title)
 {
     auto* group = Make<QGroupBox>(parent, name);
-    group->setTitle(QString::fromUtf8(title));
+    group->setTitle(title);
     return group;
 }
 
@@ -106,7 +106,7 @@ void DialogAppSettings::SetSigningKey(const QString& hex, const QString& problem
 void DialogAppSettings::SetupForm()
 {
     setObjectName(QString::fromUtf8("DialogAppSettings"));
-    setWindowTitle(QString::fromUtf8("Настройки программы"));
+    setWindowTitle(tr("Настройки программы"));
     auto* outer = new QVBoxLayout(this);
     auto* columns = new QHBoxLayout();
     auto* layout = new QVBoxLayout();
@@ -137,12 +137,12 @@ void DialogAppSettings::SetupForm()
 
 void DialogAppSettings::SetupStateIndication(QVBoxLayout* layout)
 {
-    m_groupStateIndication = Group(this, "groupBoxCamStateIndication", "Индикация состояния камеры");
+    m_groupStateIndication = Group(this, "groupBoxCamStateIndication", tr("Индикация состояния камеры"));
     auto* radios = new QVBoxLayout(m_groupStateIndication);
-    m_radioCircle =
-        Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSCircle", "Цвет окружности, описывающей иконку");
-    m_radioColor = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSColor", "Цвет иконки");
-    m_radioNone = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSNone", "Не отображать состояние");
+    m_radioCircle = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSCircle",
+                                            tr("Цвет окружности, описывающей иконку"));
+    m_radioColor = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSColor", tr("Цвет иконки"));
+    m_radioNone = Captioned<QRadioButton>(m_groupStateIndication, "radioButtonCSNone", tr("Не отображать состояние"));
     radios->addWidget(m_radioCircle);
     radios->addWidget(m_radioColor);
     radios->addWidget(m_radioNone);
@@ -151,7 +151,7 @@ void DialogAppSettings::SetupStateIndication(QVBoxLayout* layout)
 
 void DialogAppSettings::SetupServers(QVBoxLayout* layout)
 {
-    m_groupServers = Group(this, "groupBoxOrloSettings", "Серверы OrloCenter");
+    m_groupServers = Group(this, "groupBoxOrloSettings", tr("Серверы OrloCenter"));
     auto* servers = new QVBoxLayout(m_groupServers);
 
     m_tableServers = Make<QTableView>(m_groupServers, "tableViewORLOServers");
@@ -164,18 +164,18 @@ void DialogAppSettings::SetupServers(QVBoxLayout* layout)
     servers->addWidget(m_tableServers, 1);
 
     auto* fields = new QGridLayout();
-    auto* labelAddress = Captioned<QLabel>(m_groupServers, "label", "Адрес");
+    auto* labelAddress = Captioned<QLabel>(m_groupServers, "label", tr("Адрес"));
     m_editAddress = Make<QLineEdit>(m_groupServers, "lineEditORLOAddress");
     m_editAddress->setMaxLength(kAddressMaxLength);
     labelAddress->setBuddy(m_editAddress);
 
-    auto* labelPort = Captioned<QLabel>(m_groupServers, "label_2", "Порт");
+    auto* labelPort = Captioned<QLabel>(m_groupServers, "label_2", tr("Порт"));
     m_editPort = NumberEdit(m_groupServers, "lineEditORLOPort", kPortMaxLength, kPortMax);
     m_editPort->setText(QString::number(orlo_limits::kDefaultPort));
     FitToDigits(m_editPort, kPortMaxLength);
     labelPort->setBuddy(m_editPort);
 
-    auto* labelPassword = Captioned<QLabel>(m_groupServers, "label_3", "Пароль");
+    auto* labelPassword = Captioned<QLabel>(m_groupServers, "label_3", tr("Пароль"));
     m_editPassword = Make<QLineEdit>(m_groupServers, "lineEditORLOPassword");
     m_editPassword->setMaxLength(kPasswordMaxLength);
     m_editPassword->setEchoMode(QLineEdit::Password);
@@ -192,9 +192,9 @@ void DialogAppSettings::SetupServers(QVBoxLayout* layout)
     servers->addLayout(fields);
 
     auto* buttons = new QHBoxLayout();
-    m_buttonAddServer = Captioned<QPushButton>(m_groupServers, "pushButtonORLOAddServer", "Добавить");
+    m_buttonAddServer = Captioned<QPushButton>(m_groupServers, "pushButtonORLOAddServer", tr("Добавить"));
     m_buttonDelServers =
-        Captioned<QPushButton>(m_groupServers, "pushButtonORLODelServersSelected", "Удалить выбранные");
+        Captioned<QPushButton>(m_groupServers, "pushButtonORLODelServersSelected", tr("Удалить выбранные"));
     buttons->addWidget(m_buttonAddServer);
     buttons->addWidget(m_buttonDelServers);
     servers->addLayout(buttons);
@@ -204,9 +204,9 @@ void DialogAppSettings::SetupServers(QVBoxLayout* layout)
 void DialogAppSettings::SetupWindowOptions(QVBoxLayout* layout)
 {
     m_checkRemoveVideo =
-        Captioned<QCheckBox>(this, "checkBoxRemoveVideoOnMapChange", "Закрывать окна камер при переключении карты");
+        Captioned<QCheckBox>(this, "checkBoxRemoveVideoOnMapChange", tr("Закрывать окна камер при переключении карты"));
     m_labelSize =
-        Captioned<QLabel>(this, "labelDefaultImageWidthHeight", "Размер окна видео по умолчанию (в пикселях)");
+        Captioned<QLabel>(this, "labelDefaultImageWidthHeight", tr("Размер окна видео по умолчанию (в пикселях)"));
     m_editWidth = NumberEdit(this, "lineEditVideoWidth", kSizeMaxLength, kSizeMax);
     m_labelCross = Captioned<QLabel>(this, "labelDefaultImageWidthHeightCross", "x");
     m_labelCross->setAlignment(Qt::AlignCenter);
@@ -214,8 +214,8 @@ void DialogAppSettings::SetupWindowOptions(QVBoxLayout* layout)
     FitToDigits(m_editWidth, kSizeMaxLength + 2);
     FitToDigits(m_editHeight, kSizeMaxLength + 2);
     m_checkLoadLatestMap =
-        Captioned<QCheckBox>(this, "checkBoxLoadLatestMap", "Загружать предыдущую карту при запуске программы");
-    m_checkArchive = Captioned<QCheckBox>(this, "checkBoxEnableArchiveControls", "Возможность просмотра архива");
+        Captioned<QCheckBox>(this, "checkBoxLoadLatestMap", tr("Загружать предыдущую карту при запуске программы"));
+    m_checkArchive = Captioned<QCheckBox>(this, "checkBoxEnableArchiveControls", tr("Возможность просмотра архива"));
 
     layout->addWidget(m_checkRemoveVideo);
     layout->addWidget(m_labelSize);
@@ -231,8 +231,8 @@ void DialogAppSettings::SetupWindowOptions(QVBoxLayout* layout)
 
 void DialogAppSettings::SetupButtons(QVBoxLayout* layout)
 {
-    m_buttonSave = Captioned<QPushButton>(this, "pushButtonSave", "Сохранить");
-    m_buttonCancel = Captioned<QPushButton>(this, "pushButtonCancel", "Отмена");
+    m_buttonSave = Captioned<QPushButton>(this, "pushButtonSave", tr("Сохранить"));
+    m_buttonCancel = Captioned<QPushButton>(this, "pushButtonCancel", tr("Отмена"));
     auto* buttons = new QHBoxLayout();
     buttons->addStretch(1);
     buttons->addWidget(m_buttonSave);

@@ -29,7 +29,8 @@ MapCamera& RememberedCamera()
     return camera;
 }
 
-// The swatches offered besides the camera's own colour, in the order shown.
+// The swatches offered besides the camera's own colour, in the order shown;
+// their names are translated where they are offered.
 struct NamedColor
 {
     Qt::GlobalColor color;
@@ -37,20 +38,20 @@ struct NamedColor
 };
 
 const NamedColor kSwatches[] = {
-    {Qt::black, "Черный"},
-    {Qt::white, "Белый"},
-    {Qt::red, "Красный"},
-    {Qt::darkRed, "Темно-красный"},
-    {Qt::darkGreen, "Темно-зеленый"},
-    {Qt::blue, "Синий"},
-    {Qt::darkBlue, "Темно-синий"},
-    {Qt::magenta, "Фиолетовый"},
-    {Qt::darkMagenta, "Темно-фиолетовый"},
-    {Qt::yellow, "Желтый"},
-    {Qt::darkYellow, "Темно-желтый"},
-    {Qt::gray, "Серый"},
-    {Qt::darkGray, "Темно-серый"},
-    {Qt::lightGray, "Светло-серый"},
+    {Qt::black, QT_TRANSLATE_NOOP("DialogCameraEdit", "Черный")},
+    {Qt::white, QT_TRANSLATE_NOOP("DialogCameraEdit", "Белый")},
+    {Qt::red, QT_TRANSLATE_NOOP("DialogCameraEdit", "Красный")},
+    {Qt::darkRed, QT_TRANSLATE_NOOP("DialogCameraEdit", "Темно-красный")},
+    {Qt::darkGreen, QT_TRANSLATE_NOOP("DialogCameraEdit", "Темно-зеленый")},
+    {Qt::blue, QT_TRANSLATE_NOOP("DialogCameraEdit", "Синий")},
+    {Qt::darkBlue, QT_TRANSLATE_NOOP("DialogCameraEdit", "Темно-синий")},
+    {Qt::magenta, QT_TRANSLATE_NOOP("DialogCameraEdit", "Фиолетовый")},
+    {Qt::darkMagenta, QT_TRANSLATE_NOOP("DialogCameraEdit", "Темно-фиолетовый")},
+    {Qt::yellow, QT_TRANSLATE_NOOP("DialogCameraEdit", "Желтый")},
+    {Qt::darkYellow, QT_TRANSLATE_NOOP("DialogCameraEdit", "Темно-желтый")},
+    {Qt::gray, QT_TRANSLATE_NOOP("DialogCameraEdit", "Серый")},
+    {Qt::darkGray, QT_TRANSLATE_NOOP("DialogCameraEdit", "Темно-серый")},
+    {Qt::lightGray, QT_TRANSLATE_NOOP("DialogCameraEdit", "Светло-серый")},
 };
 
 QSlider* HorizontalSlider(const char* name, int minimum, int maximum, QWidget* parent)
@@ -92,7 +93,7 @@ void DialogCameraEdit::ForgetRememberedCamera()
 void DialogCameraEdit::BuildWidgets()
 {
     setObjectName("DialogCameraEdit");
-    setWindowTitle("Редактирование камеры");
+    setWindowTitle(tr("Редактирование камеры"));
 
     auto* outer = new QHBoxLayout(this);
     outer->setSpacing(6);
@@ -101,7 +102,7 @@ void DialogCameraEdit::BuildWidgets()
     grid->setSpacing(6);
     outer->addLayout(grid);
 
-    auto* labelNumber = new QLabel("Номер в системе ORLO", this);
+    auto* labelNumber = new QLabel(tr("Номер в системе ORLO"), this);
     labelNumber->setObjectName("labelNumber");
     grid->addWidget(labelNumber, 0, 0);
 
@@ -111,7 +112,7 @@ void DialogCameraEdit::BuildWidgets()
     m_editNumber->setMaxLength(5);
     grid->addWidget(m_editNumber, 0, 1);
 
-    auto* labelInfo = new QLabel("Информация о камере", this);
+    auto* labelInfo = new QLabel(tr("Информация о камере"), this);
     labelInfo->setObjectName("labelInfo");
     grid->addWidget(labelInfo, 1, 0);
 
@@ -119,31 +120,31 @@ void DialogCameraEdit::BuildWidgets()
     m_editInfo->setObjectName("editInfo");
     grid->addWidget(m_editInfo, 1, 1, 1, 2);
 
-    m_radioCameraPlain = new QRadioButton("Тип 1", this);
+    m_radioCameraPlain = new QRadioButton(tr("Тип 1"), this);
     m_radioCameraPlain->setObjectName("radioCameraPlain");
     grid->addWidget(m_radioCameraPlain, 2, 1);
 
-    m_radioCameraPlainCircle = new QRadioButton("Тип 2", this);
+    m_radioCameraPlainCircle = new QRadioButton(tr("Тип 2"), this);
     m_radioCameraPlainCircle->setObjectName("radioCameraPlainCircle");
     grid->addWidget(m_radioCameraPlainCircle, 3, 1);
 
-    grid->addWidget(RightAlignedLabel("label", "Угол", this), 4, 0);
+    grid->addWidget(RightAlignedLabel("label", tr("Угол"), this), 4, 0);
     m_sliderCameraAngle =
         HorizontalSlider("sliderCameraAngle", camera_limits::kAngleMin, camera_limits::kAngleMax, this);
     grid->addWidget(m_sliderCameraAngle, 4, 1);
 
     m_pushButtonColorPicker = new QtColorPicker(this);
     m_pushButtonColorPicker->setObjectName("pushButtonColorPicker");
-    m_pushButtonColorPicker->setText("Цвет");
+    m_pushButtonColorPicker->setText(tr("Цвет"));
     m_pushButtonColorPicker->setColorDialogEnabled(true);
     grid->addWidget(m_pushButtonColorPicker, 5, 1);
 
-    grid->addWidget(RightAlignedLabel("label_2", "Непрозрачность", this), 6, 0);
+    grid->addWidget(RightAlignedLabel("label_2", tr("Непрозрачность"), this), 6, 0);
     m_sliderCameraAlpha = HorizontalSlider("sliderCameraAlpha", 20, 100, this);
     m_sliderCameraAlpha->setValue(100);
     grid->addWidget(m_sliderCameraAlpha, 6, 1);
 
-    grid->addWidget(RightAlignedLabel("label_3", "Размер", this), 7, 0);
+    grid->addWidget(RightAlignedLabel("label_3", tr("Размер"), this), 7, 0);
     m_sliderCameraScale = HorizontalSlider("sliderCameraScale", 2, 10, this);
     m_sliderCameraScale->setSingleStep(1);
     m_sliderCameraScale->setPageStep(1);
@@ -152,11 +153,11 @@ void DialogCameraEdit::BuildWidgets()
     m_sliderCameraScale->setTickInterval(0);
     grid->addWidget(m_sliderCameraScale, 7, 1);
 
-    m_checkBoxShowOnAlarm = new QCheckBox("Отображать при тревоге OrloCenter", this);
+    m_checkBoxShowOnAlarm = new QCheckBox(tr("Отображать при тревоге OrloCenter"), this);
     m_checkBoxShowOnAlarm->setObjectName("checkBoxShowOnAlarm");
     grid->addWidget(m_checkBoxShowOnAlarm, 8, 1, 1, 2);
 
-    m_checkBoxShowOnNewAutoPlate = new QCheckBox("Отображать при новом номере OrloАвто", this);
+    m_checkBoxShowOnNewAutoPlate = new QCheckBox(tr("Отображать при новом номере OrloАвто"), this);
     m_checkBoxShowOnNewAutoPlate->setObjectName("checkBoxShowOnNewAutoPlate");
     grid->addWidget(m_checkBoxShowOnNewAutoPlate, 9, 1, 1, 2);
 
@@ -167,11 +168,11 @@ void DialogCameraEdit::BuildWidgets()
     m_labelImage->setAlignment(Qt::AlignCenter);
     grid->addWidget(m_labelImage, 0, 5, 8, 2);
 
-    m_buttonSave = new QPushButton("Сохранить", this);
+    m_buttonSave = new QPushButton(tr("Сохранить"), this);
     m_buttonSave->setObjectName("buttonSave");
     grid->addWidget(m_buttonSave, 12, 5);
 
-    m_buttonCancel = new QPushButton("Отмена", this);
+    m_buttonCancel = new QPushButton(tr("Отмена"), this);
     m_buttonCancel->setObjectName("buttonCancel");
     grid->addWidget(m_buttonCancel, 12, 6);
 
@@ -220,7 +221,7 @@ void DialogCameraEdit::FillControls()
     m_pushButtonColorPicker->setCurrentColor(color);
     m_pushButtonColorPicker->insertColor(color, " ");
     for (const NamedColor& swatch : kSwatches)
-        m_pushButtonColorPicker->insertColor(swatch.color, swatch.name);
+        m_pushButtonColorPicker->insertColor(swatch.color, tr(swatch.name));
 
     m_checkBoxShowOnAlarm->setChecked(m_camera->ShowOnNewAlarm != 0);
     m_checkBoxShowOnNewAutoPlate->setChecked(m_camera->ShowOnNewAutoPlate != 0);

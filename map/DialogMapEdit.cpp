@@ -21,7 +21,7 @@
 
 namespace {
 
-const char* const kMessageTitle = "Loktara";
+const char* const kMessageTitle = "Loktara"; // untranslated: the program's name
 
 template <typename Widget> Widget* Make(QWidget* parent, const char* objectName, const QString& text)
 {
@@ -85,10 +85,10 @@ DialogMapEdit::DialogMapEdit(MapRecord& map, GeneralSettings& settings, const QS
 void DialogMapEdit::BuildWidgets()
 {
     setObjectName("DialogMapEdit");
-    setWindowTitle("Настройка карты");
+    setWindowTitle(tr("Настройка карты"));
     auto* layout = new QVBoxLayout(this);
 
-    m_labelMapName = Make<QLabel>(this, "labelMapName", "Название карты:");
+    m_labelMapName = Make<QLabel>(this, "labelMapName", tr("Название карты:"));
     m_editMapName = MakeEdit(this, "editMapName");
     auto* nameRow = new QHBoxLayout();
     nameRow->addWidget(m_labelMapName);
@@ -97,66 +97,66 @@ void DialogMapEdit::BuildWidgets()
 
     // The source: labels in columns 0 and 2, edits in 1 and 3, the file
     // button in 4.
-    m_groupSource = Make<QGroupBox>(this, "groupBox", "Источник изображения");
+    m_groupSource = Make<QGroupBox>(this, "groupBox", tr("Источник изображения"));
     QWidget* source = m_groupSource;
     auto* sourceGrid = new QGridLayout(m_groupSource);
-    m_radioFile = Make<QRadioButton>(source, "radioFile", "Файл");
+    m_radioFile = Make<QRadioButton>(source, "radioFile", tr("Файл"));
     m_radioFile->setChecked(true);
     sourceGrid->addWidget(m_radioFile, 0, 0, 1, 5);
-    m_labelFilePath = MakeRightLabel(source, "labelFilePath", "Путь до изображения");
+    m_labelFilePath = MakeRightLabel(source, "labelFilePath", tr("Путь до изображения"));
     m_editFilePath = MakeEdit(source, "editFilePath");
-    m_buttonChooseFile = Make<QPushButton>(source, "buttonChooseFile", "Выбор файла");
+    m_buttonChooseFile = Make<QPushButton>(source, "buttonChooseFile", tr("Выбор файла"));
     sourceGrid->addWidget(m_labelFilePath, 1, 0);
     sourceGrid->addWidget(m_editFilePath, 1, 1, 1, 3);
     sourceGrid->addWidget(m_buttonChooseFile, 1, 4);
-    m_labelCopyNote = Make<QLabel>(source, "label", "Файл будет скопирован в директорию программы.");
+    m_labelCopyNote = Make<QLabel>(source, "label", tr("Файл будет скопирован в директорию программы."));
     sourceGrid->addWidget(m_labelCopyNote, 2, 1, 1, 4);
 
-    m_radioZM5 = Make<QRadioButton>(source, "radioZM5", "Сервер ZEMLO 5");
+    m_radioZM5 = Make<QRadioButton>(source, "radioZM5", tr("Сервер ZEMLO 5"));
     sourceGrid->addWidget(m_radioZM5, 3, 0, 1, 5);
-    sourceGrid->addWidget(MakeRightLabel(source, "labelZM5Server", "Сервер"), 4, 0);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelZM5Server", tr("Сервер")), 4, 0);
     m_editZM5Server = MakeEdit(source, "editZM5Server");
     sourceGrid->addWidget(m_editZM5Server, 4, 1);
-    sourceGrid->addWidget(MakeRightLabel(source, "labelZM5Port", "Порт"), 4, 2);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelZM5Port", tr("Порт")), 4, 2);
     m_editZM5Port = MakeEdit(source, "editZM5Port");
     m_editZM5Port->setInputMask("00000; ");
     m_editZM5Port->setText("5588");
     sourceGrid->addWidget(m_editZM5Port, 4, 3, 1, 2);
-    sourceGrid->addWidget(MakeRightLabel(source, "labelLat1", "Широта 1"), 5, 0);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelLat1", tr("Широта 1")), 5, 0);
     m_editLat1 = MakeEdit(source, "editLat1");
     sourceGrid->addWidget(m_editLat1, 5, 1);
-    sourceGrid->addWidget(MakeRightLabel(source, "labelLon1", "Долгота 1"), 5, 2);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelLon1", tr("Долгота 1")), 5, 2);
     m_editLon1 = MakeEdit(source, "editLon1");
     sourceGrid->addWidget(m_editLon1, 5, 3, 1, 2);
-    sourceGrid->addWidget(MakeRightLabel(source, "labelLat2", "Широта 2"), 6, 0);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelLat2", tr("Широта 2")), 6, 0);
     m_editLat2 = MakeEdit(source, "editLat2");
     sourceGrid->addWidget(m_editLat2, 6, 1);
-    sourceGrid->addWidget(MakeRightLabel(source, "labelLon2", "Долгота 2"), 6, 2);
+    sourceGrid->addWidget(MakeRightLabel(source, "labelLon2", tr("Долгота 2")), 6, 2);
     m_editLon2 = MakeEdit(source, "editLon2");
     sourceGrid->addWidget(m_editLon2, 6, 3, 1, 2);
     // Choosing the corners on the map server's own map is not offered yet.
-    m_buttonZM5Coordinates = Make<QPushButton>(source, "buttonZM5Coodrinates", "Выбор кординат");
+    m_buttonZM5Coordinates = Make<QPushButton>(source, "buttonZM5Coodrinates", tr("Выбор кординат"));
     sourceGrid->addWidget(m_buttonZM5Coordinates, 7, 1, Qt::AlignLeft);
     sourceGrid->setColumnStretch(1, 1);
     sourceGrid->setColumnStretch(3, 1);
     layout->addWidget(m_groupSource);
 
-    m_groupOrlo = Make<QGroupBox>(this, "groupBox_2", "Настройки ORLO");
+    m_groupOrlo = Make<QGroupBox>(this, "groupBox_2", tr("Настройки ORLO"));
     QWidget* orlo = m_groupOrlo;
     auto* orloLayout = new QVBoxLayout(m_groupOrlo);
-    m_checkShowAlarmsDM = Make<QCheckBox>(orlo, "checkBoxShowAlarmsDM", "Показывать тревоги детектора движения");
+    m_checkShowAlarmsDM = Make<QCheckBox>(orlo, "checkBoxShowAlarmsDM", tr("Показывать тревоги детектора движения"));
     orloLayout->addWidget(m_checkShowAlarmsDM);
-    orloLayout->addWidget(Make<QLabel>(orlo, "labelOrloServers", "Серверы OrloCenter:"));
+    orloLayout->addWidget(Make<QLabel>(orlo, "labelOrloServers", tr("Серверы OrloCenter:")));
     m_listServers = new QListWidget(orlo);
     m_listServers->setObjectName("listWidgetOrloServers");
     orloLayout->addWidget(m_listServers, 1);
-    m_buttonAppSettings = Make<QPushButton>(orlo, "pushButtonAppSettings", "Настройка списка серверов");
+    m_buttonAppSettings = Make<QPushButton>(orlo, "pushButtonAppSettings", tr("Настройка списка серверов"));
     orloLayout->addWidget(m_buttonAppSettings, 0, Qt::AlignLeft);
     layout->addWidget(m_groupOrlo, 1);
 
-    m_buttonDeleteMap = Make<QPushButton>(this, "buttonDeleteMap", "Удалить карту");
-    m_buttonSave = Make<QPushButton>(this, "buttonSaveData", "Сохранить");
-    m_buttonCancel = Make<QPushButton>(this, "buttonCancel", "Отмена");
+    m_buttonDeleteMap = Make<QPushButton>(this, "buttonDeleteMap", tr("Удалить карту"));
+    m_buttonSave = Make<QPushButton>(this, "buttonSaveData", tr("Сохранить"));
+    m_buttonCancel = Make<QPushButton>(this, "buttonCancel", tr("Отмена"));
     auto* buttons = new QHBoxLayout();
     buttons->addWidget(m_buttonDeleteMap);
     buttons->addStretch(1);
@@ -239,8 +239,8 @@ void DialogMapEdit::SlotRadioFileSelectClicked()
 
 void DialogMapEdit::SlotChooseMapFileClicked()
 {
-    const QString chosen = QFileDialog::getOpenFileName(this, "Open image...", m_mapsDirectory,
-                                                        "Images (*.png *.bmp *.jpg);;SVG files (*.svg)");
+    const QString chosen = QFileDialog::getOpenFileName(this, tr("Open image..."), m_mapsDirectory,
+                                                        tr("Images (*.png *.bmp *.jpg);;SVG files (*.svg)"));
     if (chosen.isEmpty())
         return;
     const QFileInfo file(chosen);
@@ -269,8 +269,8 @@ bool DialogMapEdit::AcceptsName(const QString& name)
 {
     if (!IsSafeMapName(ToLocal8Bit(name))) {
         QMessageBox::information(this, kMessageTitle,
-                                 QString("Название карты \"%1\" нельзя использовать: оно не должно начинаться с "
-                                         "точки и содержать символы / \\ < > : \" | ? * и управляющие символы.")
+                                 tr("Название карты \"%1\" нельзя использовать: оно не должно начинаться с "
+                                    "точки и содержать символы / \\ < > : \" | ? * и управляющие символы.")
                                      .arg(name),
                                  QMessageBox::Ok);
         return false;
@@ -278,7 +278,7 @@ bool DialogMapEdit::AcceptsName(const QString& name)
     if (!m_map.Name.empty() && FromLocal8Bit(m_map.Name) == name)
         return true; // the map keeps its own name
     if (QFileInfo::exists(MapFilePath(m_mapsDirectory, ToLocal8Bit(name)))) {
-        QMessageBox::information(this, kMessageTitle, QString("Карта с именем \"%1\" уже существует.").arg(name),
+        QMessageBox::information(this, kMessageTitle, tr("Карта с именем \"%1\" уже существует.").arg(name),
                                  QMessageBox::Ok);
         return false;
     }
@@ -351,7 +351,7 @@ bool DialogMapEdit::PlaceImage(const QString& targetImage)
     out.cancelWriting();
     QMessageBox::warning(
         this, kMessageTitle,
-        QString("Не удалось скопировать изображение карты %1 в файл %2: %3").arg(m_imageSourcePath, target, why),
+        tr("Не удалось скопировать изображение карты %1 в файл %2: %3").arg(m_imageSourcePath, target, why),
         QMessageBox::Ok);
     return false;
 }
@@ -363,10 +363,10 @@ void DialogMapEdit::SlotCancelClicked()
 
 void DialogMapEdit::SlotButtonDeleteMapClicked()
 {
-    if (QMessageBox::question(this, kMessageTitle, "Удалить эту карту?", QMessageBox::Yes | QMessageBox::Cancel,
+    if (QMessageBox::question(this, kMessageTitle, tr("Удалить эту карту?"), QMessageBox::Yes | QMessageBox::Cancel,
                               QMessageBox::Yes) != QMessageBox::Yes)
         return;
-    const auto image = QMessageBox::question(this, kMessageTitle, "Удалить изображение карты из каталога 'maps'?",
+    const auto image = QMessageBox::question(this, kMessageTitle, tr("Удалить изображение карты из каталога 'maps'?"),
                                              QMessageBox::Yes | QMessageBox::Cancel, QMessageBox::Yes);
     done(image == QMessageBox::Yes ? DeleteMapAndImage : DeleteMap);
 }

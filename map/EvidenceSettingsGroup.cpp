@@ -14,7 +14,7 @@ EvidenceSettingsGroup::EvidenceSettingsGroup(QWidget* parent) : QGroupBox(parent
 {
     setObjectName(QStringLiteral("groupBoxEvidence"));
     auto* layout = new QVBoxLayout(this);
-    auto* label = new QLabel(QString::fromUtf8("Папка снимков и фрагментов"), this);
+    auto* label = new QLabel(tr("Папка снимков и фрагментов"), this);
     layout->addWidget(label);
     auto* row = new QHBoxLayout();
     m_editFolder = new QLineEdit(this);
@@ -26,7 +26,7 @@ EvidenceSettingsGroup::EvidenceSettingsGroup(QWidget* parent) : QGroupBox(parent
     row->addWidget(m_editFolder, 1);
     row->addWidget(m_buttonChoose);
     layout->addLayout(row);
-    auto* keyLabel = new QLabel(QString::fromUtf8("Открытый ключ подписи"), this);
+    auto* keyLabel = new QLabel(tr("Открытый ключ подписи"), this);
     keyLabel->setObjectName(QStringLiteral("labelSigningKey"));
     layout->addWidget(keyLabel);
     m_editKey = new QLineEdit(this);
@@ -61,7 +61,7 @@ EvidenceSettings EvidenceSettingsGroup::Settings() const
 void EvidenceSettingsGroup::ChooseFolderClicked()
 {
     const QString current = m_editFolder->text().trimmed();
-    const QString chosen = QFileDialog::getExistingDirectory(this, QString::fromUtf8("Папка снимков и фрагментов"),
+    const QString chosen = QFileDialog::getExistingDirectory(this, tr("Папка снимков и фрагментов"),
                                                              current.isEmpty() ? DefaultEvidenceFolder() : current);
     if (!chosen.isEmpty())
         m_editFolder->setText(QDir::toNativeSeparators(chosen));

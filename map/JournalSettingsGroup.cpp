@@ -55,44 +55,44 @@ JournalSettingsGroup::JournalSettingsGroup(QWidget* parent) : QWidget(parent)
 void JournalSettingsGroup::SetupStore()
 {
     m_groupJournal = Make<QGroupBox>(this, "groupBoxJournal");
-    m_groupJournal->setTitle(QString::fromUtf8("Журнал событий"));
+    m_groupJournal->setTitle(tr("Журнал событий"));
     auto* form = new QFormLayout(m_groupJournal);
 
     m_comboStore = Make<QComboBox>(m_groupJournal, "comboBoxJournalStore");
-    m_comboStore->addItem(QString::fromUtf8("На этом компьютере (SQLite)"));
-    m_comboStore->addItem(QString::fromUtf8("Общая база PostgreSQL"));
-    form->addRow(QString::fromUtf8("Где хранить"), m_comboStore);
+    m_comboStore->addItem(tr("На этом компьютере (SQLite)"));
+    m_comboStore->addItem(tr("Общая база PostgreSQL"));
+    form->addRow(tr("Где хранить"), m_comboStore);
 
     m_editHost = Make<QLineEdit>(m_groupJournal, "lineEditJournalHost");
-    form->addRow(QString::fromUtf8("Сервер"), m_editHost);
+    form->addRow(tr("Сервер"), m_editHost);
     m_spinPort = Make<QSpinBox>(m_groupJournal, "spinBoxJournalPort");
     m_spinPort->setRange(1, kPortMax);
-    form->addRow(QString::fromUtf8("Порт"), m_spinPort);
+    form->addRow(tr("Порт"), m_spinPort);
     m_editDatabase = Make<QLineEdit>(m_groupJournal, "lineEditJournalDatabase");
-    form->addRow(QString::fromUtf8("База данных"), m_editDatabase);
+    form->addRow(tr("База данных"), m_editDatabase);
     m_editUser = Make<QLineEdit>(m_groupJournal, "lineEditJournalUser");
-    form->addRow(QString::fromUtf8("Пользователь"), m_editUser);
+    form->addRow(tr("Пользователь"), m_editUser);
     m_editPassword = Make<QLineEdit>(m_groupJournal, "lineEditJournalPassword");
     m_editPassword->setEchoMode(QLineEdit::Password);
-    form->addRow(QString::fromUtf8("Пароль"), m_editPassword);
+    form->addRow(tr("Пароль"), m_editPassword);
 
     m_editStation = Make<QLineEdit>(m_groupJournal, "lineEditJournalStation");
-    form->addRow(QString::fromUtf8("Имя поста"), m_editStation);
+    form->addRow(tr("Имя поста"), m_editStation);
     m_spinRetention = Make<QSpinBox>(m_groupJournal, "spinBoxJournalRetention");
     m_spinRetention->setRange(1, kRetentionMaxDays);
-    m_spinRetention->setSuffix(QString::fromUtf8(" дн."));
-    form->addRow(QString::fromUtf8("Хранить события"), m_spinRetention);
+    m_spinRetention->setSuffix(tr(" дн."));
+    form->addRow(tr("Хранить события"), m_spinRetention);
 }
 
 void JournalSettingsGroup::SetupWatchList()
 {
     m_groupWatch = Make<QGroupBox>(this, "groupBoxPlateWatchList");
-    m_groupWatch->setTitle(QString::fromUtf8("Список номеров"));
+    m_groupWatch->setTitle(tr("Список номеров"));
     auto* layout = new QVBoxLayout(m_groupWatch);
 
     m_tablePlates = Make<QTableWidget>(m_groupWatch, "tableWidgetWatchedPlates");
     m_tablePlates->setColumnCount(2);
-    m_tablePlates->setHorizontalHeaderLabels({QString::fromUtf8("Номер"), QString::fromUtf8("Примечание")});
+    m_tablePlates->setHorizontalHeaderLabels({tr("Номер"), tr("Примечание")});
     m_tablePlates->setSelectionBehavior(QAbstractItemView::SelectRows);
     m_tablePlates->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     m_tablePlates->horizontalHeader()->setStretchLastSection(true);
@@ -102,25 +102,25 @@ void JournalSettingsGroup::SetupWatchList()
     auto* fields = new QHBoxLayout();
     m_editPlate = Make<QLineEdit>(m_groupWatch, "lineEditWatchedPlate");
     m_editPlate->setMaxLength(kPlateMaxLength);
-    m_editPlate->setPlaceholderText(QString::fromUtf8("Номер"));
+    m_editPlate->setPlaceholderText(tr("Номер"));
     m_editNote = Make<QLineEdit>(m_groupWatch, "lineEditWatchedNote");
     m_editNote->setMaxLength(kNoteMaxLength);
-    m_editNote->setPlaceholderText(QString::fromUtf8("Примечание"));
+    m_editNote->setPlaceholderText(tr("Примечание"));
     fields->addWidget(m_editPlate);
     fields->addWidget(m_editNote, 1);
     layout->addLayout(fields);
 
     auto* buttons = new QHBoxLayout();
     m_buttonAddPlate = Make<QPushButton>(m_groupWatch, "pushButtonAddWatchedPlate");
-    m_buttonAddPlate->setText(QString::fromUtf8("Добавить"));
+    m_buttonAddPlate->setText(tr("Добавить"));
     m_buttonDeletePlates = Make<QPushButton>(m_groupWatch, "pushButtonDeleteWatchedPlates");
-    m_buttonDeletePlates->setText(QString::fromUtf8("Удалить выбранные"));
+    m_buttonDeletePlates->setText(tr("Удалить выбранные"));
     buttons->addWidget(m_buttonAddPlate);
     buttons->addWidget(m_buttonDeletePlates);
     layout->addLayout(buttons);
 
     m_checkSound = Make<QCheckBox>(m_groupWatch, "checkBoxWatchSound");
-    m_checkSound->setText(QString::fromUtf8("Звуковой сигнал при номере из списка"));
+    m_checkSound->setText(tr("Звуковой сигнал при номере из списка"));
     layout->addWidget(m_checkSound);
 }
 

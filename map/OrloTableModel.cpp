@@ -1,7 +1,7 @@
 #include "OrloTableModel.h"
 
-#include "wire/OrloLimits.h"
 #include "config/LocalText.h"
+#include "wire/OrloLimits.h"
 
 #include <algorithm>
 
@@ -67,10 +67,10 @@ QVariant OrloTableModel::headerData(int section, Qt::Orientation orientation, in
     if (orientation != Qt::Horizontal || role != Qt::DisplayRole)
         return QVariant();
     switch (section) {
-    case ColumnAddress: return QString::fromUtf8("Адрес сервера");
-    case ColumnPort: return QString::fromUtf8("Порт");
-    case ColumnPassword: return QString::fromUtf8("Пароль");
-    case ColumnStatus: return QString::fromUtf8("Статус соединения");
+    case ColumnAddress: return tr("Адрес сервера");
+    case ColumnPort: return tr("Порт");
+    case ColumnPassword: return tr("Пароль");
+    case ColumnStatus: return tr("Статус соединения");
     default: return QVariant();
     }
 }

@@ -17,7 +17,7 @@ namespace {
 constexpr int kSwatchSize = 16;
 
 // The name a colour taken from the colour dialog gets in the grid.
-const char* const kCustomColorName = "Custom";
+const char* const kCustomColorName = QT_TRANSLATE_NOOP("QtColorPicker", "Custom");
 
 // A square of the colour with a thin grey border.
 QPixmap SwatchPixmap(const QColor& color)
@@ -159,9 +159,9 @@ QFrame* QtColorPicker::BuildPopup()
     }
 
     if (m_colorDialogEnabled) {
-        auto* more = new QPushButton("Другой…", popup);
+        auto* more = new QPushButton(tr("Другой…"), popup);
         more->setObjectName("buttonMoreColors");
-        more->setToolTip("Выбрать цвет в диалоге");
+        more->setToolTip(tr("Выбрать цвет в диалоге"));
         const int row = (colorCount() + columns - 1) / columns;
         grid->addWidget(more, row, 0, 1, columns);
         connect(more, &QPushButton::clicked, this, [this] {
@@ -185,9 +185,9 @@ void QtColorPicker::PickFromPopup(const QColor& color)
 void QtColorPicker::PickFromColorDialog()
 {
     const QColor color =
-        QColorDialog::getColor(m_current.isValid() ? m_current : QColor(Qt::white), this, "Выбор цвета");
+        QColorDialog::getColor(m_current.isValid() ? m_current : QColor(Qt::white), this, tr("Выбор цвета"));
     if (!color.isValid())
         return;
-    insertColor(color, kCustomColorName);
+    insertColor(color, tr(kCustomColorName));
     setCurrentColor(color);
 }

@@ -295,12 +295,12 @@ void SceneView::ShowMenuRightClickMap(const QPoint& position)
     QMenu menu(this);
     QAction* addCamera = nullptr;
     if (m_editMode) {
-        addCamera = menu.addAction("Добавить камеру");
+        addCamera = menu.addAction(tr("Добавить камеру"));
         menu.addSeparator();
     }
-    QAction* resetZoom = menu.addAction("Сбросить зум");
-    QAction* showHide = menu.addAction("Показать/скрыть окна");
-    QAction* closeWindows = menu.addAction("Закрыть окна");
+    QAction* resetZoom = menu.addAction(tr("Сбросить зум"));
+    QAction* showHide = menu.addAction(tr("Показать/скрыть окна"));
+    QAction* closeWindows = menu.addAction(tr("Закрыть окна"));
     QAction* chosen = menu.exec(mapToGlobal(position));
     if (!chosen || !m_mapItem)
         return;
@@ -320,8 +320,8 @@ void SceneView::ShowMenuRightClickMap(const QPoint& position)
 void SceneView::ShowMenuRightClickCamera(int number, const QPoint& position)
 {
     QMenu menu(this);
-    QAction* edit = menu.addAction("Редактировать");
-    QAction* remove = menu.addAction("Удалить");
+    QAction* edit = menu.addAction(tr("Редактировать"));
+    QAction* remove = menu.addAction(tr("Удалить"));
     QAction* chosen = menu.exec(mapToGlobal(position));
     if (chosen == edit)
         EditCamera(number);

@@ -74,6 +74,16 @@ JpegDecoder::~JpegDecoder()
     tjDestroy(m_handle);
 }
 
+bool JpegDecoder::Renew()
+{
+    // TurboJPEG leaves a handle whose read failed in the middle of that
+    // picture: every later header read fails too. One decoder serves many
+    // cameras, so a corrupt picture must not stop the pictures after it.
+    tjDestroy(m_handle);
+    m_handle = tjInitDecompress();
+    return false;
+}
+
 bool JpegDecoder::IsGrey() const
 {
     return m_subsampling == TJSAMP_GRAY;
@@ -82,10 +92,11 @@ bool JpegDecoder::IsGrey() const
 bool JpegDecoder::ReadHeader(const std::uint8_t* jpeg, int length)
 {
     int width = 0, height = 0, subsampling = 0, colorspace = 0;
-    if (!jpeg || length <= 0 ||
-        tjDecompressHeader3(m_handle, jpeg, static_cast<unsigned long>(length), &width, &height, &subsampling,
-                            &colorspace) != 0)
+    if (!jpeg || length <= 0)
         return false;
+    if (tjDecompressHeader3(m_handle, jpeg, static_cast<unsigned long>(length), &width, &height, &subsampling,
+                            &colorspace) != 0)
+        return Renew();
     if (width <= 0 || height <= 0 || std::int64_t(width) * height > kMaxPicturePixels)
         return false;
     m_width = width;
@@ -110,7 +121,7 @@ bool JpegDecoder::Decode(const std::uint8_t* jpeg, int length, std::vector<std::
     const auto bytes = static_cast<unsigned long>(length);
     if (m_subsampling == TJSAMP_GRAY) {
         Fit(out, static_cast<std::size_t>(w) * h, growOnly);
-        return tjDecompress2(m_handle, jpeg, bytes, out.data(), w, w, h, TJPF_GRAY, TJFLAG_FASTDCT) == 0;
+        return tjDecompress2(m_handle, jpeg, bytes, out.data(), w, w, h, TJPF_GRAY, TJFLAG_FASTDCT) == 0 || Renew();
     }
     int shiftX = 0, shiftY = 0;
     switch (m_subsampling) {
@@ -135,7 +146,7 @@ bool JpegDecoder::Decode(const std::uint8_t* jpeg, int length, std::vector<std::
         planes[c] = m_planes[c].data();
     }
     if (tjDecompressToYUVPlanes(m_handle, jpeg, bytes, planes, w, strides, h, TJFLAG_FASTDCT) != 0)
-        return false;
+        return Renew();
     Fit(out, static_cast<std::size_t>(w) * h * 2, growOnly);
     PackYuy2(planes[0], planes[1], planes[2], w, h, strides[0], strides[1], shiftX, shiftY, out.data());
     return true;

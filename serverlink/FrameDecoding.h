@@ -4,8 +4,8 @@
 // optional block overlays, and the walk over a live reply's buffer. Pure
 // functions over caller-owned state, used by the server link under its lock.
 
-#include "wire/OrloRecords.h"
 #include "decoding/TOrloFrame.h"
+#include "wire/OrloRecords.h"
 
 #include <cstdint>
 #include <functional>
@@ -41,6 +41,9 @@ public:
     bool Decode(const std::uint8_t* jpeg, int length, std::vector<std::uint8_t>& out, bool growOnly = false);
 
 private:
+    // A fresh handle in place of one a failed read left behind; false.
+    bool Renew();
+
     void* m_handle;
     int m_width = 0;
     int m_height = 0;

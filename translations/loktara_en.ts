@@ -1,6 +1,6 @@
 <?xml version="1.0" encoding="utf-8"?>
 <!DOCTYPE TS>
-<TS version="2.1" language="en_US" sourcelanguage="ru_RU">
+<TS version="2.1" language="en_GB" sourcelanguage="ru_RU">
 <context>
     <name>AboutDialog</name>
     <message>
@@ -43,6 +43,24 @@
     </message>
 </context>
 <context>
+    <name>CameraEditing</name>
+    <message>
+        <source>Камера %1 уже есть на карте</source>
+        <translation>Camera %1 is already on the map</translation>
+    </message>
+    <message>
+        <source>Подтвердите удаление камеры %1</source>
+        <translation>Confirm deleting camera %1</translation>
+    </message>
+</context>
+<context>
+    <name>CameraPreview</name>
+    <message>
+        <source>Камера %1</source>
+        <translation>Camera %1</translation>
+    </message>
+</context>
+<context>
     <name>CameraWindowNotes</name>
     <message>
         <source>Неверный пароль</source>
@@ -75,6 +93,164 @@
     <message>
         <source>Нет связи с серверами</source>
         <translation>No connection to the servers</translation>
+    </message>
+</context>
+<context>
+    <name>ClipExportDialog</name>
+    <message>
+        <source>Экспорт фрагмента</source>
+        <translation>Export clip</translation>
+    </message>
+    <message>
+        <source>Камера %1, сервер %2:%3</source>
+        <translation>Camera %1, server %2:%3</translation>
+    </message>
+    <message>
+        <source>Начало</source>
+        <translation>Start</translation>
+    </message>
+    <message>
+        <source>Конец</source>
+        <translation>End</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Исходное качество</source>
+        <translation>Original quality</translation>
+    </message>
+    <message>
+        <source>MP4 (H.264) для любого проигрывателя</source>
+        <translation>MP4 (H.264) for any player</translation>
+    </message>
+    <message>
+        <source>Формат</source>
+        <translation>Format</translation>
+    </message>
+    <message>
+        <source>Экспортировать</source>
+        <translation>Export</translation>
+    </message>
+    <message>
+        <source>Файл фрагмента</source>
+        <translation>Clip file</translation>
+    </message>
+    <message>
+        <source>Видео (*.mp4 *.mkv)</source>
+        <translation>Video (*.mp4 *.mkv)</translation>
+    </message>
+    <message>
+        <source>Конец фрагмента должен быть позже начала</source>
+        <translation>The clip&apos;s end must be later than its start</translation>
+    </message>
+    <message>
+        <source>Укажите файл фрагмента</source>
+        <translation>Choose a file for the clip</translation>
+    </message>
+    <message>
+        <source>Папка %1 не существует</source>
+        <translation>Folder %1 does not exist</translation>
+    </message>
+    <message>
+        <source>Нет права записи в папку %1</source>
+        <translation>No permission to write to folder %1</translation>
+    </message>
+    <message>
+        <source>Не найдена программа экспорта %1</source>
+        <translation>Export program %1 not found</translation>
+    </message>
+    <message>
+        <source>Файл %1 уже есть. Заменить его?</source>
+        <translation>File %1 already exists. Replace it?</translation>
+    </message>
+    <message>
+        <source>Подключение…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>Экспорт в %1</source>
+        <translation>Exporting to %1</translation>
+    </message>
+    <message>
+        <source>Кадров: %1 — %p%</source>
+        <translation>Frames: %1 — %p%</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Закрыть</source>
+        <translation>Close</translation>
+    </message>
+    <message>
+        <source>Экспорт останавливается…</source>
+        <translation>Stopping export…</translation>
+    </message>
+</context>
+<context>
+    <name>ClipExportRun</name>
+    <message>
+        <source>Фрагмент сохранён: %1 (%2 кадров</source>
+        <translation>Clip saved: %1 (%2 frames</translation>
+    </message>
+    <message>
+        <source>; пропущено %1</source>
+        <translation>; %1 skipped</translation>
+    </message>
+    <message>
+        <source>Экспорт отменён; файл не сохранён</source>
+        <translation>Export cancelled; file not saved</translation>
+    </message>
+    <message>
+        <source>Не удалось запустить программу экспорта %1</source>
+        <translation>Could not start export program %1</translation>
+    </message>
+    <message>
+        <source>Экспорт не удался: программа экспорта завершилась аварийно</source>
+        <translation>Export failed: the export program crashed</translation>
+    </message>
+    <message>
+        <source>Экспорт не удался: программа экспорта завершилась без результата (код %1)</source>
+        <translation>Export failed: the export program exited without a result (code %1)</translation>
+    </message>
+    <message>
+        <source>Не удалось записать файл %1</source>
+        <translation>Could not write file %1</translation>
+    </message>
+    <message>
+        <source>Сервер %1 не отвечает</source>
+        <translation>Server %1 is not responding</translation>
+    </message>
+    <message>
+        <source>Сервер %1: неверный пароль</source>
+        <translation>Server %1: wrong password</translation>
+    </message>
+    <message>
+        <source>Камера %1 не найдена на сервере</source>
+        <translation>Camera %1 not found on the server</translation>
+    </message>
+    <message>
+        <source>За этот промежуток записи нет</source>
+        <translation>No recording in this period</translation>
+    </message>
+    <message>
+        <source>Сервер перестал отвечать во время экспорта; неполный файл удалён</source>
+        <translation>The server stopped responding during export; the incomplete file was deleted</translation>
+    </message>
+    <message>
+        <source>Фрагмент сохранён без подписи: не удалось открыть ключ подписи</source>
+        <translation>Clip saved unsigned: could not open the signing key</translation>
+    </message>
+    <message>
+        <source>Программа экспорта не приняла параметры экспорта; файл не сохранён</source>
+        <translation>The export program rejected the export parameters; file not saved</translation>
+    </message>
+    <message>
+        <source>Экспорт не удался (%1); файл не сохранён</source>
+        <translation>Export failed (%1); file not saved</translation>
     </message>
 </context>
 <context>
@@ -129,6 +305,334 @@
     </message>
 </context>
 <context>
+    <name>DialogAppSettings</name>
+    <message>
+        <source>Настройки программы</source>
+        <translation>Program settings</translation>
+    </message>
+    <message>
+        <source>Индикация состояния камеры</source>
+        <translation>Camera state indication</translation>
+    </message>
+    <message>
+        <source>Цвет окружности, описывающей иконку</source>
+        <translation>Colour of the circle around the icon</translation>
+    </message>
+    <message>
+        <source>Цвет иконки</source>
+        <translation>Icon colour</translation>
+    </message>
+    <message>
+        <source>Не отображать состояние</source>
+        <translation>Do not show the state</translation>
+    </message>
+    <message>
+        <source>Серверы OrloCenter</source>
+        <translation>OrloCenter servers</translation>
+    </message>
+    <message>
+        <source>Адрес</source>
+        <translation>Address</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Удалить выбранные</source>
+        <translation>Remove selected</translation>
+    </message>
+    <message>
+        <source>Закрывать окна камер при переключении карты</source>
+        <translation>Close camera windows when switching maps</translation>
+    </message>
+    <message>
+        <source>Размер окна видео по умолчанию (в пикселях)</source>
+        <translation>Default video window size (in pixels)</translation>
+    </message>
+    <message>
+        <source>Загружать предыдущую карту при запуске программы</source>
+        <translation>Load the previous map when the program starts</translation>
+    </message>
+    <message>
+        <source>Возможность просмотра архива</source>
+        <translation>Enable archive viewing</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCameraEdit</name>
+    <message>
+        <source>Черный</source>
+        <translation>Black</translation>
+    </message>
+    <message>
+        <source>Белый</source>
+        <translation>White</translation>
+    </message>
+    <message>
+        <source>Красный</source>
+        <translation>Red</translation>
+    </message>
+    <message>
+        <source>Темно-красный</source>
+        <translation>Dark red</translation>
+    </message>
+    <message>
+        <source>Темно-зеленый</source>
+        <translation>Dark green</translation>
+    </message>
+    <message>
+        <source>Синий</source>
+        <translation>Blue</translation>
+    </message>
+    <message>
+        <source>Темно-синий</source>
+        <translation>Dark blue</translation>
+    </message>
+    <message>
+        <source>Фиолетовый</source>
+        <translation>Purple</translation>
+    </message>
+    <message>
+        <source>Темно-фиолетовый</source>
+        <translation>Dark purple</translation>
+    </message>
+    <message>
+        <source>Желтый</source>
+        <translation>Yellow</translation>
+    </message>
+    <message>
+        <source>Темно-желтый</source>
+        <translation>Dark yellow</translation>
+    </message>
+    <message>
+        <source>Серый</source>
+        <translation>Grey</translation>
+    </message>
+    <message>
+        <source>Темно-серый</source>
+        <translation>Dark grey</translation>
+    </message>
+    <message>
+        <source>Светло-серый</source>
+        <translation>Light grey</translation>
+    </message>
+    <message>
+        <source>Редактирование камеры</source>
+        <translation>Edit camera</translation>
+    </message>
+    <message>
+        <source>Номер в системе ORLO</source>
+        <translation>ORLO number</translation>
+    </message>
+    <message>
+        <source>Информация о камере</source>
+        <translation>Camera information</translation>
+    </message>
+    <message>
+        <source>Тип 1</source>
+        <translation>Type 1</translation>
+    </message>
+    <message>
+        <source>Тип 2</source>
+        <translation>Type 2</translation>
+    </message>
+    <message>
+        <source>Угол</source>
+        <translation>Angle</translation>
+    </message>
+    <message>
+        <source>Цвет</source>
+        <translation>Colour</translation>
+    </message>
+    <message>
+        <source>Непрозрачность</source>
+        <translation>Opacity</translation>
+    </message>
+    <message>
+        <source>Размер</source>
+        <translation>Size</translation>
+    </message>
+    <message>
+        <source>Отображать при тревоге OrloCenter</source>
+        <translation>Show on an OrloCenter alarm</translation>
+    </message>
+    <message>
+        <source>Отображать при новом номере OrloАвто</source>
+        <translation>Show on a new OrloAvto plate</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>DialogCameraView</name>
+    <message>
+        <source>Камера %1</source>
+        <translation>Camera %1</translation>
+    </message>
+    <message>
+        <source>Телеметрия</source>
+        <translation>Telemetry</translation>
+    </message>
+    <message>
+        <source>Подтвердить тревогу</source>
+        <translation>Acknowledge alarm</translation>
+    </message>
+    <message>
+        <source>Снимок</source>
+        <translation>Snapshot</translation>
+    </message>
+    <message>
+        <source>Экспорт фрагмента…</source>
+        <translation>Export clip…</translation>
+    </message>
+    <message>
+        <source>Архив</source>
+        <translation>Archive</translation>
+    </message>
+</context>
+<context>
+    <name>DialogMapEdit</name>
+    <message>
+        <source>Настройка карты</source>
+        <translation>Map settings</translation>
+    </message>
+    <message>
+        <source>Название карты:</source>
+        <translation>Map name:</translation>
+    </message>
+    <message>
+        <source>Источник изображения</source>
+        <translation>Image source</translation>
+    </message>
+    <message>
+        <source>Файл</source>
+        <translation>File</translation>
+    </message>
+    <message>
+        <source>Путь до изображения</source>
+        <translation>Image path</translation>
+    </message>
+    <message>
+        <source>Выбор файла</source>
+        <translation>Choose file</translation>
+    </message>
+    <message>
+        <source>Файл будет скопирован в директорию программы.</source>
+        <translation>The file will be copied to the program&apos;s folder.</translation>
+    </message>
+    <message>
+        <source>Сервер ZEMLO 5</source>
+        <translation>ZEMLO 5 server</translation>
+    </message>
+    <message>
+        <source>Сервер</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Широта 1</source>
+        <translation>Latitude 1</translation>
+    </message>
+    <message>
+        <source>Долгота 1</source>
+        <translation>Longitude 1</translation>
+    </message>
+    <message>
+        <source>Широта 2</source>
+        <translation>Latitude 2</translation>
+    </message>
+    <message>
+        <source>Долгота 2</source>
+        <translation>Longitude 2</translation>
+    </message>
+    <message>
+        <source>Выбор кординат</source>
+        <translation>Choose coordinates</translation>
+    </message>
+    <message>
+        <source>Настройки ORLO</source>
+        <translation>ORLO settings</translation>
+    </message>
+    <message>
+        <source>Показывать тревоги детектора движения</source>
+        <translation>Show motion detector alarms</translation>
+    </message>
+    <message>
+        <source>Серверы OrloCenter:</source>
+        <translation>OrloCenter servers:</translation>
+    </message>
+    <message>
+        <source>Настройка списка серверов</source>
+        <translation>Edit the server list</translation>
+    </message>
+    <message>
+        <source>Удалить карту</source>
+        <translation>Delete map</translation>
+    </message>
+    <message>
+        <source>Сохранить</source>
+        <translation>Save</translation>
+    </message>
+    <message>
+        <source>Отмена</source>
+        <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Open image...</source>
+        <translation>Open image...</translation>
+    </message>
+    <message>
+        <source>Images (*.png *.bmp *.jpg);;SVG files (*.svg)</source>
+        <translation>Images (*.png *.bmp *.jpg);;SVG files (*.svg)</translation>
+    </message>
+    <message>
+        <source>Название карты &quot;%1&quot; нельзя использовать: оно не должно начинаться с точки и содержать символы / \ &lt; &gt; : &quot; | ? * и управляющие символы.</source>
+        <translation>The map name &quot;%1&quot; cannot be used: it must not start with a dot or contain the characters / \ &lt; &gt; : &quot; | ? * or control characters.</translation>
+    </message>
+    <message>
+        <source>Карта с именем &quot;%1&quot; уже существует.</source>
+        <translation>A map named &quot;%1&quot; already exists.</translation>
+    </message>
+    <message>
+        <source>Не удалось скопировать изображение карты %1 в файл %2: %3</source>
+        <translation>Could not copy the map image %1 to the file %2: %3</translation>
+    </message>
+    <message>
+        <source>Удалить эту карту?</source>
+        <translation>Delete this map?</translation>
+    </message>
+    <message>
+        <source>Удалить изображение карты из каталога &apos;maps&apos;?</source>
+        <translation>Delete the map&apos;s image from the &apos;maps&apos; folder?</translation>
+    </message>
+</context>
+<context>
     <name>EventJournal</name>
     <message>
         <source>Журнал недоступен: </source>
@@ -136,7 +640,18 @@
     </message>
 </context>
 <context>
-    <name>EventText</name>
+    <name>EvidenceSettingsGroup</name>
+    <message>
+        <source>Папка снимков и фрагментов</source>
+        <translation>Snapshot and clip folder</translation>
+    </message>
+    <message>
+        <source>Открытый ключ подписи</source>
+        <translation>Public signing key</translation>
+    </message>
+</context>
+<context>
+    <name>JournalEvent</name>
     <message>
         <source>Отключен</source>
         <translation>Disconnected</translation>
@@ -184,6 +699,136 @@
     <message>
         <source>Видео возобновлено</source>
         <translation>Video resumed</translation>
+    </message>
+    <message>
+        <source>Тревога</source>
+        <translation>Alarm</translation>
+    </message>
+    <message>
+        <source>Конец тревоги</source>
+        <translation>Alarm ended</translation>
+    </message>
+    <message>
+        <source>Номер</source>
+        <translation>Plate</translation>
+    </message>
+    <message>
+        <source>Событие</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>Сервер подключен</source>
+        <translation>Server connected</translation>
+    </message>
+    <message>
+        <source>Сервер отключен</source>
+        <translation>Server disconnected</translation>
+    </message>
+</context>
+<context>
+    <name>JournalSettingsGroup</name>
+    <message>
+        <source>Журнал событий</source>
+        <translation>Event log</translation>
+    </message>
+    <message>
+        <source>На этом компьютере (SQLite)</source>
+        <translation>On this computer (SQLite)</translation>
+    </message>
+    <message>
+        <source>Общая база PostgreSQL</source>
+        <translation>Shared PostgreSQL database</translation>
+    </message>
+    <message>
+        <source>Где хранить</source>
+        <translation>Storage</translation>
+    </message>
+    <message>
+        <source>Сервер</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>База данных</source>
+        <translation>Database</translation>
+    </message>
+    <message>
+        <source>Пользователь</source>
+        <translation>User</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Имя поста</source>
+        <translation>Station name</translation>
+    </message>
+    <message>
+        <source> дн.</source>
+        <translation> days</translation>
+    </message>
+    <message>
+        <source>Хранить события</source>
+        <translation>Keep events for</translation>
+    </message>
+    <message>
+        <source>Список номеров</source>
+        <translation>Plate watch list</translation>
+    </message>
+    <message>
+        <source>Номер</source>
+        <translation>Plate</translation>
+    </message>
+    <message>
+        <source>Примечание</source>
+        <translation>Note</translation>
+    </message>
+    <message>
+        <source>Добавить</source>
+        <translation>Add</translation>
+    </message>
+    <message>
+        <source>Удалить выбранные</source>
+        <translation>Remove selected</translation>
+    </message>
+    <message>
+        <source>Звуковой сигнал при номере из списка</source>
+        <translation>Sound a signal for a listed plate</translation>
+    </message>
+</context>
+<context>
+    <name>JournalStore</name>
+    <message>
+        <source>файл журнала %1 повреждён и не может быть отложен</source>
+        <translation>the event log file %1 is damaged and cannot be moved aside</translation>
+    </message>
+    <message>
+        <source>Файл журнала повреждён и отложен как %1; начат новый журнал</source>
+        <translation>The event log file was damaged and has been kept as %1; a new event log was started</translation>
+    </message>
+    <message>
+        <source>нет драйвера SQLite для Qt (QSQLITE)</source>
+        <translation>no SQLite driver for Qt (QSQLITE)</translation>
+    </message>
+    <message>
+        <source>%1: не удалось подготовить соединение SQLite</source>
+        <translation>%1: could not prepare the SQLite connection</translation>
+    </message>
+    <message>
+        <source>%1: файл повреждён</source>
+        <translation>%1: the file is damaged</translation>
+    </message>
+    <message>
+        <source>нет драйвера PostgreSQL для Qt (QPSQL)</source>
+        <translation>no PostgreSQL driver for Qt (QPSQL)</translation>
+    </message>
+    <message>
+        <source>журнал не открыт</source>
+        <translation>the event log is not open</translation>
     </message>
 </context>
 <context>
@@ -372,6 +1017,25 @@
     </message>
 </context>
 <context>
+    <name>OrloTableModel</name>
+    <message>
+        <source>Адрес сервера</source>
+        <translation>Server address</translation>
+    </message>
+    <message>
+        <source>Порт</source>
+        <translation>Port</translation>
+    </message>
+    <message>
+        <source>Пароль</source>
+        <translation>Password</translation>
+    </message>
+    <message>
+        <source>Статус соединения</source>
+        <translation>Connection status</translation>
+    </message>
+</context>
+<context>
     <name>ProgramComponents</name>
     <message>
         <source>%1 (при сборке)</source>
@@ -400,6 +1064,87 @@
     <message>
         <source>Папка данных: %1</source>
         <translation>Data folder: %1</translation>
+    </message>
+</context>
+<context>
+    <name>QtColorPicker</name>
+    <message>
+        <source>Custom</source>
+        <translation>Custom</translation>
+    </message>
+    <message>
+        <source>Другой…</source>
+        <translation>Other…</translation>
+    </message>
+    <message>
+        <source>Выбрать цвет в диалоге</source>
+        <translation>Choose a colour in a dialog</translation>
+    </message>
+    <message>
+        <source>Выбор цвета</source>
+        <translation>Choose colour</translation>
+    </message>
+</context>
+<context>
+    <name>SceneView</name>
+    <message>
+        <source>Добавить камеру</source>
+        <translation>Add camera</translation>
+    </message>
+    <message>
+        <source>Сбросить зум</source>
+        <translation>Reset zoom</translation>
+    </message>
+    <message>
+        <source>Показать/скрыть окна</source>
+        <translation>Show/hide windows</translation>
+    </message>
+    <message>
+        <source>Закрыть окна</source>
+        <translation>Close windows</translation>
+    </message>
+    <message>
+        <source>Редактировать</source>
+        <translation>Edit</translation>
+    </message>
+    <message>
+        <source>Удалить</source>
+        <translation>Delete</translation>
+    </message>
+</context>
+<context>
+    <name>Snapshot</name>
+    <message>
+        <source>нет изображения</source>
+        <translation>no picture</translation>
+    </message>
+    <message>
+        <source>у изображения нет времени</source>
+        <translation>the picture has no time</translation>
+    </message>
+    <message>
+        <source>не удалось создать папку %1</source>
+        <translation>could not create folder %1</translation>
+    </message>
+    <message>
+        <source>нет записи в %1: %2</source>
+        <translation>cannot write to %1: %2</translation>
+    </message>
+    <message>
+        <source>не удалось записать %1: %2</source>
+        <translation>could not write %1: %2</translation>
+    </message>
+    <message>
+        <source>Не удалось сохранить снимок: %1</source>
+        <translation>Could not save the snapshot: %1</translation>
+    </message>
+    <message>
+        <source>Снимок сохранён без подписи: %1</source>
+        <translation>Snapshot saved unsigned: %1</translation>
+    </message>
+    <message>
+        <source>Снимок сохранён: %1</source>
+        <translation>Snapshot saved: %1</translation>
     </message>
 </context>
 <context>
@@ -435,6 +1180,51 @@
     <message>
         <source>не удалось записать манифест %1</source>
         <translation>could not write the manifest %1</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSchema</name>
+    <message>
+        <source>журнал создан более новой версией программы (версия базы %1, эта программа знает %2)</source>
+        <translation>the event log was made by a newer version of the program (database version %1, this program knows version %2)</translation>
+    </message>
+</context>
+<context>
+    <name>StoreSql</name>
+    <message>
+        <source>неизвестная ошибка базы данных</source>
+        <translation>unknown database error</translation>
+    </message>
+</context>
+<context>
+    <name>WidgetCamWindow</name>
+    <message>
+        <source>Архив вперед: </source>
+        <translation>Archive, forward: </translation>
+    </message>
+    <message>
+        <source>Архив назад: </source>
+        <translation>Archive, backward: </translation>
+    </message>
+    <message>
+        <source>Архив, пауза: </source>
+        <translation>Archive, paused: </translation>
+    </message>
+    <message>
+        <source>Живое видео: </source>
+        <translation>Live video: </translation>
+    </message>
+    <message>
+        <source>Подключение…</source>
+        <translation>Connecting…</translation>
+    </message>
+    <message>
+        <source>Нет видео с %1:%2:%3</source>
+        <translation>No video since %1:%2:%3</translation>
+    </message>
+    <message>
+        <source>Камера %1</source>
+        <translation>Camera %1</translation>
     </message>
 </context>
 <context>
@@ -485,6 +1275,13 @@
     </message>
 </context>
 <context>
+    <name>controller::ServerSummaryButton</name>
+    <message>
+        <source>Серверы: %1/%2</source>
+        <translation>Servers: %1/%2</translation>
+    </message>
+</context>
+<context>
     <name>controller::SettingsStore</name>
     <message>
         <source>Не удалось сохранить настройки в файл %1</source>
@@ -504,6 +1301,127 @@
     <message>
         <source>Номер из списка: </source>
         <translation>Listed plate: </translation>
+    </message>
+</context>
+<context>
+    <name>journalview::JournalDock</name>
+    <message>
+        <source>Экспорт фрагмента…</source>
+        <translation>Export clip…</translation>
+    </message>
+    <message>
+        <source>Журнал событий</source>
+        <translation>Event log</translation>
+    </message>
+    <message>
+        <source>Подтвердить</source>
+        <translation>Acknowledge</translation>
+    </message>
+    <message>
+        <source>Подтвердить выбранную тревогу</source>
+        <translation>Acknowledge the selected alarm</translation>
+    </message>
+    <message>
+        <source>Сохранить видео выбранной камеры вокруг времени события</source>
+        <translation>Save the selected camera&apos;s video around the time of the event</translation>
+    </message>
+    <message>
+        <source>Экспорт в CSV</source>
+        <translation>Export to CSV</translation>
+    </message>
+    <message>
+        <source>Сохранить строки, отобранные фильтром, в файл CSV</source>
+        <translation>Save the rows the filter selects to a CSV file</translation>
+    </message>
+    <message>
+        <source>Журнал недоступен: %1</source>
+        <translation>Event log unavailable: %1</translation>
+    </message>
+    <message>
+        <source>Загружено строк: %1</source>
+        <translation>Rows loaded: %1</translation>
+    </message>
+    <message>
+        <source>Не удалось экспортировать: %1</source>
+        <translation>Export failed: %1</translation>
+    </message>
+    <message>
+        <source>Экспортировано строк: %1 — %2</source>
+        <translation>Rows exported: %1 — %2</translation>
+    </message>
+</context>
+<context>
+    <name>journalview::JournalFilterBar</name>
+    <message>
+        <source>с</source>
+        <translation>from</translation>
+    </message>
+    <message>
+        <source>по</source>
+        <translation>to</translation>
+    </message>
+    <message>
+        <source>Камеры:</source>
+        <translation>Cameras:</translation>
+    </message>
+    <message>
+        <source>все</source>
+        <translation>all</translation>
+    </message>
+    <message>
+        <source>Номера камер, например 1-8, 12</source>
+        <translation>Camera numbers, e.g. 1-8, 12</translation>
+    </message>
+    <message>
+        <source>Номер</source>
+        <translation>Plate</translation>
+    </message>
+    <message>
+        <source>Текст</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Поиск</source>
+        <translation>Search</translation>
+    </message>
+    <message>
+        <source>Не номер камеры: «%1» (нужно, например, 1-8, 12)</source>
+        <translation>Not a camera number: “%1” (expected, e.g., 1-8, 12)</translation>
+    </message>
+    <message>
+        <source>Все события</source>
+        <translation>All events</translation>
+    </message>
+    <message>
+        <source>Событий: %1</source>
+        <translation>Events: %1</translation>
+    </message>
+</context>
+<context>
+    <name>journalview::JournalModel</name>
+    <message>
+        <source>Время</source>
+        <translation>Time</translation>
+    </message>
+    <message>
+        <source>Сервер</source>
+        <translation>Server</translation>
+    </message>
+    <message>
+        <source>Камера</source>
+        <translation>Camera</translation>
+    </message>
+    <message>
+        <source>Событие</source>
+        <translation>Event</translation>
+    </message>
+    <message>
+        <source>Текст / номер</source>
+        <translation>Text / plate</translation>
+    </message>
+    <message>
+        <source>Подтвердил</source>
+        <translation>Acknowledged by</translation>
     </message>
 </context>
 <context>

@@ -55,7 +55,7 @@ ClipExportDialog::ClipExportDialog(clip_export::Source source, clip_export::Prob
     : QDialog(parent), m_source(std::move(source)), m_probe(std::move(probe)), m_folder(std::move(evidenceFolder))
 {
     setObjectName(QStringLiteral("ClipExportDialog"));
-    setWindowTitle(QStringLiteral("Экспорт фрагмента"));
+    setWindowTitle(tr("Экспорт фрагмента"));
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
     MakeForm();
     ProposeFileName();
@@ -67,7 +67,7 @@ ClipExportDialog::~ClipExportDialog() = default;
 void ClipExportDialog::MakeForm()
 {
     auto* layout = new QVBoxLayout(this);
-    auto* source = new QLabel(QStringLiteral("Камера %1, сервер %2:%3")
+    auto* source = new QLabel(tr("Камера %1, сервер %2:%3")
                                   .arg(m_source.camera)
                                   .arg(QString::fromLocal8Bit(m_source.server.Address.c_str()))
                                   .arg(m_source.server.Port),
@@ -80,8 +80,8 @@ void ClipExportDialog::MakeForm()
     const QDateTime moment = WallClock(m_source.time);
     m_start = MakeTimeEdit(this, "dateTimeEditStart", moment.addMSecs(-kHalfRangeMs));
     m_end = MakeTimeEdit(this, "dateTimeEditEnd", moment.addMSecs(kHalfRangeMs));
-    form->addRow(QStringLiteral("Начало"), m_start);
-    form->addRow(QStringLiteral("Конец"), m_end);
+    form->addRow(tr("Начало"), m_start);
+    form->addRow(tr("Конец"), m_end);
 
     auto* fileRow = new QHBoxLayout();
     m_file = new QLineEdit(this);
@@ -91,14 +91,13 @@ void ClipExportDialog::MakeForm()
     m_chooseFile->setObjectName(QStringLiteral("pushButtonChooseFile"));
     fileRow->addWidget(m_file, 1);
     fileRow->addWidget(m_chooseFile);
-    form->addRow(QStringLiteral("Файл"), fileRow);
+    form->addRow(tr("Файл"), fileRow);
 
     m_format = new QComboBox(this);
     m_format->setObjectName(QStringLiteral("comboBoxFormat"));
-    m_format->addItem(QStringLiteral("Исходное качество"), static_cast<int>(clip_export::Format::Original));
-    m_format->addItem(QStringLiteral("MP4 (H.264) для любого проигрывателя"),
-                      static_cast<int>(clip_export::Format::Mp4));
-    form->addRow(QStringLiteral("Формат"), m_format);
+    m_format->addItem(tr("Исходное качество"), static_cast<int>(clip_export::Format::Original));
+    m_format->addItem(tr("MP4 (H.264) для любого проигрывателя"), static_cast<int>(clip_export::Format::Mp4));
+    form->addRow(tr("Формат"), m_format);
     layout->addLayout(form);
 
     m_progress = new QProgressBar(this);
@@ -114,7 +113,7 @@ void ClipExportDialog::MakeForm()
     layout->addWidget(m_message);
 
     auto* buttons = new QHBoxLayout();
-    m_export = new QPushButton(QStringLiteral("Экспортировать"), this);
+    m_export = new QPushButton(tr("Экспортировать"), this);
     m_export->setObjectName(QStringLiteral("pushButtonExport"));
     m_export->setDefault(true);
     m_close = new QPushButton(this);
@@ -168,8 +167,8 @@ void ClipExportDialog::FormatChanged()
 void ClipExportDialog::ChooseFile()
 {
     const QString chosen =
-        QFileDialog::getSaveFileName(this, QStringLiteral("Файл фрагмента"), ChosenFile(),
-                                     QStringLiteral("Видео (*.mp4 *.mkv)"), nullptr, QFileDialog::DontConfirmOverwrite);
+        QFileDialog::getSaveFileName(this, tr("Файл фрагмента"), ChosenFile(), tr("Видео (*.mp4 *.mkv)"), nullptr,
+                                     QFileDialog::DontConfirmOverwrite);
     if (chosen.isEmpty())
         return;
     m_nameEdited = true;
@@ -187,20 +186,20 @@ QString ClipExportDialog::ChosenFile() const
 QString ClipExportDialog::Problem(const QString& file) const
 {
     if (m_end->dateTime() <= m_start->dateTime())
-        return QStringLiteral("Конец фрагмента должен быть позже начала");
+        return tr("Конец фрагмента должен быть позже начала");
     if (file.isEmpty() || QFileInfo(file).isDir())
-        return QStringLiteral("Укажите файл фрагмента");
+        return tr("Укажите файл фрагмента");
     const QString folder = QFileInfo(file).absolutePath();
     // The evidence folder is made on its first use, as snapshots make it.
     if (QDir::cleanPath(folder) == QDir::cleanPath(m_folder))
         QDir().mkpath(folder);
     if (!QFileInfo(folder).isDir())
-        return QStringLiteral("Папка %1 не существует").arg(QDir::toNativeSeparators(folder));
+        return tr("Папка %1 не существует").arg(QDir::toNativeSeparators(folder));
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".loktara-write-XXXXXX")));
     if (!probe.open())
-        return QStringLiteral("Нет права записи в папку %1").arg(QDir::toNativeSeparators(folder));
+        return tr("Нет права записи в папку %1").arg(QDir::toNativeSeparators(folder));
     if (!QFileInfo(m_probe.program).isExecutable())
-        return QStringLiteral("Не найдена программа экспорта %1").arg(QDir::toNativeSeparators(m_probe.program));
+        return tr("Не найдена программа экспорта %1").arg(QDir::toNativeSeparators(m_probe.program));
     return QString();
 }
 
@@ -216,7 +215,7 @@ void ClipExportDialog::Export()
     }
     if (QFileInfo::exists(file)) {
         const auto answer = QMessageBox::question(
-            this, windowTitle(), QStringLiteral("Файл %1 уже есть. Заменить его?").arg(QDir::toNativeSeparators(file)),
+            this, windowTitle(), tr("Файл %1 уже есть. Заменить его?").arg(QDir::toNativeSeparators(file)),
             QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
         if (answer != QMessageBox::Yes)
             return;
@@ -233,8 +232,8 @@ void ClipExportDialog::Export()
     connect(m_run, &clip_export::ProbeRun::Progress, this, &ClipExportDialog::OnProgress);
     connect(m_run, &clip_export::ProbeRun::Finished, this, &ClipExportDialog::OnFinished);
     m_progress->setValue(0);
-    m_progress->setFormat(QStringLiteral("Подключение…"));
-    ShowMessage(QStringLiteral("Экспорт в %1").arg(QDir::toNativeSeparators(file)), false);
+    m_progress->setFormat(tr("Подключение…"));
+    ShowMessage(tr("Экспорт в %1").arg(QDir::toNativeSeparators(file)), false);
     SetRunning(true);
     m_run->Start();
 }
@@ -243,7 +242,7 @@ void ClipExportDialog::OnProgress(qint64 pictures, qint64 doneMs, qint64 totalMs
 {
     const qint64 share = totalMs > 0 ? std::min<qint64>(doneMs * kProgressSteps / totalMs, kProgressSteps) : 0;
     m_progress->setValue(static_cast<int>(share));
-    m_progress->setFormat(QStringLiteral("Кадров: %1 — %p%").arg(pictures));
+    m_progress->setFormat(tr("Кадров: %1 — %p%").arg(pictures));
 }
 
 void ClipExportDialog::OnFinished(const clip_export::Outcome& outcome)
@@ -270,14 +269,14 @@ void ClipExportDialog::SetRunning(bool running)
     m_format->setEnabled(!running);
     m_export->setEnabled(!running);
     m_progress->setVisible(running);
-    m_close->setText(running ? QStringLiteral("Отмена") : QStringLiteral("Закрыть"));
+    m_close->setText(running ? tr("Отмена") : tr("Закрыть"));
 }
 
 void ClipExportDialog::CloseOrCancel()
 {
     if (Exporting()) {
         m_run->Cancel();
-        ShowMessage(QStringLiteral("Экспорт останавливается…"), false);
+        ShowMessage(tr("Экспорт останавливается…"), false);
         return;
     }
     QDialog::reject();

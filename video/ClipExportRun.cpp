@@ -113,42 +113,51 @@ QString OutcomeText(const Outcome& outcome, const Request& request)
     const QString server = ServerText(request.source.server);
     switch (outcome.kind) {
     case Outcome::Kind::Saved: {
-        QString text = QStringLiteral("Фрагмент сохранён: %1 (%2 кадров").arg(path).arg(outcome.pictures);
+        QString text = QCoreApplication::translate("ClipExportRun", "Фрагмент сохранён: %1 (%2 кадров")
+                           .arg(path)
+                           .arg(outcome.pictures);
         if (outcome.skipped > 0)
-            text += QStringLiteral("; пропущено %1").arg(outcome.skipped);
+            text += QCoreApplication::translate("ClipExportRun", "; пропущено %1").arg(outcome.skipped);
         return text + QLatin1Char(')');
     }
-    case Outcome::Kind::Cancelled: return QStringLiteral("Экспорт отменён; файл не сохранён");
+    case Outcome::Kind::Cancelled:
+        return QCoreApplication::translate("ClipExportRun", "Экспорт отменён; файл не сохранён");
     case Outcome::Kind::ProbeFailed:
         if (outcome.code == QLatin1String("start"))
-            return QStringLiteral("Не удалось запустить программу экспорта %1")
+            return QCoreApplication::translate("ClipExportRun", "Не удалось запустить программу экспорта %1")
                 .arg(QDir::toNativeSeparators(outcome.detail));
         if (outcome.code == QLatin1String("crashed"))
-            return QStringLiteral("Экспорт не удался: программа экспорта завершилась аварийно");
-        return QStringLiteral("Экспорт не удался: программа экспорта завершилась без результата (код %1)")
+            return QCoreApplication::translate("ClipExportRun",
+                                               "Экспорт не удался: программа экспорта завершилась аварийно");
+        return QCoreApplication::translate("ClipExportRun",
+                                           "Экспорт не удался: программа экспорта завершилась без результата (код %1)")
             .arg(outcome.exitCode);
     case Outcome::Kind::ProbeError: break;
     }
     const QString& code = outcome.code;
     if (code == QLatin1String("folder") || code == QLatin1String("write"))
-        return QStringLiteral("Не удалось записать файл %1").arg(path);
+        return QCoreApplication::translate("ClipExportRun", "Не удалось записать файл %1").arg(path);
     if (code == QLatin1String("connect"))
-        return QStringLiteral("Сервер %1 не отвечает").arg(server);
+        return QCoreApplication::translate("ClipExportRun", "Сервер %1 не отвечает").arg(server);
     if (code == QLatin1String("login"))
-        return QStringLiteral("Сервер %1: неверный пароль").arg(server);
+        return QCoreApplication::translate("ClipExportRun", "Сервер %1: неверный пароль").arg(server);
     if (code == QLatin1String("camera"))
-        return QStringLiteral("Камера %1 не найдена на сервере").arg(request.source.camera);
+        return QCoreApplication::translate("ClipExportRun", "Камера %1 не найдена на сервере")
+            .arg(request.source.camera);
     if (code == QLatin1String("empty"))
-        return QStringLiteral("За этот промежуток записи нет");
+        return QCoreApplication::translate("ClipExportRun", "За этот промежуток записи нет");
     if (code == QLatin1String("stopped"))
-        return QStringLiteral("Сервер перестал отвечать во время экспорта; неполный файл удалён");
+        return QCoreApplication::translate("ClipExportRun",
+                                           "Сервер перестал отвечать во время экспорта; неполный файл удалён");
     if (code == QLatin1String("key"))
-        return QStringLiteral("Фрагмент сохранён без подписи: не удалось открыть ключ подписи");
+        return QCoreApplication::translate("ClipExportRun",
+                                           "Фрагмент сохранён без подписи: не удалось открыть ключ подписи");
     if (code == QLatin1String("cancelled"))
-        return QStringLiteral("Экспорт отменён; файл не сохранён");
+        return QCoreApplication::translate("ClipExportRun", "Экспорт отменён; файл не сохранён");
     if (code == QLatin1String("usage"))
-        return QStringLiteral("Программа экспорта не приняла параметры экспорта; файл не сохранён");
-    return QStringLiteral("Экспорт не удался (%1); файл не сохранён").arg(code);
+        return QCoreApplication::translate("ClipExportRun",
+                                           "Программа экспорта не приняла параметры экспорта; файл не сохранён");
+    return QCoreApplication::translate("ClipExportRun", "Экспорт не удался (%1); файл не сохранён").arg(code);
 }
 
 ProbeRun::ProbeRun(ProbeSetup probe, Request request, QObject* parent)

@@ -279,7 +279,7 @@ void DialogCameraView::ApplyTransform()
 
 void DialogCameraView::SetTitle(const QString& info)
 {
-    QString title = QString::fromUtf8("Камера %1").arg(m_camera, 0, 10, QChar(' '));
+    QString title = tr("Камера %1").arg(m_camera, 0, 10, QChar(' '));
     if (!info.isEmpty())
         title += ", " + info;
     setWindowTitle(title);

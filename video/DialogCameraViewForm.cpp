@@ -1,5 +1,6 @@
 #include "DialogCameraViewForm.h"
 
+#include <QCoreApplication>
 #include <QStyleOptionButton>
 #include <QStylePainter>
 
@@ -186,14 +187,14 @@ void Ui_DialogCameraView::retranslateUi(QDialog*)
 {
     groupBoxControlsTop->setTitle(QString());
     groupBoxControlsBottom->setTitle(QString());
-    buttonTelemetry->setText(QString::fromUtf8("Телеметрия"));
-    pushButtonAcknowledgeAlarm->setText(QString::fromUtf8("Подтвердить тревогу"));
+    buttonTelemetry->setText(QCoreApplication::translate("DialogCameraView", "Телеметрия"));
+    pushButtonAcknowledgeAlarm->setText(QCoreApplication::translate("DialogCameraView", "Подтвердить тревогу"));
     // A narrow window cuts the text: the tip keeps it whole.
     pushButtonAcknowledgeAlarm->setToolTip(pushButtonAcknowledgeAlarm->text());
-    pushButtonSnapshot->setToolTip(QString::fromUtf8("Снимок"));
-    pushButtonExportClip->setToolTip(QString::fromUtf8("Экспорт фрагмента…"));
+    pushButtonSnapshot->setToolTip(QCoreApplication::translate("DialogCameraView", "Снимок"));
+    pushButtonExportClip->setToolTip(QCoreApplication::translate("DialogCameraView", "Экспорт фрагмента…"));
     pushButtonExportClip->setAccessibleName(pushButtonExportClip->toolTip());
-    buttonArchiveSwitch->setText(QString::fromUtf8("Архив"));
+    buttonArchiveSwitch->setText(QCoreApplication::translate("DialogCameraView", "Архив"));
     buttonArchiveBackward->setText(QString::fromUtf8("<"));
     buttonArchivePause->setText(QString::fromUtf8("||"));
     buttonArchiveForward->setText(QString::fromUtf8(">"));

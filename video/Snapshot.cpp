@@ -2,6 +2,7 @@
 
 #include "evidence/EvidenceManifest.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
@@ -38,22 +39,24 @@ Saved Save(const QImage& image, const QString& folder, const Facts& facts)
 {
     Saved result;
     if (image.isNull()) {
-        result.error = QString::fromUtf8("нет изображения");
+        result.error = QCoreApplication::translate("Snapshot", "нет изображения");
         return result;
     }
     const QString name = FileName(facts.camera, facts.time);
     if (name.isEmpty()) {
-        result.error = QString::fromUtf8("у изображения нет времени");
+        result.error = QCoreApplication::translate("Snapshot", "у изображения нет времени");
         return result;
     }
     if (folder.isEmpty() || !QDir().mkpath(folder)) {
-        result.error = QString::fromUtf8("не удалось создать папку %1").arg(QDir::toNativeSeparators(folder));
+        result.error = QCoreApplication::translate("Snapshot", "не удалось создать папку %1")
+                           .arg(QDir::toNativeSeparators(folder));
         return result;
     }
     const QString path = QDir(folder).absoluteFilePath(name);
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
-        result.error = QString::fromUtf8("нет записи в %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        result.error = QCoreApplication::translate("Snapshot", "нет записи в %1: %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString());
         return result;
     }
     QImageWriter writer(&file, "png");
@@ -62,13 +65,13 @@ Saved Save(const QImage& image, const QString& folder, const Facts& facts)
     writer.setText(QStringLiteral("Time"), evidence::FormatTime(evidence::WallClockTime(facts.time)));
     writer.setText(QStringLiteral("Mode"), facts.live ? QStringLiteral("live") : QStringLiteral("archive"));
     if (!writer.write(image)) {
-        result.error =
-            QString::fromUtf8("не удалось записать %1: %2").arg(QDir::toNativeSeparators(path), writer.errorString());
+        result.error = QCoreApplication::translate("Snapshot", "не удалось записать %1: %2")
+                           .arg(QDir::toNativeSeparators(path), writer.errorString());
         return result;
     }
     if (!file.commit()) {
-        result.error =
-            QString::fromUtf8("не удалось записать %1: %2").arg(QDir::toNativeSeparators(path), file.errorString());
+        result.error = QCoreApplication::translate("Snapshot", "не удалось записать %1: %2")
+                           .arg(QDir::toNativeSeparators(path), file.errorString());
         return result;
     }
     result.saved = true;
@@ -79,10 +82,10 @@ Saved Save(const QImage& image, const QString& folder, const Facts& facts)
 QString ResultText(const Saved& saved, const QString& manifestError)
 {
     if (!saved.saved)
-        return QString::fromUtf8("Не удалось сохранить снимок: %1").arg(saved.error);
+        return QCoreApplication::translate("Snapshot", "Не удалось сохранить снимок: %1").arg(saved.error);
     if (!manifestError.isEmpty())
-        return QString::fromUtf8("Снимок сохранён без подписи: %1").arg(manifestError);
-    return QString::fromUtf8("Снимок сохранён: %1").arg(QDir::toNativeSeparators(saved.path));
+        return QCoreApplication::translate("Snapshot", "Снимок сохранён без подписи: %1").arg(manifestError);
+    return QCoreApplication::translate("Snapshot", "Снимок сохранён: %1").arg(QDir::toNativeSeparators(saved.path));
 }
 
 } // namespace snapshot

@@ -1,12 +1,14 @@
 #include "WidgetCamWindow.h"
 
 #include "decoding/ColorConversion.h"
+#include "video/CameraWindowBand.h"
 
 #include "utils/OleTime.h"
 #include "video/IDialogCameraViewManager.h"
 #include "video/Snapshot.h"
 #include "video/ZoomedPicture.h"
 
+#include <QCoreApplication>
 #include <QPainter>
 
 #include <libyuv/scale_argb.h>
@@ -19,10 +21,10 @@ namespace {
 QString StateLabel(int state)
 {
     switch (state) {
-    case ArchiveForward: return QString::fromUtf8("Архив вперед: ");
-    case ArchiveBackward: return QString::fromUtf8("Архив назад: ");
-    case ArchivePaused: return QString::fromUtf8("Архив, пауза: ");
-    case ArchiveLive: return QString::fromUtf8("Живое видео: ");
+    case ArchiveForward: return QCoreApplication::translate("WidgetCamWindow", "Архив вперед: ");
+    case ArchiveBackward: return QCoreApplication::translate("WidgetCamWindow", "Архив назад: ");
+    case ArchivePaused: return QCoreApplication::translate("WidgetCamWindow", "Архив, пауза: ");
+    case ArchiveLive: return QCoreApplication::translate("WidgetCamWindow", "Живое видео: ");
     default: return QString();
     }
 }
@@ -38,8 +40,7 @@ const QColor kAlertText(255, 64, 64);
 } // namespace
 
 WidgetCamWindow::WidgetCamWindow(QWidget* parent)
-    : QWidget(parent), m_font("Verdana", 10), m_clock(&utils::OleNow),
-      m_noPictureText(QString::fromUtf8("Подключение…"))
+    : QWidget(parent), m_font("Verdana", 10), m_clock(&utils::OleNow), m_noPictureText(tr("Подключение…"))
 {
     connect(this, &WidgetCamWindow::SignalNewImage, this, &WidgetCamWindow::SlotOnNewImage);
 }
@@ -243,7 +244,7 @@ void WidgetCamWindow::CheckStale()
 QString WidgetCamWindow::StaleText() const
 {
     const utils::OleDateParts t = utils::OleToParts(LastPictureTime());
-    QString text = QString::fromUtf8("Нет видео с %1:%2:%3")
+    QString text = tr("Нет видео с %1:%2:%3")
                        .arg(t.hour, 2, 10, QChar('0'))
                        .arg(t.minute, 2, 10, QChar('0'))
                        .arg(t.second, 2, 10, QChar('0'));
@@ -387,14 +388,15 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
 
     painter.setFont(m_font);
     if (m_time != 0 || m_camera != 0) {
+        const camera_band::Layout band = camera_band::LayOut(
+            painter.fontMetrics(), QRect(QPoint(left, top), QPoint(w - 1 - left, top + targetHeight - 1)),
+            m_camera != 0 ? tr("Камера %1").arg(m_camera) : QString(), StateTextLocked());
         painter.setPen(Qt::NoPen);
         painter.setBrush(kBand);
-        painter.drawRect(QRect(QPoint(left, top), QPoint(w - 1 - left, top + 19)));
+        painter.drawRect(band.band);
         painter.setPen(QPen(Qt::white, 1));
-        const QRect text(QPoint(left + 10, top), QPoint(w - 11 - left, top + 19));
-        if (m_camera != 0)
-            painter.drawText(text, Qt::AlignLeft | Qt::AlignVCenter, QString::fromUtf8("Камера %1").arg(m_camera));
-        painter.drawText(text, Qt::AlignRight | Qt::AlignVCenter, StateTextLocked());
+        painter.drawText(band.nameRect, band.nameAlignment, band.name);
+        painter.drawText(band.stateRect, band.stateAlignment, band.state);
     }
 
     // The bottom line: a stale picture says so, in place of any other text.

@@ -178,8 +178,13 @@ TEST(Startup, TheEnglishTranslationIsFoundBesideTheProgramOrInTheInstalledTree)
     const std::unique_ptr<QTranslator> english = startup::LoadTranslation(QStringLiteral("en"), folders, &tried);
     ASSERT_TRUE(english) << tried.toStdString();
     EXPECT_EQ(english->translate("LoktaraClass", "Выход"), QStringLiteral("Exit"));
-    EXPECT_EQ(english->translate("EventText", "Подключен"), QStringLiteral("Connected"));
+    EXPECT_EQ(english->translate("JournalEvent", "Подключен"), QStringLiteral("Connected"));
     EXPECT_FALSE(startup::LoadTranslation(QStringLiteral("ru"), folders, &tried));
+
+    // Qt's own buttons follow, from Qt's translations.
+    const std::unique_ptr<QTranslator> qtRussian = startup::LoadQtTranslation(QStringLiteral("ru"));
+    ASSERT_TRUE(qtRussian);
+    EXPECT_EQ(qtRussian->translate("QPlatformTheme", "Close"), QStringLiteral("Закрыть"));
 
     // No folder holds it: the files tried are named for the message.
     QTemporaryDir empty;

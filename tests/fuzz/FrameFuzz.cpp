@@ -1,9 +1,11 @@
 // libFuzzer target: a live reply as a server could send it, walked and
-// decoded as the server link does, and block overlays applied directly.
+// decoded as the server link does and as windows show it (at a scale), and
+// block overlays applied directly.
 //
-// Input: byte 0 = record count (0..3), byte 1 = decode mode, then the
-// records (48 bytes each) and the reply's data buffer.
+// Input: byte 0 = record count (0..3), byte 1 = decode mode (low 3 bits) and
+// scale, then the records (48 bytes each) and the reply's data buffer.
 
+#include "serverlink/DisplayPicture.h"
 #include "serverlink/FrameDecoding.h"
 
 #include <cstddef>
@@ -57,6 +59,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     static JpegDecoder decoder;
     CachedPicture cache;
+    static DisplayDecoder displayDecoder;
+    DisplayPicture shown;
+    const DecodeScale scale = DecodeScales()[static_cast<std::size_t>(data[1] >> 3) % DecodeScales().size()];
     WalkLiveReply(records, count, buffer.data(), static_cast<std::int64_t>(buffer.size()),
                   [&](const LiveRecordView& view) {
                       if (!IsJpeg(view.picture, view.pictureLength))
@@ -68,6 +73,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                       source.overlayLength = view.overlayLength;
                       TOrloFrame frame;
                       DecodeJpegFrame(mode, decoder, source, frame, &cache);
+                      shown.Decode(displayDecoder, view.picture, view.pictureLength, scale);
+                      if (view.overlayLength > 0)
+                          shown.ApplyOverlay(displayDecoder, view.overlay, view.overlayLength);
                       return true;
                   });
     ApplyDirectly(buffer.data(), buffer.size());

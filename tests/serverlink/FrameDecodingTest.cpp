@@ -8,6 +8,7 @@
 #include <cstring>
 
 using namespace frame_decoding;
+using jpeg_test::OverlayBytes;
 
 namespace {
 
@@ -21,20 +22,6 @@ JpegSource Source(const std::vector<std::uint8_t>& jpeg, const std::vector<std::
         s.overlayLength = static_cast<int>(overlay->size());
     }
     return s;
-}
-
-std::vector<std::uint8_t> OverlayBytes(int bitmapLength, int columns, int rows, int width, int height,
-                                       const std::vector<std::uint8_t>& bitmap, const std::vector<std::uint8_t>& patch)
-{
-    std::vector<std::uint8_t> out = {0xF3, 0xC9};
-    for (int v : {bitmapLength, columns, rows, width, height}) {
-        std::uint8_t b[4];
-        std::memcpy(b, &v, 4);
-        out.insert(out.end(), b, b + 4);
-    }
-    out.insert(out.end(), bitmap.begin(), bitmap.end());
-    out.insert(out.end(), patch.begin(), patch.end());
-    return out;
 }
 
 // Largest difference between two pictures at the centres of their 16x16 tiles.
@@ -305,6 +292,28 @@ TEST(JpegHeader, BadAndHugePicturesFail)
         }
     EXPECT_FALSE(decoder.ReadHeader(jpeg.data(), static_cast<int>(jpeg.size())));
     EXPECT_FALSE(DecodeJpegFrame(2, decoder, Source(jpeg), frame, &cache));
+}
+
+// One decoder serves many cameras in turn: a corrupt picture of one must not
+// stop the good pictures after it, of that camera or any other.
+TEST(JpegHeader, APictureAfterACorruptOneIsDecoded)
+{
+    JpegDecoder decoder;
+    const auto good = jpeg_test::Encode(jpeg_test::TilesRgb(64, 48), 64, 48, TJSAMP_420);
+    auto badMarker = good;
+    badMarker[3] ^= 0x10; // APP0 (E0) becomes F0, a marker no decoder knows
+    auto truncated = good;
+    truncated.resize(good.size() / 2);
+    for (const auto* bad : {&badMarker, &truncated}) {
+        TOrloFrame frame;
+        CachedPicture cache;
+        DecodeJpegFrame(3, decoder, Source(*bad), frame, &cache);
+        ASSERT_TRUE(decoder.ReadHeader(good.data(), static_cast<int>(good.size())));
+        EXPECT_EQ(decoder.Width(), 64);
+        ASSERT_TRUE(DecodeJpegFrame(3, decoder, Source(good), frame, &cache));
+        EXPECT_EQ(frame.width, 64);
+        EXPECT_EQ(frame.height, 48);
+    }
 }
 
 TEST(JpegHeader, PicturesOfTwelveMegapixelsAndMoreAreDecoded)

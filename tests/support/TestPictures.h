@@ -5,6 +5,7 @@
 #include <turbojpeg.h>
 
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace jpeg_test {
@@ -25,12 +26,12 @@ inline std::vector<std::uint8_t> TilesRgb(int width, int height)
 }
 
 inline std::vector<std::uint8_t> Encode(const std::vector<std::uint8_t>& rgb, int width, int height, int subsampling,
-                                        int quality = 95)
+                                        int quality = 95, int flags = 0)
 {
     tjhandle h = tjInitCompress();
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    tjCompress2(h, rgb.data(), width, width * 3, height, TJPF_RGB, &jpeg, &size, subsampling, quality, 0);
+    tjCompress2(h, rgb.data(), width, width * 3, height, TJPF_RGB, &jpeg, &size, subsampling, quality, flags);
     std::vector<std::uint8_t> out(jpeg, jpeg + size);
     tjFree(jpeg);
     tjDestroy(h);
@@ -46,6 +47,24 @@ inline std::vector<std::uint8_t> DecodeBgr(const std::vector<std::uint8_t>& jpeg
                   TJPF_BGR, 0);
     tjDestroy(h);
     return bgr;
+}
+
+// The bytes of a block overlay with every header field given as is, the
+// inconsistent ones included: F3 C9, bitmap length, patch columns and rows,
+// frame width and height (32-bit little-endian), the bitmap and the patch.
+inline std::vector<std::uint8_t> OverlayBytes(int bitmapLength, int columns, int rows, int width, int height,
+                                              const std::vector<std::uint8_t>& bitmap,
+                                              const std::vector<std::uint8_t>& patch)
+{
+    std::vector<std::uint8_t> out = {0xF3, 0xC9};
+    for (int v : {bitmapLength, columns, rows, width, height}) {
+        std::uint8_t b[4];
+        std::memcpy(b, &v, 4);
+        out.insert(out.end(), b, b + 4);
+    }
+    out.insert(out.end(), bitmap.begin(), bitmap.end());
+    out.insert(out.end(), patch.begin(), patch.end());
+    return out;
 }
 
 } // namespace jpeg_test
