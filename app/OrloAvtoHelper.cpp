@@ -114,7 +114,7 @@ bool AcceptServerEvent(const std::string& text, const ServerStateInfo& state)
     const bool known = state.cameraCount > 0;
     if (possible && (!known || (*camera >= state.firstCamera - 1 && *camera < state.lastCamera)))
         return true;
-    platform::DebugOutput("Plate poller: dropped an event of " + ServerName(state) + " naming camera index " +
+    platform::DebugOutput("Dropped an event of " + ServerName(state) + " naming camera index " +
                           std::to_string(*camera) + ", which the server does not carry (its cameras: " +
                           (known ? std::to_string(state.firstCamera) + ".." + std::to_string(state.lastCamera)
                                  : std::string("not known yet")) +
