@@ -487,6 +487,13 @@
     </message>
 </context>
 <context>
+    <name>DialogCameraTele</name>
+    <message>
+        <source>Сервер не подтвердил команду</source>
+        <translation>The server did not confirm the command</translation>
+    </message>
+</context>
+<context>
     <name>DialogCameraView</name>
     <message>
         <source>Камера %1</source>
