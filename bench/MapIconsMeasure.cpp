@@ -4,11 +4,12 @@
 // status tick (and for the repaint that follows it) with every camera
 // reported by a fake link.
 //
-//   loktara_map_icons [ICONS]     ICONS defaults to 5000
+//   loktara_map_icons [ICONS [SCALE]]     5000 icons at size 1.0 unless given
 //
 // The map is written the way the program writes it (a plan of 4000x3000 and
-// cameras 1..ICONS in a grid, icons at full size in four colours, both
-// types, every angle) and read back through the map document. Offscreen
+// cameras 1..ICONS in a grid, icons of that size (0.2 to 1.0; 1.0 is 128
+// pixels, the camera dialog's 0.3 is 38) in four colours, both types, every
+// angle) and read back through the map document. Offscreen
 // unless a display platform is chosen.
 
 #include "app/Loktara.h"
@@ -26,6 +27,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QWheelEvent>
 
 #include <sys/resource.h>
 
@@ -81,7 +83,7 @@ bool WritePlan(const QString& path)
     return file.write(svg) == svg.size();
 }
 
-MapRecord BenchMap(int icons)
+MapRecord BenchMap(int icons, float scale)
 {
     static const unsigned kColors[] = {0x10CC10, 0xCC1010, 0x1010CC, 0xE0A000};
     MapRecord map;
@@ -100,7 +102,7 @@ MapRecord BenchMap(int icons)
         camera.angle = (i * 7) % 360 - 180;
         camera.color = kColors[(i / 2) % 4];
         camera.alpha = 1.0f;
-        camera.scale = 1.0f;
+        camera.scale = scale;
         map.Cameras.push_back(camera);
     }
     return map;
@@ -146,6 +148,26 @@ TickFigures MeasureTicks(controller::StatusMonitor& monitor, SceneView* view, in
     return {Median(tick), *std::max_element(tick.begin(), tick.end()), Median(paint)};
 }
 
+// One notch of the mouse wheel over the map's centre, and the repaint: the
+// median of zooming in and out again.
+double MeasureZoomSteps(SceneView* view, int steps)
+{
+    std::vector<double> times;
+    const QPoint at = view->viewport()->rect().center();
+    for (int i = 0; i < steps; ++i) {
+        const int delta = i % 2 == 0 ? 120 : -120;
+        QWheelEvent wheel(at, view->viewport()->mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QElapsedTimer timer;
+        timer.start();
+        QApplication::sendEvent(view->viewport(), &wheel);
+        for (int round = 0; round < 3; ++round)
+            QCoreApplication::processEvents();
+        times.push_back(Ms(timer));
+    }
+    return Median(times);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -154,14 +176,15 @@ int main(int argc, char** argv)
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
     const int icons = argc > 1 ? std::atoi(argv[1]) : 5000;
-    if (icons <= 0) {
-        std::fprintf(stderr, "usage: loktara_map_icons [ICONS]\n");
+    const float scale = argc > 2 ? std::strtof(argv[2], nullptr) : 1.0f;
+    if (icons <= 0 || scale < camera_limits::kScaleMin || scale > camera_limits::kScaleMax) {
+        std::fprintf(stderr, "usage: loktara_map_icons [ICONS [SCALE]]\n");
         return 2;
     }
 
     QTemporaryDir dir;
     const QString mapPath = dir.filePath("bench.xml");
-    const MapRecord written = BenchMap(icons);
+    const MapRecord written = BenchMap(icons, scale);
     if (!dir.isValid() || !WritePlan(dir.filePath("plan.svg")) || !SettingsManager::WriteMapFile(mapPath, &written)) {
         std::fprintf(stderr, "loktara_map_icons: cannot write the map in %s\n", qPrintable(dir.path()));
         return 1;
@@ -225,12 +248,14 @@ int main(int argc, char** argv)
     });
     // Nothing changes.
     const TickFigures none = MeasureTicks(monitor, view, kTicks, [&](int) {});
+    const double zoomMs = MeasureZoomSteps(view, 10);
 
-    std::printf("icons: %d shown of %d\n", shown, icons);
+    std::printf("icons: %d shown of %d, size %.2f\n", shown, icons, static_cast<double>(scale));
     std::printf("peak memory: %.0f MiB (the window alone: %.0f MiB)\n", PeakMiB(), windowPeak);
     std::printf("showing the map: %.0f ms (reading the file %.0f ms, the scene %.0f ms, the first paint %.0f ms)\n",
                 readMs + sceneMs + paintMs, readMs, sceneMs, paintMs);
     std::printf("painting the whole map again: %.0f ms\n", repaintMs);
+    std::printf("a notch of the mouse wheel (every icon's scale, the repaint): %.0f ms\n", zoomMs);
     std::printf("| status tick | tick, median | tick, worst | repaint after it, median |\n|---|---|---|---|\n");
     std::printf("| every icon changes | %.2f ms | %.2f ms | %.1f ms |\n", all.tickMedian, all.tickWorst,
                 all.paintMedian);
