@@ -98,6 +98,8 @@ bool MapSession::LoadMap(const QString& path, bool saveCurrent, const std::vecto
     if (!m_currentMap->Load(path)) {
         m_mapShown = false;
         m_currentMapPath.clear();
+        if (m_currentMap->Damage().cameras > 0)
+            ReportMapDamaged(path, m_currentMap->Damage().cameras);
         return false;
     }
     // The map's name becomes a file name (the latest map): a name that could
@@ -229,6 +231,15 @@ void MapSession::ReportMapNotSaved(const std::string& name, const QString& path)
 {
     QMessageBox::warning(m_mainWindow, "Loktara",
                          tr("Не удалось сохранить карту \"%1\" в файл %2").arg(FromLocal8Bit(name), path),
+                         QMessageBox::Ok);
+}
+
+void MapSession::ReportMapDamaged(const QString& path, int cameras)
+{
+    QMessageBox::warning(m_mainWindow, "Loktara",
+                         tr("Файл карты %1 повреждён: число камер в нём (%2) больше, чем может быть на карте (%3). "
+                            "Карта не открыта.")
+                             .arg(path, QString::number(cameras), QString::number(camera_limits::kCamerasMax)),
                          QMessageBox::Ok);
 }
 

@@ -41,9 +41,9 @@ public:
     // The maps toolbar lists the map files of the folder.
     void RefreshMapList();
 
-    // Loads a map file and shows it; false when it cannot be read (or its
-    // name could lead out of the maps folder). The map left is written
-    // first when saveCurrent is set.
+    // Loads a map file and shows it; false when it cannot be read (a damaged
+    // file is said in a message) or its name could lead out of the maps
+    // folder. The map left is written first when saveCurrent is set.
     bool LoadMap(const QString& path, bool saveCurrent, const std::vector<ServerRecord>* extraServers = nullptr);
     // Takes the map off the view; with save, its file is written first.
     void UnloadMap(bool save);
@@ -77,6 +77,7 @@ signals:
 
 private:
     void ReportMapNotSaved(const std::string& name, const QString& path);
+    void ReportMapDamaged(const QString& path, int cameras);
     void RemoveMapFiles(const QString& name, const std::string& image, bool withImage);
 
     Loktara* m_mainWindow;

@@ -34,6 +34,9 @@ void SetDefaultMapServerKey(const std::string& key);
 namespace camera_limits {
 constexpr int kNumberMin = 0;
 constexpr int kNumberMax = 9999;
+// A map holds at most one camera for every number: a file that lists more is
+// damaged and is not read.
+constexpr int kCamerasMax = kNumberMax - kNumberMin + 1;
 constexpr unsigned kTypeMax = 1; // 0 plain icon, 1 icon with a circle
 constexpr int kAngleMin = -180;
 constexpr int kAngleMax = 180;

@@ -348,11 +348,28 @@ bool FillSettings(const TiXmlDocument& doc, GeneralSettings& settings)
     return true;
 }
 
-bool FillMap(const TiXmlDocument& doc, MapRecord* map)
+int CountListElements(const TiXmlElement* list)
+{
+    int count = 0;
+    ForEachListElement(list, [&count](const TiXmlElement*) { ++count; });
+    return count;
+}
+
+bool FillMap(const TiXmlDocument& doc, MapRecord* map, MapFileDamage* damage)
 {
     const TiXmlElement* root = doc.RootElement();
     if (!root)
         return false;
+    // More cameras than numbers: no map the program writes, so the file is
+    // damaged; it is refused before anything of it is taken.
+    const int cameras = CountListElements(root->FirstChildElement("Cameras"));
+    if (cameras > camera_limits::kCamerasMax) {
+        qDebug().nospace() << "SettingsManager: a map file lists " << cameras << " cameras, more than "
+                           << camera_limits::kCamerasMax << "; the file is refused as damaged";
+        if (damage)
+            damage->cameras = cameras;
+        return false;
+    }
 
     ReadInt(root, "Version", map->Version);
 
@@ -470,20 +487,24 @@ bool SettingsManager::WriteSettings(const QString& path, const GeneralSettings& 
     return SaveDocument(path, doc, "WriteSettings");
 }
 
-bool SettingsManager::ReadMapFile(const QString& path, MapRecord* map)
+bool SettingsManager::ReadMapFile(const QString& path, MapRecord* map, MapFileDamage* damage)
 {
+    if (damage)
+        *damage = MapFileDamage();
     if (!map || path.isEmpty())
         return false;
     TiXmlDocument doc;
-    return LoadFile(path, doc) && FillMap(doc, map);
+    return LoadFile(path, doc) && FillMap(doc, map, damage);
 }
 
-bool SettingsManager::ReadMapFromBytes(const std::string& bytes, MapRecord* map)
+bool SettingsManager::ReadMapFromBytes(const std::string& bytes, MapRecord* map, MapFileDamage* damage)
 {
+    if (damage)
+        *damage = MapFileDamage();
     if (!map)
         return false;
     TiXmlDocument doc;
-    return LoadBytes(bytes, doc) && FillMap(doc, map);
+    return LoadBytes(bytes, doc) && FillMap(doc, map, damage);
 }
 
 bool SettingsManager::WriteMapFile(const QString& path, const MapRecord* map)

@@ -1,6 +1,7 @@
 #include "CameraGraphicsItem.h"
 
 #include "config/CameraStates.h"
+#include "map/IconPixmapCache.h"
 
 #include <QCursor>
 #include <QDebug>
@@ -8,6 +9,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
 
+#include <algorithm>
 #include <cmath>
 
 QColor StateColor(int state)
@@ -21,9 +23,9 @@ QColor StateColor(int state)
     }
 }
 
-CameraGraphicsItem::CameraGraphicsItem(const QPixmap& icon, const MapCamera& camera, int indicationMode,
-                                       QGraphicsItem* parent)
-    : QGraphicsItem(parent), m_camera(camera), m_icon(icon), m_indicationMode(indicationMode)
+CameraGraphicsItem::CameraGraphicsItem(IconPixmapCache& renders, const QPixmap& icon, const MapCamera& camera,
+                                       int indicationMode, QGraphicsItem* parent)
+    : QGraphicsItem(parent), m_renders(&renders), m_camera(camera), m_icon(icon), m_indicationMode(indicationMode)
 {
     RenderIcon();
     m_label = QString("%1").arg(m_camera.OrloNumber);
@@ -36,25 +38,21 @@ QRectF CameraGraphicsItem::boundingRect() const
     return QRectF(0, 0, m_rendered.width(), m_rendered.height());
 }
 
-void CameraGraphicsItem::RenderIcon()
+QColor CameraGraphicsItem::Tint() const
 {
-    const qreal scale = static_cast<qreal>(m_camera.scale);
-    m_rendered =
-        m_icon.isNull() ? QPixmap() : m_icon.transformed(QTransform::fromScale(scale, scale), Qt::FastTransformation);
-    if (m_rendered.isNull())
-        return;
-
     const int alpha = static_cast<int>(m_camera.alpha * 255.0f);
     QColor color((m_camera.color >> 16) & 0xFF, (m_camera.color >> 8) & 0xFF, m_camera.color & 0xFF);
     if (m_indicationMode == 1)
         color = StateColor(m_state);
     color.setAlpha(std::clamp(alpha, 0, 255));
+    return color;
+}
 
-    // SourceIn keeps the icon's own shape (its transparency) and gives every
-    // opaque pixel the colour.
-    QPainter painter(&m_rendered);
-    painter.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    painter.fillRect(m_rendered.rect(), color);
+// Icons of one look (base icon, scale, tint) share one rendered pixmap: a
+// map of thousands of cameras holds a handful of pixmaps, not one each.
+void CameraGraphicsItem::RenderIcon()
+{
+    m_rendered = m_renders->Rendered(m_icon, m_camera.scale, Tint());
 }
 
 void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)

@@ -8,17 +8,21 @@
 #include <QPixmap>
 #include <QString>
 
+class IconPixmapCache;
+
 // The colour of a camera state code (camera_state::Code); any other code is
 // grey.
 QColor StateColor(int state);
 
 // One camera icon on the map: the icon for the camera's type, scaled, tinted
 // and rotated as its record says, with a state ring, a highlight ring and, in
-// edit mode, the camera number.
+// edit mode, the camera number. The scaled and tinted icon comes from the
+// map's cache, shared with the icons that look the same; the cache outlives
+// the item.
 class CameraGraphicsItem : public QGraphicsItem
 {
 public:
-    CameraGraphicsItem(const QPixmap& icon, const MapCamera& camera, int indicationMode,
+    CameraGraphicsItem(IconPixmapCache& renders, const QPixmap& icon, const MapCamera& camera, int indicationMode,
                        QGraphicsItem* parent = nullptr);
 
     QRectF boundingRect() const override;
@@ -38,8 +42,12 @@ public:
     void SetEditMode(bool on);
     void SetHighlight(const QColor& color, bool on);
 
-    // Scales the base icon and tints it (see the .cpp).
+    // The base icon scaled and tinted as the record and the state say, from
+    // the cache (see the .cpp).
     void RenderIcon();
+    // The icon as it is drawn before it is turned: shared with the icons of
+    // the same look.
+    const QPixmap& RenderedIcon() const { return m_rendered; }
 
 protected:
     void mousePressEvent(QGraphicsSceneMouseEvent* event) override;
@@ -47,6 +55,10 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent* event) override;
 
 private:
+    // The colour every opaque pixel of the icon is given, with the opacity.
+    QColor Tint() const;
+
+    IconPixmapCache* m_renders;
     QString m_label;
     MapCamera m_camera;
     QPixmap m_icon;

@@ -15,10 +15,21 @@ const QPixmap& CameraItems::IconPixmap(unsigned type) const
 
 CameraGraphicsItem* CameraItems::Find(int number) const
 {
+    const auto it = m_firstOfNumber.find(number);
+    return it == m_firstOfNumber.end() ? nullptr : it->second;
+}
+
+void CameraItems::Reindex()
+{
+    m_firstOfNumber.clear();
     for (const auto& [camera, item] : m_entries)
-        if (camera == number)
-            return item;
-    return nullptr;
+        m_firstOfNumber.emplace(camera, item);
+}
+
+void CameraItems::Clear()
+{
+    m_entries.clear();
+    m_firstOfNumber.clear();
 }
 
 bool CameraItems::Contains(const CameraGraphicsItem* item) const
@@ -28,8 +39,9 @@ bool CameraItems::Contains(const CameraGraphicsItem* item) const
 
 CameraGraphicsItem* CameraItems::Add(const MapCamera& camera, QGraphicsItem* map)
 {
-    auto* item = new CameraGraphicsItem(IconPixmap(camera.type), camera, m_indicationMode);
+    auto* item = new CameraGraphicsItem(m_renders, IconPixmap(camera.type), camera, m_indicationMode);
     m_entries.emplace_back(camera.OrloNumber, item);
+    m_firstOfNumber.emplace(camera.OrloNumber, item);
     item->setParentItem(map);
     item->setTransformOriginPoint(item->boundingRect().center());
     return item;
@@ -40,6 +52,7 @@ void CameraItems::Change(CameraGraphicsItem* item, const MapCamera& camera)
     for (auto& entry : m_entries)
         if (entry.second == item)
             entry.first = camera.OrloNumber;
+    Reindex();
     item->SetIconPixmap(IconPixmap(camera.type));
     item->SetCamera(camera);
 }
@@ -51,6 +64,7 @@ CameraGraphicsItem* CameraItems::Take(int number)
         return nullptr;
     CameraGraphicsItem* item = it->second;
     m_entries.erase(it);
+    Reindex();
     return item;
 }
 

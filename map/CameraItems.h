@@ -1,9 +1,11 @@
 #pragma once
 
 #include "config/MapRecord.h"
+#include "map/IconPixmapCache.h"
 
 #include <QPixmap>
 
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -14,7 +16,9 @@ class QGraphicsItem;
 // with the icon of the camera's type, the way states are shown, the edit
 // mode and a size that stays the same on screen whatever the zoom. The
 // items are children of the map item: the scene deletes them, but for one
-// taken off the list.
+// taken off the list. The icons of one look share one rendered pixmap, and a
+// camera's item is found by its number in constant time (the status tick
+// looks up every camera every second).
 class CameraItems
 {
 public:
@@ -35,7 +39,7 @@ public:
     // caller; null when there is none.
     CameraGraphicsItem* Take(int number);
     // Forgets every item (the scene deletes them).
-    void Clear() { m_entries.clear(); }
+    void Clear();
 
     void SetEditMode(bool on);
     void SetIndicationMode(int mode);
@@ -52,9 +56,15 @@ public:
 
 private:
     const QPixmap& IconPixmap(unsigned type) const;
+    // The first item of every camera number, from the list.
+    void Reindex();
 
     QPixmap m_iconType1;
     QPixmap m_iconType2;
+    // The items render through it; none of them uses it once the view that
+    // owns this list is being destroyed.
+    IconPixmapCache m_renders;
     Entries m_entries;
+    std::unordered_map<int, CameraGraphicsItem*> m_firstOfNumber;
     int m_indicationMode = 0;
 };

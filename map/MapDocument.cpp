@@ -15,7 +15,7 @@ MapDocument::~MapDocument() = default;
 bool MapDocument::Load(const QString& path)
 {
     m_filePath = path;
-    m_loaded = SettingsManager::ReadMapFile(path, &m_map);
+    m_loaded = SettingsManager::ReadMapFile(path, &m_map, &m_damage);
     return m_loaded;
 }
 

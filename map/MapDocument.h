@@ -1,6 +1,7 @@
 #pragma once
 
 #include "config/MapRecord.h"
+#include "config/SettingsManager.h"
 
 #include <QString>
 
@@ -22,6 +23,9 @@ public:
 
     // Reads the map file into the record; returns and remembers the result.
     bool Load(const QString& path);
+    // What made the last Load refuse its file as damaged (none when it
+    // did not).
+    const MapFileDamage& Damage() const { return m_damage; }
     bool Save(const QString& path) const;
 
     MapRecord& Map() { return m_map; }
@@ -40,6 +44,7 @@ public:
 
 private:
     bool m_loaded = false;
+    MapFileDamage m_damage;
     QString m_filePath;
     MapRecord m_map;
     std::unique_ptr<scene_provider::IGraphicsItemProvider> m_provider;

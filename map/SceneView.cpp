@@ -12,6 +12,7 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QThread>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -59,6 +60,11 @@ SceneView::SceneView(QWidget* parent)
       m_preview(std::make_unique<HoverPreview>([this](int camera) { emit SignalCameraPreview(camera); },
                                                [this](int camera) { emit SignalCameraPreviewClosed(camera); }))
 {
+    // No index of where items are: the icons change their scale at every
+    // step of the zoom, which would rebuild the index of thousands of
+    // icons, and an index of large icons overlapping on a map costs tens of
+    // megabytes; finding the icon under the mouse among them all is cheap.
+    m_scene->setItemIndexMethod(QGraphicsScene::NoIndex);
     setScene(m_scene);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setDragMode(QGraphicsView::ScrollHandDrag);
@@ -167,7 +173,12 @@ int SceneView::CollectCameras(std::vector<MapCamera>& cameras) const
 
 template <typename Call> void SceneView::InGuiThread(Call call)
 {
-    QMetaObject::invokeMethod(this, std::move(call), Qt::AutoConnection);
+    // The status tick calls this for every camera every second: a direct
+    // call costs nothing, a queued one an allocation and an event.
+    if (QThread::currentThread() == thread())
+        call();
+    else
+        QMetaObject::invokeMethod(this, std::move(call), Qt::QueuedConnection);
 }
 
 void SceneView::ShowCameraState(int camera, int state)

@@ -77,6 +77,38 @@ private slots:
         QVERIFY(!doc.IsLoaded());
         QCOMPARE(doc.FilePath(), QString("/nonexistent/map.xml"));
         QCOMPARE(doc.Map().Key, std::string(kBuiltInMapServerKey));
+        QCOMPARE(doc.Damage().cameras, 0);
+    }
+
+    // A map holds one camera for every camera number at most: a file that
+    // lists more is damaged, refused as such and leaves the record alone.
+    void FileWithMoreCamerasThanNumbersIsDamaged_data()
+    {
+        QTest::addColumn<int>("cameras");
+        QTest::addColumn<bool>("loads");
+        QTest::newRow("one for every number") << camera_limits::kCamerasMax << true;
+        QTest::newRow("one more") << camera_limits::kCamerasMax + 1 << false;
+    }
+    void FileWithMoreCamerasThanNumbersIsDamaged()
+    {
+        QFETCH(int, cameras);
+        QFETCH(bool, loads);
+        QTemporaryDir dir;
+        MapRecord written;
+        written.Name = "crowded";
+        for (int i = 0; i < cameras; ++i) {
+            MapCamera camera;
+            camera.OrloNumber = i % (camera_limits::kNumberMax + 1);
+            camera.x = i;
+            written.Cameras.push_back(camera);
+        }
+        QVERIFY(SettingsManager::WriteMapFile(dir.filePath("crowded.xml"), &written));
+
+        MapDocument doc;
+        QCOMPARE(doc.Load(dir.filePath("crowded.xml")), loads);
+        QCOMPARE(doc.Damage().cameras, loads ? 0 : cameras);
+        QCOMPARE(doc.Map().Name, loads ? written.Name : std::string());
+        QCOMPARE(static_cast<int>(doc.Map().Cameras.size()), loads ? cameras : 0);
     }
 };
 

@@ -4,6 +4,7 @@
 #include "map/CameraGraphicsItem.h"
 #include "map/CameraPreview.h"
 #include "map/GraphicsItemProvider.h"
+#include "map/IconPixmapCache.h"
 #include "map/SceneView.h"
 
 #include <QGraphicsScene>
@@ -251,7 +252,8 @@ private slots:
         MapCamera camera = Camera(5, 0, 0);
         camera.color = 0xFF8000;
         camera.scale = 1.0f;
-        CameraGraphicsItem item(QPixmap(":/Loktara/icons/cam_p.png"), camera, mode);
+        IconPixmapCache renders;
+        CameraGraphicsItem item(renders, QPixmap(":/Loktara/icons/cam_p.png"), camera, mode);
         item.SetState(state);
         const QImage image = RenderItem(item);
         QCOMPARE(image.size(), QSize(128, 128));
@@ -284,7 +286,8 @@ private slots:
         MapCamera camera = Camera(5, 0, 0);
         camera.scale = 0.5f;
         camera.alpha = 0.5f;
-        CameraGraphicsItem item(QPixmap(":/Loktara/icons/cam_pc.png"), camera, 2);
+        IconPixmapCache renders;
+        CameraGraphicsItem item(renders, QPixmap(":/Loktara/icons/cam_pc.png"), camera, 2);
         QCOMPARE(item.boundingRect(), QRectF(0, 0, 64, 64));
         const QImage image = RenderItem(item);
         int maxAlpha = 0;
@@ -293,7 +296,7 @@ private slots:
                 maxAlpha = std::max(maxAlpha, qAlpha(image.pixel(x, y)));
         QCOMPARE(maxAlpha, 127);
 
-        CameraGraphicsItem missing(QPixmap(), camera, 0);
+        CameraGraphicsItem missing(renders, QPixmap(), camera, 0);
         QCOMPARE(missing.boundingRect(), QRectF(0, 0, 32, 32));
     }
 
