@@ -1273,6 +1273,10 @@
         <source>Не удалось сохранить карту &quot;%1&quot; в файл %2</source>
         <translation>Could not save the map &quot;%1&quot; to the file %2</translation>
     </message>
+    <message>
+        <source>Файл карты %1 повреждён: число камер в нём (%2) больше, чем может быть на карте (%3). Карта не открыта.</source>
+        <translation>The map file %1 is damaged: it holds %2 cameras, more than a map can have (%3). The map was not opened.</translation>
+    </message>
 </context>
 <context>
     <name>controller::ServerCoordinator</name>
