@@ -1,6 +1,5 @@
 #pragma once
 
-#include <string>
 #include <vector>
 
 namespace bench {
@@ -34,9 +33,9 @@ struct SoakGrowth
     bool Exceeded() const { return perHour > boundPerHour; }
 };
 
-// The growth of each quantity over the samples taken after `fromSeconds`,
-// with its bound for a run measured over that span with that many faults;
-// empty when fewer than three samples lie there.
+// The growth of each quantity over the samples taken from `fromSeconds`
+// on, with its bound for a run measured over that span; empty when fewer
+// than three samples lie there.
 std::vector<SoakGrowth> SoakGrowths(const std::vector<SoakSample>& samples, double fromSeconds);
 
 } // namespace bench
