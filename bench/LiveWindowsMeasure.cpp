@@ -9,7 +9,7 @@
 //
 // Offscreen unless a display platform is chosen. SECONDS defaults to 10.
 
-#include "serverlink/OrloLinker.h"
+#include "LiveRig.h"
 #include "sim/LiveStreams.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
@@ -43,13 +43,6 @@ constexpr int kCamerasPerServer = 16;
 constexpr int kWarmUpMs = 4000; // the servers encode their picture loops first
 constexpr int kReopenedWindows = 5;
 
-double CpuSeconds()
-{
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
-    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
-}
-
 double PeakMiB()
 {
     rusage usage{};
@@ -57,60 +50,28 @@ double PeakMiB()
     return usage.ru_maxrss / 1024.0; // kilobytes on Linux
 }
 
-// Starts an orlo-sim next to this program; its port, or 0.
-int StartSim(QProcess& process, int first)
-{
-    const QString program = QCoreApplication::applicationDirPath() + "/orlo-sim";
-    process.start(program, {"--port", "0", "--first", QString::number(first), "--cameras",
-                            QString::number(kCamerasPerServer), "--password", "bench"});
-    const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
-    QString output;
-    for (int i = 0; i < 100 && process.state() != QProcess::NotRunning; ++i) {
-        process.waitForReadyRead(100);
-        output += QString::fromLocal8Bit(process.readAllStandardOutput());
-        const auto match = listening.match(output);
-        if (match.hasMatch())
-            return match.captured(1).toInt();
-    }
-    return 0;
-}
-
 // One run: windows of cameras 1..N (half from each server).
 int MeasureWindows(QApplication& app, int windows, int seconds)
 {
-    QProcess sims[2];
-    auto link = std::make_shared<OrloLinker>(2);
-    for (int s = 0; s < 2; ++s) {
-        const int port = StartSim(sims[s], s * kCamerasPerServer);
-        if (port == 0) {
-            std::fprintf(stderr, "loktara_live_windows: orlo-sim did not start next to the program\n");
-            return 1;
-        }
-        int count = 0;
-        link->AddServer("127.0.0.1", 0, port, 1, "bench", &count, false);
-    }
-    link->ConnectServers();
-
-    DialogCameraViewManager manager(nullptr, link);
-    manager.SetDefaultWindowSize(352, 288);
-    std::map<int, int> delivered;
-    std::vector<int> cameras;
-    for (int i = 0; i < windows; ++i)
-        cameras.push_back(i < windows / 2 ? i + 1 : kCamerasPerServer + (i - windows / 2) + 1);
-    for (int camera : cameras) {
-        manager.ShowCameraWindow(camera, nullptr);
-        // Emitted on the link's thread for every picture the window takes;
-        // counted in the GUI thread.
-        QObject::connect(manager.Window(camera)->Video(), &WidgetCamWindow::SignalNewImage, &app,
-                         [&delivered, camera] { ++delivered[camera]; });
-    }
+    bench::LiveRig rig(2, kCamerasPerServer);
+    if (!rig.Start())
+        return 1;
+    rig.OpenWindows(windows);
+    DialogCameraViewManager& manager = rig.Manager();
+    const std::vector<int>& cameras = rig.Cameras();
+    const auto delivered = [&rig, &cameras] {
+        std::map<int, int> counts;
+        for (int camera : cameras)
+            counts[camera] = rig.Pictures(camera);
+        return counts;
+    };
 
     std::map<int, int> atStart;
     double cpuAtStart = 0;
     auto wallAtStart = std::chrono::steady_clock::now();
     QTimer::singleShot(kWarmUpMs, [&] {
-        atStart = delivered;
-        cpuAtStart = CpuSeconds();
+        atStart = delivered();
+        cpuAtStart = bench::CpuSeconds();
         wallAtStart = std::chrono::steady_clock::now();
     });
     double wall = 0, cores = 0;
@@ -140,8 +101,8 @@ int MeasureWindows(QApplication& app, int windows, int seconds)
     };
     QTimer::singleShot(kWarmUpMs + seconds * 1000, [&] {
         wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - wallAtStart).count();
-        cores = (CpuSeconds() - cpuAtStart) / wall;
-        atEnd = delivered;
+        cores = (bench::CpuSeconds() - cpuAtStart) / wall;
+        atEnd = delivered();
         reopenNext();
     });
     QTimer::singleShot(kWarmUpMs + seconds * 1000 + 30000, &app, &QCoreApplication::quit);
@@ -152,11 +113,6 @@ int MeasureWindows(QApplication& app, int windows, int seconds)
         const double rate = (atEnd[camera] - atStart[camera]) / wall;
         lowest = std::min(lowest, rate);
         sum += rate;
-    }
-    manager.CloseAll();
-    for (QProcess& sim : sims) {
-        sim.terminate();
-        sim.waitForFinished(3000);
     }
     double firstMean = 0, firstWorst = 0;
     for (double ms : firstPictureMs) {

@@ -1,0 +1,168 @@
+#include "LiveRig.h"
+
+#include "serverlink/OrloLinker.h"
+#include "video/DialogCameraView.h"
+#include "video/DialogCameraViewManager.h"
+#include "video/WidgetCamWindow.h"
+
+#include <QCoreApplication>
+#include <QRegularExpression>
+
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <cstdio>
+
+namespace bench {
+
+double CpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_utime.tv_sec + usage.ru_utime.tv_usec / 1e6 + usage.ru_stime.tv_sec + usage.ru_stime.tv_usec / 1e6;
+}
+
+SimProcess::SimProcess(int firstCamera, int cameras, const QString& password)
+    : m_firstCamera(firstCamera), m_cameras(cameras), m_password(password)
+{
+    m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+}
+
+SimProcess::~SimProcess()
+{
+    Stop();
+}
+
+bool SimProcess::Start(int port)
+{
+    const QString program = QCoreApplication::applicationDirPath() + "/orlo-sim";
+    m_process.start(program, {"--port", QString::number(port), "--first", QString::number(m_firstCamera), "--cameras",
+                              QString::number(m_cameras), "--password", m_password});
+    const QRegularExpression listening("listening on 127\\.0\\.0\\.1:(\\d+)");
+    QString output;
+    for (int i = 0; i < 100 && m_process.state() != QProcess::NotRunning; ++i) {
+        m_process.waitForReadyRead(100);
+        output += QString::fromLocal8Bit(m_process.readAllStandardOutput());
+        const auto match = listening.match(output);
+        if (match.hasMatch()) {
+            m_port = match.captured(1).toInt();
+            return true;
+        }
+    }
+    Kill();
+    return false;
+}
+
+qint64 SimProcess::Pid() const
+{
+    return m_process.processId();
+}
+
+void SimProcess::Command(const QString& line)
+{
+    // What it printed so far (nothing, for the commands a measurement
+    // types) is dropped, so that nothing piles up over a long run.
+    m_process.readAllStandardOutput();
+    m_process.write((line + "\n").toLocal8Bit());
+    m_process.waitForBytesWritten(1000);
+}
+
+void SimProcess::Signal(int signal)
+{
+    if (m_process.state() == QProcess::Running)
+        ::kill(static_cast<pid_t>(m_process.processId()), signal);
+}
+
+void SimProcess::Kill()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    m_process.kill();
+    m_process.waitForFinished(5000);
+}
+
+void SimProcess::Stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    Signal(SIGCONT); // a stopped process takes SIGTERM only once it runs
+    m_process.terminate();
+    if (!m_process.waitForFinished(3000))
+        Kill();
+}
+
+LiveRig::LiveRig(int servers, int camerasPerServer)
+    : m_camerasPerServer(camerasPerServer), m_link(std::make_shared<OrloLinker>(2))
+{
+    for (int s = 0; s < servers; ++s)
+        m_sims.push_back(std::make_unique<SimProcess>(s * camerasPerServer, camerasPerServer, "bench"));
+}
+
+LiveRig::~LiveRig()
+{
+    if (m_manager)
+        m_manager->CloseAll();
+    m_manager.reset();
+    for (auto& sim : m_sims)
+        sim->Stop();
+}
+
+bool LiveRig::Start()
+{
+    for (auto& sim : m_sims) {
+        if (!sim->Start()) {
+            std::fprintf(stderr, "orlo-sim did not start next to the program\n");
+            return false;
+        }
+        int count = 0;
+        m_link->AddServer("127.0.0.1", 0, sim->Port(), 1, "bench", &count, false);
+    }
+    m_link->ConnectServers();
+    m_manager = std::make_unique<DialogCameraViewManager>(nullptr, m_link);
+    m_manager->SetDefaultWindowSize(352, 288);
+    return true;
+}
+
+void LiveRig::OpenWindows(int count)
+{
+    const int servers = Servers();
+    for (int s = 0; s < servers; ++s) {
+        const int from = s * count / servers, to = (s + 1) * count / servers;
+        for (int i = from; i < to; ++i)
+            m_cameras.push_back(s * m_camerasPerServer + (i - from) + 1);
+    }
+    for (int camera : m_cameras) {
+        m_manager->ShowCameraWindow(camera, nullptr);
+        CountPictures(camera);
+    }
+}
+
+void LiveRig::CountPictures(int camera)
+{
+    // Emitted on the link's thread for every picture the window takes;
+    // counted in the GUI thread.
+    QObject::connect(m_manager->Window(camera)->Video(), &WidgetCamWindow::SignalNewImage, &m_context, [this, camera] {
+        Counter& counter = m_counters[camera];
+        ++counter.pictures;
+        counter.last = Clock::now();
+    });
+}
+
+int LiveRig::ServerOf(int camera) const
+{
+    return (camera - 1) / m_camerasPerServer;
+}
+
+int LiveRig::Pictures(int camera) const
+{
+    const auto it = m_counters.find(camera);
+    return it == m_counters.end() ? 0 : it->second.pictures;
+}
+
+Clock::time_point LiveRig::LastPicture(int camera) const
+{
+    const auto it = m_counters.find(camera);
+    return it == m_counters.end() ? Clock::time_point() : it->second.last;
+}
+
+} // namespace bench
