@@ -27,6 +27,10 @@ struct TOrloFrame
         kBgr24 = 3,     // blue, green, red bytes, rows top to bottom
         kLuminance = 4, // one byte per pixel
         kYuy2 = 5,      // packed 4:2:2, Y0 U Y1 V
+        // Not a format of the client library: the link's display path,
+        // pixels of 4 bytes, blue, green, red, 0xFF (a little-endian
+        // QImage::Format_RGB32), rows of width * 4 bytes.
+        kBgrx32 = 100,
     };
 
     int camera = 0;  // 1-based when handed out

@@ -165,6 +165,31 @@ public:
     virtual int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
                               void* context) = 0;
     virtual int UnsubscribeLive(int camera, FrameCallback callback, void* context) = 0;
+    // How large a live consumer shows the camera's picture, in the
+    // picture's own orientation and with its zoom (see
+    // frame_decoding::ShownPictureSize). Once every live consumer of the
+    // camera has said so, its JPEG pictures are decoded at the smallest
+    // decoder scale that covers the largest of their sizes (one decode for
+    // all of them) and come as 32-bit pixels (format TOrloFrame::kBgrx32),
+    // width and height those of the scaled picture; compressed video is
+    // scaled likewise. 0 x 0 says the consumer shows nothing now (hidden,
+    // minimised, covered): while none of the camera's consumers shows it,
+    // the server is still asked for the camera's pictures, but none is
+    // decoded; its latest picture comes as soon as a consumer shows it
+    // again. A consumer that has not said a size gets the 24-bit frames
+    // (format 3), and so do the others of its camera. 0; -600 when the
+    // link cannot.
+    virtual int SetLiveShownSize(int /*camera*/, FrameCallback /*callback*/, void* /*context*/, int /*width*/,
+                                 int /*height*/)
+    {
+        return link_result::kNotSupported;
+    }
+    // The camera's (1-based) latest live picture at its full size, as 24-bit
+    // pixels (format 3), decoded now from what the link keeps for its
+    // consumers that show it reduced (a snapshot of such a window). 0;
+    // -9 when the link holds no live picture of the camera; -600 when the
+    // link cannot.
+    virtual int GetLatestLivePicture(int /*camera*/, TOrloFrame& /*frame*/) { return link_result::kNotSupported; }
     virtual int SetLivePaused(bool paused) = 0;
     virtual int UnsupportedOperationA(int) = 0;
     virtual int UnsupportedOperationB(int, int) = 0;
