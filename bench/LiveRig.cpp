@@ -11,6 +11,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bench {
@@ -91,6 +92,18 @@ void SimProcess::Stop()
         Kill();
 }
 
+QRect GridPlace(int index, int count, const QSize& window, const QSize& screen)
+{
+    const int columns = std::max(1, screen.width() / std::max(1, window.width()));
+    const int rows = (std::max(1, count) + columns - 1) / columns;
+    // The rows spread evenly, never further apart than a window's height,
+    // and at least a pixel apart.
+    const int rowStep = rows > 1
+                            ? std::max(1, std::min(window.height(), (screen.height() - window.height()) / (rows - 1)))
+                            : window.height();
+    return QRect(QPoint(index % columns * window.width(), index / columns * rowStep), window);
+}
+
 LiveRig::LiveRig(int servers, int camerasPerServer)
     : m_camerasPerServer(camerasPerServer), m_link(std::make_shared<OrloLinker>(2))
 {
@@ -123,18 +136,28 @@ bool LiveRig::Start()
     return true;
 }
 
-void LiveRig::OpenWindows(int count)
+void LiveRig::OpenWindows(int count, const QSize& window)
 {
+    m_manager->SetDefaultWindowSize(window.width(), window.height());
     const int servers = Servers();
     for (int s = 0; s < servers; ++s) {
         const int from = s * count / servers, to = (s + 1) * count / servers;
         for (int i = from; i < to; ++i)
             m_cameras.push_back(s * m_camerasPerServer + (i - from) + 1);
     }
-    for (int camera : m_cameras) {
-        m_manager->ShowCameraWindow(camera, nullptr);
-        CountPictures(camera);
-    }
+    for (std::size_t i = 0; i < m_cameras.size(); ++i)
+        OpenWindow(m_cameras[i], GridPlace(static_cast<int>(i), count, window, kLayoutScreen));
+}
+
+void LiveRig::OpenWindow(int camera, const QRect& geometry)
+{
+    m_manager->SetDefaultWindowSize(geometry.width(), geometry.height());
+    m_manager->ShowCameraWindow(camera, nullptr);
+    // Placed once open: the window keeps itself on the platform's screen
+    // as it opens, and that screen may be smaller than the layout's.
+    if (const auto view = m_manager->Window(camera))
+        view->setGeometry(geometry);
+    CountPictures(camera);
 }
 
 void LiveRig::CountPictures(int camera)
@@ -143,8 +166,9 @@ void LiveRig::CountPictures(int camera)
     // counted in the GUI thread.
     QObject::connect(m_manager->Window(camera)->Video(), &WidgetCamWindow::SignalNewImage, &m_context, [this, camera] {
         Counter& counter = m_counters[camera];
-        ++counter.pictures;
         counter.last = Clock::now();
+        if (counter.pictures++ == 0)
+            counter.first = counter.last;
     });
 }
 
@@ -163,6 +187,12 @@ Clock::time_point LiveRig::LastPicture(int camera) const
 {
     const auto it = m_counters.find(camera);
     return it == m_counters.end() ? Clock::time_point() : it->second.last;
+}
+
+Clock::time_point LiveRig::FirstPicture(int camera) const
+{
+    const auto it = m_counters.find(camera);
+    return it == m_counters.end() ? Clock::time_point() : it->second.first;
 }
 
 } // namespace bench
