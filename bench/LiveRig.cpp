@@ -6,10 +6,12 @@
 #include "video/WidgetCamWindow.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -57,6 +59,22 @@ bool SimProcess::Start(int port)
 qint64 SimProcess::Pid() const
 {
     return m_process.processId();
+}
+
+double SimProcess::CpuSeconds() const
+{
+    if (m_process.state() != QProcess::Running)
+        return 0;
+    QFile stat(QString("/proc/%1/stat").arg(m_process.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's name (in parentheses, which may hold
+    // spaces): state is the first, utime and stime the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
 void SimProcess::Command(const QString& line)

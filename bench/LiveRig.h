@@ -36,6 +36,9 @@ public:
     bool Start(int port = 0);
     int Port() const { return m_port; }
     qint64 Pid() const;
+    // The processor time the server's process has used so far (user +
+    // system), seconds; 0 when it does not run.
+    double CpuSeconds() const;
     // One line typed at its console.
     void Command(const QString& line);
     // Sends a signal (SIGSTOP, SIGCONT...) to the process.

@@ -97,6 +97,13 @@ double PeakMiB()
     return 0;
 }
 
+// The machine's load over the last minute (other programs share it).
+QString LoadAverage()
+{
+    QFile loadavg("/proc/loadavg");
+    return loadavg.open(QIODevice::ReadOnly) ? QString::fromLatin1(loadavg.readAll()).section(' ', 0, 0) : QString("?");
+}
+
 // Runs the event loop for that long.
 void Spin(int ms)
 {
@@ -135,6 +142,7 @@ double Median(std::vector<double> values)
 struct Span
 {
     double cores = 0;
+    double serverCores = 0; // the orlo-sim processes' together
     double fpsMean = 0;
     double fpsLowest = 0;
     long long pictures = 0;
@@ -146,12 +154,19 @@ Span MeasureSpan(bench::LiveRig& rig, int ms)
     std::map<int, int> atStart;
     for (int camera : cameras)
         atStart[camera] = rig.Pictures(camera);
-    const double cpuAtStart = bench::CpuSeconds();
+    const auto serversCpu = [&rig] {
+        double seconds = 0;
+        for (int s = 0; s < rig.Servers(); ++s)
+            seconds += rig.Sim(s).CpuSeconds();
+        return seconds;
+    };
+    const double cpuAtStart = bench::CpuSeconds(), serversAtStart = serversCpu();
     const Clock::time_point wallAtStart = Clock::now();
     Spin(ms);
     const double wall = Seconds(Clock::now() - wallAtStart);
     Span span;
     span.cores = (bench::CpuSeconds() - cpuAtStart) / wall;
+    span.serverCores = (serversCpu() - serversAtStart) / wall;
     span.fpsLowest = 1e9;
     for (int camera : cameras) {
         const int taken = rig.Pictures(camera) - atStart[camera];
@@ -216,9 +231,10 @@ int MeasureWindows(const Options& options)
     const QSize videoSize = first ? first->Video()->size() : QSize();
 
     const Span shown = MeasureSpan(rig, options.seconds * 1000);
-    std::printf("windows %d window %dx%d video %dx%d warm_up_s %.1f fps_mean %.2f fps_lowest %.2f cores %.3f",
+    std::printf("windows %d window %dx%d video %dx%d warm_up_s %.1f fps_mean %.2f fps_lowest %.2f cores %.3f "
+                "servers_cores %.3f",
                 options.windows, windowSize.width(), windowSize.height(), videoSize.width(), videoSize.height(), warmUp,
-                shown.fpsMean, shown.fpsLowest, shown.cores);
+                shown.fpsMean, shown.fpsLowest, shown.cores, shown.serverCores);
 
     if (options.hidden) {
         rig.Manager().HideShowAll();
@@ -246,15 +262,17 @@ int MeasureWindows(const Options& options)
         if (static_cast<int>(renewedAt.size()) == count)
             for (const auto& r : renewedAt)
                 backMs = std::max(backMs, Seconds(r.second - shownAt) * 1000);
-        std::printf(" visible_while_hidden %d hidden_cores %.3f hidden_pictures %lld renewed %d back_ms %.0f", visible,
-                    hidden.cores, hidden.pictures, static_cast<int>(renewedAt.size()), backMs);
+        std::printf(" visible_while_hidden %d hidden_cores %.3f hidden_servers_cores %.3f hidden_pictures %lld renewed "
+                    "%d back_ms %.0f",
+                    visible, hidden.cores, hidden.serverCores, hidden.pictures, static_cast<int>(renewedAt.size()),
+                    backMs);
     } else {
         const std::vector<double> ms = FirstPictures(rig, size);
         const bool allCame = std::none_of(ms.begin(), ms.end(), [](double v) { return v < 0; });
         std::printf(" first_samples %zu first_median_ms %.1f first_max_ms %.1f", ms.size(), allCame ? Median(ms) : -1.0,
                     allCame ? *std::max_element(ms.begin(), ms.end()) : -1.0);
     }
-    std::printf(" peak_mib %.1f\n", PeakMiB());
+    std::printf(" peak_mib %.1f load %s\n", PeakMiB(), qPrintable(LoadAverage()));
     return 0;
 }
 
@@ -417,7 +435,8 @@ int PrintTable(int seconds)
                 floor.secondsPerPicture * 1000, sim::LiveStreams::kLoopFrames);
     std::printf("windows laid out in rows on a %dx%d screen, none wholly covered; %d s per span\n\n",
                 bench::kLayoutScreen.width(), bench::kLayoutScreen.height(), seconds);
-    std::printf("windows  window   fps mean  lowest  cores  floor  ratio  peak MiB  first picture (median, max)\n");
+    std::printf("windows  window   fps mean  lowest  cores  floor  ratio  peak MiB  first picture (median, max)  "
+                "servers  load\n");
     const auto floorCores = [&](int windows) { return floor.secondsPerPicture * stream.fps * windows; };
     double wallCores = 0;
     for (int windows : {16, 32, 64}) {
@@ -430,26 +449,28 @@ int PrintTable(int seconds)
         const double cores = Figure(row, "cores");
         if (windows == kMaxWindows)
             wallCores = cores;
-        std::printf("%7d  %-7s  %8.1f  %6.1f  %5.2f  %5.2f  %5.2f  %8.0f  %.0f ms, %.0f ms\n", windows,
+        std::printf("%7d  %-7s  %8.1f  %6.1f  %5.2f  %5.2f  %5.2f  %8.0f  %11.0f ms, %4.0f ms  %7.2f  %s\n", windows,
                     qPrintable(row.at("window")), Figure(row, "fps_mean"), Figure(row, "fps_lowest"), cores,
                     floorCores(windows), cores / floorCores(windows), Figure(row, "peak_mib"),
-                    Figure(row, "first_median_ms"), Figure(row, "first_max_ms"));
+                    Figure(row, "first_median_ms"), Figure(row, "first_max_ms"), Figure(row, "servers_cores"),
+                    qPrintable(row.at("load")));
     }
 
     Options options;
     options.windows = kMaxWindows;
     options.seconds = seconds;
     options.hidden = true;
-    std::printf("\nwindows  shown cores  hidden cores  hidden/shown  (of the row above)  pictures while hidden  "
-                "all back after\n");
+    std::printf("\nwindows  cores shown  then hidden  hidden/shown  hidden/64 row  pictures while hidden  "
+                "all back after  servers  load\n");
     const auto row = RunRow(options, "hidden");
     if (row.empty())
         return 1;
     const double shown = Figure(row, "cores"), hidden = Figure(row, "hidden_cores");
-    std::printf("%7d  %11.2f  %12.3f  %11.1f %%  %17.1f %%  %20.0f  %.0f ms (%d of %d windows)\n", kMaxWindows, shown,
-                hidden, shown > 0 ? 100 * hidden / shown : 0.0, wallCores > 0 ? 100 * hidden / wallCores : 0.0,
-                Figure(row, "hidden_pictures"), Figure(row, "back_ms"), static_cast<int>(Figure(row, "renewed")),
-                kMaxWindows);
+    std::printf("%7d  %11.2f  %11.3f  %10.1f %%  %11.1f %%  %20.0f  %9.0f ms, %d of %d windows  %7.2f  %s\n",
+                kMaxWindows, shown, hidden, shown > 0 ? 100 * hidden / shown : 0.0,
+                wallCores > 0 ? 100 * hidden / wallCores : 0.0, Figure(row, "hidden_pictures"), Figure(row, "back_ms"),
+                static_cast<int>(Figure(row, "renewed")), kMaxWindows, Figure(row, "hidden_servers_cores"),
+                qPrintable(row.at("load")));
     if (Figure(row, "visible_while_hidden") > 0)
         std::printf("  (%.0f windows stayed visible after the hide)\n", Figure(row, "visible_while_hidden"));
     return 0;
