@@ -171,10 +171,14 @@ void LiveRig::OpenWindow(int camera, const QRect& geometry)
 {
     m_manager->SetDefaultWindowSize(geometry.width(), geometry.height());
     m_manager->ShowCameraWindow(camera, nullptr);
-    // Placed once open: the window keeps itself on the platform's screen
-    // as it opens, and that screen may be smaller than the layout's.
-    if (const auto view = m_manager->Window(camera))
+    // Placed once open, twice: the window keeps itself on the platform's
+    // screen as it opens and the first time it moves with its frame known
+    // (the first placement), and that screen may be smaller than the
+    // layout's (the offscreen platform's is 800x600).
+    if (const auto view = m_manager->Window(camera)) {
         view->setGeometry(geometry);
+        view->setGeometry(geometry);
+    }
     CountPictures(camera);
 }
 

@@ -31,6 +31,7 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QProcess>
+#include <QRegion>
 #include <QTimer>
 
 extern "C" {
@@ -138,6 +139,26 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
+// How many of the windows lie wholly under the windows opened after them
+// (each lies above the ones before it), as they are now placed.
+int CoveredWindows(bench::LiveRig& rig)
+{
+    const std::vector<int>& cameras = rig.Cameras();
+    int covered = 0;
+    for (std::size_t i = 0; i < cameras.size(); ++i) {
+        const auto view = rig.Manager().Window(cameras[i]);
+        if (!view)
+            continue;
+        QRegion above;
+        for (std::size_t j = i + 1; j < cameras.size(); ++j)
+            if (const auto later = rig.Manager().Window(cameras[j]))
+                above += later->frameGeometry();
+        if ((QRegion(view->frameGeometry()) - above).isEmpty())
+            ++covered;
+    }
+    return covered;
+}
+
 // Processor time and frames of the windows over a span of the event loop.
 struct Span
 {
@@ -229,12 +250,14 @@ int MeasureWindows(const Options& options)
     const std::shared_ptr<DialogCameraView> first = rig.Manager().Window(cameras.front());
     const QSize windowSize = first ? first->size() : QSize();
     const QSize videoSize = first ? first->Video()->size() : QSize();
+    const int covered = CoveredWindows(rig);
 
     const Span shown = MeasureSpan(rig, options.seconds * 1000);
-    std::printf("windows %d window %dx%d video %dx%d warm_up_s %.1f fps_mean %.2f fps_lowest %.2f cores %.3f "
-                "servers_cores %.3f",
-                options.windows, windowSize.width(), windowSize.height(), videoSize.width(), videoSize.height(), warmUp,
-                shown.fpsMean, shown.fpsLowest, shown.cores, shown.serverCores);
+    std::printf(
+        "windows %d window %dx%d video %dx%d covered %d warm_up_s %.1f fps_mean %.2f fps_lowest %.2f cores %.3f "
+        "servers_cores %.3f",
+        options.windows, windowSize.width(), windowSize.height(), videoSize.width(), videoSize.height(), covered,
+        warmUp, shown.fpsMean, shown.fpsLowest, shown.cores, shown.serverCores);
 
     if (options.hidden) {
         rig.Manager().HideShowAll();
@@ -454,6 +477,8 @@ int PrintTable(int seconds)
                     floorCores(windows), cores / floorCores(windows), Figure(row, "peak_mib"),
                     Figure(row, "first_median_ms"), Figure(row, "first_max_ms"), Figure(row, "servers_cores"),
                     qPrintable(row.at("load")));
+        if (Figure(row, "covered") > 0)
+            std::printf("  (%.0f windows wholly covered by others: they may not be decoded)\n", Figure(row, "covered"));
     }
 
     Options options;
