@@ -6,11 +6,14 @@
 #include "video/WidgetCamWindow.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QRegularExpression>
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace bench {
@@ -58,6 +61,22 @@ qint64 SimProcess::Pid() const
     return m_process.processId();
 }
 
+double SimProcess::CpuSeconds() const
+{
+    if (m_process.state() != QProcess::Running)
+        return 0;
+    QFile stat(QString("/proc/%1/stat").arg(m_process.processId()));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    // The fields after the command's name (in parentheses, which may hold
+    // spaces): state is the first, utime and stime the 12th and 13th.
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) / static_cast<double>(sysconf(_SC_CLK_TCK));
+}
+
 void SimProcess::Command(const QString& line)
 {
     // What it printed so far (nothing, for the commands a measurement
@@ -89,6 +108,18 @@ void SimProcess::Stop()
     m_process.terminate();
     if (!m_process.waitForFinished(3000))
         Kill();
+}
+
+QRect GridPlace(int index, int count, const QSize& window, const QSize& screen)
+{
+    const int columns = std::max(1, screen.width() / std::max(1, window.width()));
+    const int rows = (std::max(1, count) + columns - 1) / columns;
+    // The rows spread evenly, never further apart than a window's height,
+    // and at least a pixel apart.
+    const int rowStep = rows > 1
+                            ? std::max(1, std::min(window.height(), (screen.height() - window.height()) / (rows - 1)))
+                            : window.height();
+    return QRect(QPoint(index % columns * window.width(), index / columns * rowStep), window);
 }
 
 LiveRig::LiveRig(int servers, int camerasPerServer)
@@ -123,18 +154,32 @@ bool LiveRig::Start()
     return true;
 }
 
-void LiveRig::OpenWindows(int count)
+void LiveRig::OpenWindows(int count, const QSize& window)
 {
+    m_manager->SetDefaultWindowSize(window.width(), window.height());
     const int servers = Servers();
     for (int s = 0; s < servers; ++s) {
         const int from = s * count / servers, to = (s + 1) * count / servers;
         for (int i = from; i < to; ++i)
             m_cameras.push_back(s * m_camerasPerServer + (i - from) + 1);
     }
-    for (int camera : m_cameras) {
-        m_manager->ShowCameraWindow(camera, nullptr);
-        CountPictures(camera);
+    for (std::size_t i = 0; i < m_cameras.size(); ++i)
+        OpenWindow(m_cameras[i], GridPlace(static_cast<int>(i), count, window, kLayoutScreen));
+}
+
+void LiveRig::OpenWindow(int camera, const QRect& geometry)
+{
+    m_manager->SetDefaultWindowSize(geometry.width(), geometry.height());
+    m_manager->ShowCameraWindow(camera, nullptr);
+    // Placed once open, twice: the window keeps itself on the platform's
+    // screen as it opens and the first time it moves with its frame known
+    // (the first placement), and that screen may be smaller than the
+    // layout's (the offscreen platform's is 800x600).
+    if (const auto view = m_manager->Window(camera)) {
+        view->setGeometry(geometry);
+        view->setGeometry(geometry);
     }
+    CountPictures(camera);
 }
 
 void LiveRig::CountPictures(int camera)
@@ -143,8 +188,9 @@ void LiveRig::CountPictures(int camera)
     // counted in the GUI thread.
     QObject::connect(m_manager->Window(camera)->Video(), &WidgetCamWindow::SignalNewImage, &m_context, [this, camera] {
         Counter& counter = m_counters[camera];
-        ++counter.pictures;
         counter.last = Clock::now();
+        if (counter.pictures++ == 0)
+            counter.first = counter.last;
     });
 }
 
@@ -163,6 +209,12 @@ Clock::time_point LiveRig::LastPicture(int camera) const
 {
     const auto it = m_counters.find(camera);
     return it == m_counters.end() ? Clock::time_point() : it->second.last;
+}
+
+Clock::time_point LiveRig::FirstPicture(int camera) const
+{
+    const auto it = m_counters.find(camera);
+    return it == m_counters.end() ? Clock::time_point() : it->second.first;
 }
 
 } // namespace bench

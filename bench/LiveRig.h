@@ -2,6 +2,8 @@
 
 #include <QObject>
 #include <QProcess>
+#include <QRect>
+#include <QSize>
 #include <QString>
 
 #include <chrono>
@@ -34,6 +36,9 @@ public:
     bool Start(int port = 0);
     int Port() const { return m_port; }
     qint64 Pid() const;
+    // The processor time the server's process has used so far (user +
+    // system), seconds; 0 when it does not run.
+    double CpuSeconds() const;
     // One line typed at its console.
     void Command(const QString& line);
     // Sends a signal (SIGSTOP, SIGCONT...) to the process.
@@ -51,6 +56,18 @@ private:
     int m_port = 0;
 };
 
+// The screen the rig lays its windows out on (the offscreen platform's own
+// screen is smaller; nothing in the program moves a window it did not open
+// there).
+constexpr QSize kLayoutScreen{1600, 1000};
+
+// Where the window `index` of `count` windows of `window` size goes on
+// `screen`: rows of as many windows as fit side by side, the rows spread
+// over the screen's height (overlapping when they must). Each window lies
+// above the ones before it, and its top left part of one row step stays
+// clear of the windows after it: none is wholly covered by the others.
+QRect GridPlace(int index, int count, const QSize& window, const QSize& screen);
+
 // Camera windows of live video in this process, as the program has them
 // (the window manager and the server link, offscreen unless a display
 // platform is chosen), from orlo-sim processes started next to this
@@ -66,9 +83,15 @@ public:
     // Starts the servers and connects the link to them; false (with a line
     // on standard error) when a server did not start.
     bool Start();
+    static constexpr QSize kDefaultWindow{352, 288};
+
     // Opens the windows of `count` cameras, the servers taking them in equal
-    // blocks in turn (the first cameras of each server), 352x288 each.
-    void OpenWindows(int count);
+    // blocks in turn (the first cameras of each server), of `window` size,
+    // laid out on kLayoutScreen by GridPlace.
+    void OpenWindows(int count, const QSize& window = kDefaultWindow);
+    // Opens the camera's window at `geometry` (on top of the others) and
+    // counts its pictures.
+    void OpenWindow(int camera, const QRect& geometry);
     // Counts the pictures of a camera's window (again, after the window was
     // opened afresh).
     void CountPictures(int camera);
@@ -82,6 +105,8 @@ public:
     // clock's epoch before any); counted in the GUI thread.
     int Pictures(int camera) const;
     Clock::time_point LastPicture(int camera) const;
+    // When its window took its first picture (the clock's epoch before).
+    Clock::time_point FirstPicture(int camera) const;
     // The object the counters run in (the GUI thread).
     QObject& Context() { return m_context; }
 
@@ -89,6 +114,7 @@ private:
     struct Counter
     {
         int pictures = 0;
+        Clock::time_point first;
         Clock::time_point last;
     };
 
