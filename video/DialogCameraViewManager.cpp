@@ -183,12 +183,14 @@ void DialogCameraViewManager::OpenOrShow(int camera, QWidget* parent, bool mayCl
         s = m_placement.Opening(camera, desktop::PrimaryScreenGeometry());
     }
     std::shared_ptr<DialogCameraView> window = CreateCameraWindow(s, camera, parent);
+    // Shown first: the size it shows its camera at is told with the
+    // subscription.
+    window->show();
     if (m_link) {
         m_link->UnsubscribeArchive(camera, &FrameConsumer, this);
         m_link->SubscribeLive(camera, nullptr, 0, kLiveFps, &FrameConsumer, this);
         m_shownSizes->LiveSubscribed(camera);
     }
-    window->show();
 }
 
 void DialogCameraViewManager::ToggleCameraWindow(int camera, QWidget* parent)
@@ -481,15 +483,14 @@ int DialogCameraViewManager::FrameConsumer(int camera, double time, int width, i
     auto* manager = static_cast<DialogCameraViewManager*>(context);
     if (!manager || byteCount == 0 || !data || width == 0 || height == 0)
         return 0;
-    if (format == TOrloFrame::kBgr24) {
-        if (width < 0 || height < 0 || static_cast<long long>(width) * height * 3 > byteCount)
+    if (format == TOrloFrame::kBgr24 || format == TOrloFrame::kBgrx32) {
+        // Blue-green-red pixels of 3 bytes, or of 4 (the memory of a 32-bit
+        // RGB picture) from the link's display path.
+        const int pixelBytes = format == TOrloFrame::kBgr24 ? 3 : 4;
+        if (width < 0 || height < 0 || static_cast<long long>(width) * height * pixelBytes > byteCount)
             return 0;
-        QImage image(data, width, height, width * 3, QImage::Format_RGB888);
-        manager->DeliverFrame(camera, time, image, true);
-    } else if (format == TOrloFrame::kBgrx32) {
-        if (width < 0 || height < 0 || static_cast<long long>(width) * height * 4 > byteCount)
-            return 0;
-        QImage image(data, width, height, width * 4, QImage::Format_RGB32);
+        QImage image(data, width, height, width * pixelBytes,
+                     pixelBytes == 3 ? QImage::Format_RGB888 : QImage::Format_RGB32);
         manager->DeliverFrame(camera, time, image, true);
     } else if (format == TOrloFrame::kJpegSized) {
         QImage image = QImage::fromData(data, byteCount, "JPG");

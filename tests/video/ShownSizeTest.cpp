@@ -135,6 +135,8 @@ private slots:
         QTRY_VERIFY(Near(LastTold(*link, manager, 1), Expected(*window), 0));
         const QSize opened = LastTold(*link, manager, 1);
         QVERIFY(opened.width() > 0 && opened.height() > 0);
+        // Told with the subscription, the window already shown.
+        QVERIFY(!Told(*link, manager, 1).front().isEmpty());
         const std::size_t toldBefore = Told(*link, manager, 1).size();
 
         // Another camera window, on top, covering the first wholly or in part.
