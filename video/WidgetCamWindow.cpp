@@ -38,6 +38,16 @@ const QColor kStaleVeil(0, 0, 0, 128);
 // the band over any picture.
 const QColor kAlertText(255, 64, 64);
 
+// Sides in the same ratio, give or take 1 %.
+bool SameShape(const QSize& a, const QSize& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() == b.isEmpty();
+    const double ra = static_cast<double>(a.width()) / a.height();
+    const double rb = static_cast<double>(b.width()) / b.height();
+    return std::abs(ra - rb) <= 0.01 * rb;
+}
+
 } // namespace
 
 WidgetCamWindow::WidgetCamWindow(QWidget* parent)
@@ -183,10 +193,14 @@ void WidgetCamWindow::SlotOnNewImage(double time)
         std::lock_guard<std::mutex> lock(m_imageLock);
         frame = QSize(m_frameWidth, m_frameHeight);
     }
-    if (frame != m_shownFrameSize) {
-        m_shownFrameSize = frame;
-        emit SignalShownSizeChanged();
-    }
+    // The link decodes at the scale the shown size asks for, and each
+    // scale rounds the sides its own way: a frame of nearly the same shape
+    // keeps the size told, else the told size could go back and forth
+    // between two scales.
+    if (frame.isEmpty() || SameShape(frame, m_shownFrameSize))
+        return;
+    m_shownFrameSize = frame;
+    emit SignalShownSizeChanged();
 }
 
 frame_decoding::ShownSize WidgetCamWindow::ShownSize() const

@@ -103,7 +103,8 @@ public:
     // centred, as large as fits.
     static QRect PictureRect(int areaWidth, int areaHeight, double aspect);
 
-    // The picture on the screen at the size it was decoded at, unturned,
+    // The picture on the screen at the size it was decoded at (for a 32-bit
+    // frame, the reduced size the link decoded it at), unturned,
     // with its time and play state; a null image before the first picture
     // and while the picture is blanked between live and archive. Any thread.
     struct FullPicture
@@ -117,15 +118,16 @@ public:
     };
     FullPicture TakeFullPicture();
 
-    // The size of the picture the window keeps: a copied frame larger than
-    // the area it is shown in is kept at the size it is painted at.
+    // The size of the picture the window keeps: a copied 24-bit frame larger
+    // than the area it is shown in is kept at the size it is painted at; a
+    // 32-bit one at the size it came at.
     QSize KeptPictureSize();
 
 signals:
     // Every frame taken, with its time.
     void SignalNewImage(double time);
     // What ShownSize gives may have changed: the widget was resized, the
-    // picture turned or zoomed, or a frame of another size came. GUI thread.
+    // picture turned or zoomed, or a frame of another shape came. GUI thread.
     void SignalShownSizeChanged();
 
 private slots:
@@ -187,6 +189,6 @@ private:
     QString m_noPictureText;
     bool m_noPictureFault = false;
     bool m_paintedStale = false;
-    // The frame size ShownSize last saw.
+    // The frame whose shape ShownSize takes.
     QSize m_shownFrameSize;
 };

@@ -38,14 +38,14 @@ std::vector<unsigned char> MarkedPixels(int width, int height, int pixelBytes, i
     return pixels;
 }
 
-// The size a window with a 4:3 picture shows it at, worked out from where
+// The size a window with a 16:9 picture shows it at, worked out from where
 // its video area lies: the picture as large as fits, turned back to its own
 // orientation, times the zoom.
 QSize Expected(const DialogCameraView& window)
 {
     const WidgetCamWindow* video = window.Video();
     const bool turned = video->ZoomMapping().Rotate() % 2 == 1;
-    const double aspect = turned ? 3.0 / 4.0 : 4.0 / 3.0;
+    const double aspect = turned ? 9.0 / 16.0 : 16.0 / 9.0;
     const int w = video->width(), h = video->height();
     QSize shown = double(w) / h > aspect ? QSize(int(aspect * h), h) : QSize(w, int(w / aspect));
     if (turned)
@@ -128,9 +128,9 @@ private slots:
         window->move(100, 100);
         window->resize(360, 300);
         QVERIFY(QTest::qWaitForWindowExposed(window.get()));
-        // A 4:3 picture: the window knows its aspect.
-        const std::vector<unsigned char> frame = MarkedPixels(640, 480, 3, 0);
-        QCOMPARE(link->DeliverFrame(1, false, kPictureTime, 640, 480, frame.data()), 1);
+        // A 16:9 picture: the window takes its shape (4:3 before it).
+        const std::vector<unsigned char> frame = MarkedPixels(640, 360, 3, 0);
+        QCOMPARE(link->DeliverFrame(1, false, kPictureTime, 640, 360, frame.data()), 1);
         QTRY_VERIFY(window->Video()->HasPicture());
         QTRY_VERIFY(Near(LastTold(*link, manager, 1), Expected(*window), 0));
         const QSize opened = LastTold(*link, manager, 1);
