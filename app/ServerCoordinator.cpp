@@ -172,6 +172,8 @@ void ServerCoordinator::FindCameraServer(int camera, std::function<void(std::opt
 void ServerCoordinator::StartPreview(int camera)
 {
     m_link->SubscribeLive(camera, nullptr, 0, 25, &ServerCoordinator::PreviewFrameCallback, this);
+    // A thumbnail: the smallest picture the link decodes is large enough.
+    m_link->SetLiveShownSize(camera, &ServerCoordinator::PreviewFrameCallback, this, 1, 1);
     m_previewCamera = camera;
     PostPreviewInfoTask(camera);
 }

@@ -63,15 +63,23 @@ void CameraPreview::SetThumbnailFrame(int camera, double, int width, int height,
     std::lock_guard<std::mutex> lock(m_thumbnailLock);
     if (size <= 0 || !data || width <= 0 || height <= 0)
         return;
-    if (type == TOrloFrame::kBgr24) {
-        // Rows of width x 3 bytes: a frame shorter than its announced picture
-        // is not read past its end.
-        const std::int64_t line = static_cast<std::int64_t>(width) * 3;
+    if (type == TOrloFrame::kBgr24 || type == TOrloFrame::kBgrx32) {
+        // Rows of width x 3 (or 4) bytes: a frame shorter than its announced
+        // picture is not read past its end.
+        const int pixelBytes = type == TOrloFrame::kBgr24 ? 3 : 4;
+        const std::int64_t line = static_cast<std::int64_t>(width) * pixelBytes;
         if (line > INT32_MAX || line * height > size)
             return;
-        // Read as red-green-blue rows, reduced, then red and blue swapped back.
-        const QImage frame(data, width, height, static_cast<int>(line), QImage::Format_RGB888);
-        m_thumbnail = Reduced(frame).rgbSwapped();
+        if (type == TOrloFrame::kBgr24) {
+            // Read as red-green-blue rows, reduced, then red and blue swapped
+            // back.
+            const QImage frame(data, width, height, static_cast<int>(line), QImage::Format_RGB888);
+            m_thumbnail = Reduced(frame).rgbSwapped();
+        } else {
+            // The memory of a 32-bit RGB picture on little-endian machines.
+            const QImage frame(data, width, height, static_cast<int>(line), QImage::Format_RGB32);
+            m_thumbnail = Reduced(frame);
+        }
     } else if (type == TOrloFrame::kJpegSized) {
         QImage frame;
         if (frame.loadFromData(data, size, "JPEG"))

@@ -38,7 +38,8 @@ public:
     bool HasNewFrame() const;
 
     // Safe from any thread. Frame type 3 is blue-green-red rows of width x 3
-    // bytes, type 1 a JPEG picture; the time is not used.
+    // bytes, type 100 (TOrloFrame::kBgrx32) blue-green-red-0xFF rows of
+    // width x 4 bytes, type 1 a JPEG picture; the time is not used.
     void SetThumbnailFrame(int camera, double time, int width, int height, int size, int type,
                            const unsigned char* data);
     void ClearThumbnail();

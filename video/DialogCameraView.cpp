@@ -73,6 +73,8 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     connect(exportKey, &QShortcut::activated, this, &DialogCameraView::SlotExportClipClicked);
     auto* zoomControl = new PictureZoomControl(m_ui->widgetVideo);
     connect(zoomControl, &PictureZoomControl::ZoomChanged, this, &DialogCameraView::SignalZoomChanged);
+    connect(m_ui->widgetVideo, &WidgetCamWindow::SignalShownSizeChanged, this,
+            &DialogCameraView::SignalShownSizeChanged);
     m_timer = new QTimer(this);
     connect(m_timer, &QTimer::timeout, this, &DialogCameraView::SlotOnTimer);
     m_timer->start(kTimerMs);
@@ -210,7 +212,18 @@ void DialogCameraView::SlotExportClipClicked()
 
 snapshot::Saved DialogCameraView::TakeSnapshot()
 {
-    const WidgetCamWindow::FullPicture picture = m_ui->widgetVideo->TakeFullPicture();
+    WidgetCamWindow::FullPicture picture = m_ui->widgetVideo->TakeFullPicture();
+    if (picture.reduced) {
+        // The window keeps its picture at the size it shows it: the link
+        // decodes its latest one at full size.
+        double time = 0;
+        QImage full = m_manager ? m_manager->FullLivePicture(m_camera, &time) : QImage();
+        if (!full.isNull()) {
+            picture.image = std::move(full);
+            if (time > 0)
+                picture.time = time;
+        }
+    }
     snapshot::Facts facts;
     facts.camera = m_camera;
     facts.server = m_serverInfo;

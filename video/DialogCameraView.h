@@ -103,6 +103,9 @@ signals:
     void SignalExportClip(int camera, double time);
     // The operator zoomed into the picture or moved the part shown.
     void SignalZoomChanged();
+    // How large the window shows its picture may have changed (see
+    // WidgetCamWindow::ShownSize).
+    void SignalShownSizeChanged();
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;

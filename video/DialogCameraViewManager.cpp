@@ -6,6 +6,7 @@
 #include "video/CameraTelemetry.h"
 #include "video/DesktopWindows.h"
 #include "video/DialogCameraView.h"
+#include "video/ShownSizes.h"
 #include "video/WidgetCamWindow.h"
 
 #include <QEvent>
@@ -23,7 +24,8 @@ DialogCameraViewManager::DialogCameraViewManager(QObject* parent, std::shared_pt
     : QObject(parent), m_link(std::move(link)), m_pool(std::make_unique<utils::ThreadPool>(1)),
       m_archive(m_link, *this, *m_pool, &FrameConsumer, this),
       m_telemetry(std::make_unique<CameraTelemetry>(m_link, *m_pool,
-                                                    [this](int camera, bool on) { EnableTelemetry(camera, on); }))
+                                                    [this](int camera, bool on) { EnableTelemetry(camera, on); })),
+      m_shownSizes(std::make_unique<ShownSizes>(m_link, &FrameConsumer, this))
 {
     qRegisterMetaType<CameraWindowSettings>("CameraWindowSettings");
     m_archive.PostInfoPoll(true);
@@ -39,6 +41,7 @@ DialogCameraViewManager::~DialogCameraViewManager()
     // ended no frame comes.
     m_pool.reset();
     UnsubscribeAll();
+    m_shownSizes.reset();
     std::vector<WindowRecord> records;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -132,6 +135,7 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::CreateCameraWindow(co
             connect(window.get(), &DialogCameraView::SignalZoomChanged, this,
                     &DialogCameraViewManager::SignalWindowsChanged);
             window->installEventFilter(this);
+            m_shownSizes->Watch(camera, window.get());
             alarmPending = m_alarmsPending.count(camera) != 0;
         }
     }
@@ -179,11 +183,14 @@ void DialogCameraViewManager::OpenOrShow(int camera, QWidget* parent, bool mayCl
         s = m_placement.Opening(camera, desktop::PrimaryScreenGeometry());
     }
     std::shared_ptr<DialogCameraView> window = CreateCameraWindow(s, camera, parent);
+    // Shown first: the size it shows its camera at is told with the
+    // subscription.
+    window->show();
     if (m_link) {
         m_link->UnsubscribeArchive(camera, &FrameConsumer, this);
         m_link->SubscribeLive(camera, nullptr, 0, kLiveFps, &FrameConsumer, this);
+        m_shownSizes->LiveSubscribed(camera);
     }
-    window->show();
 }
 
 void DialogCameraViewManager::ToggleCameraWindow(int camera, QWidget* parent)
@@ -203,6 +210,7 @@ bool DialogCameraViewManager::ShowCameraWindowInArchive(int camera, double time,
     if (!window)
         return false;
     window->raise();
+    m_shownSizes->Raise(window.get());
     if (!m_archiveControls)
         return false;
     for (int other : OpenCameras())
@@ -251,6 +259,7 @@ int DialogCameraViewManager::RemoveRecord(int camera)
     }
     // The window may be the caller (through its close handling): it is hidden
     // now and destroyed from the event loop once the last share goes.
+    m_shownSizes->Forget(window.get());
     window->removeEventFilter(this);
     window->hide();
     emit SignalWindowsChanged();
@@ -271,6 +280,7 @@ void DialogCameraViewManager::Unsubscribe(int camera)
         return;
     m_link->UnsubscribeArchive(camera, &FrameConsumer, this);
     m_link->UnsubscribeLive(camera, &FrameConsumer, this);
+    m_shownSizes->LiveUnsubscribed(camera);
 }
 
 void DialogCameraViewManager::UnsubscribeAll()
@@ -291,6 +301,7 @@ void DialogCameraViewManager::CloseAll()
         m_archive.SetCursor(0);
     }
     for (WindowRecord& r : records) {
+        m_shownSizes->Forget(r.window.get());
         r.window->removeEventFilter(this);
         r.window->hide();
     }
@@ -472,10 +483,14 @@ int DialogCameraViewManager::FrameConsumer(int camera, double time, int width, i
     auto* manager = static_cast<DialogCameraViewManager*>(context);
     if (!manager || byteCount == 0 || !data || width == 0 || height == 0)
         return 0;
-    if (format == TOrloFrame::kBgr24) {
-        if (width < 0 || height < 0 || static_cast<long long>(width) * height * 3 > byteCount)
+    if (format == TOrloFrame::kBgr24 || format == TOrloFrame::kBgrx32) {
+        // Blue-green-red pixels of 3 bytes, or of 4 (the memory of a 32-bit
+        // RGB picture) from the link's display path.
+        const int pixelBytes = format == TOrloFrame::kBgr24 ? 3 : 4;
+        if (width < 0 || height < 0 || static_cast<long long>(width) * height * pixelBytes > byteCount)
             return 0;
-        QImage image(data, width, height, width * 3, QImage::Format_RGB888);
+        QImage image(data, width, height, width * pixelBytes,
+                     pixelBytes == 3 ? QImage::Format_RGB888 : QImage::Format_RGB32);
         manager->DeliverFrame(camera, time, image, true);
     } else if (format == TOrloFrame::kJpegSized) {
         QImage image = QImage::fromData(data, byteCount, "JPG");
@@ -490,7 +505,24 @@ int DialogCameraViewManager::FrameConsumer(int camera, double time, int width, i
 
 int DialogCameraViewManager::ArchiveToggle(int camera, bool on)
 {
-    return m_archive.Toggle(camera, on);
+    const int state = m_archive.Toggle(camera, on);
+    // Back to live, the camera was subscribed live again.
+    if (on)
+        m_shownSizes->LiveUnsubscribed(camera);
+    else if (m_link)
+        m_shownSizes->LiveSubscribed(camera);
+    return state;
+}
+
+QImage DialogCameraViewManager::FullLivePicture(int camera, double* time)
+{
+    TOrloFrame frame;
+    if (!m_link || m_link->GetLatestLivePicture(camera, frame) != link_result::kOk)
+        return QImage();
+    QImage image = snapshot::FromLinkFrame(frame);
+    if (time && !image.isNull())
+        *time = frame.time;
+    return image;
 }
 
 int DialogCameraViewManager::ArchivePlayForward(int camera)

@@ -19,6 +19,7 @@
 
 class CameraTelemetry;
 class DialogCameraView;
+class ShownSizes;
 class IOrloServerManager;
 class QWidget;
 
@@ -71,6 +72,7 @@ public:
     int Telemetry(int camera, int command) override;
     int SetTelemetrySpeed(int camera, int axis, int value) override;
     int GetTelemetrySpeed(int camera, int axis, int* value) override;
+    QImage FullLivePicture(int camera, double* time) override;
 
     void SetDefaultWindowSize(int width, int height);
     void SetArchiveControlsEnabled(bool enabled);
@@ -114,7 +116,9 @@ public:
     int DeliverFrame(int camera, double time, QImage& image, bool copy);
     int EnableTelemetry(int camera, bool on);
 
-    // The link's frame consumer; the context is the manager.
+    // The link's frame consumer; the context is the manager. Takes 24-bit
+    // frames and, once the manager has told the link how large a window
+    // shows its camera, 32-bit ones reduced to about that size.
     static int FrameConsumer(int camera, double time, int width, int height, int byteCount, int format,
                              const unsigned char* data, void* context);
 
@@ -201,4 +205,6 @@ private:
     std::unique_ptr<utils::ThreadPool> m_pool;
     SharedArchivePlayer m_archive;
     std::unique_ptr<CameraTelemetry> m_telemetry;
+    // Tells the link how large each live window shows its camera.
+    std::unique_ptr<ShownSizes> m_shownSizes;
 };

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QImage>
+
 // What camera windows and PTZ dialogs ask of the window manager. Camera
 // arguments are 1-based camera numbers.
 class IDialogCameraViewManager
@@ -24,6 +26,10 @@ public:
     virtual int Telemetry(int camera, int command) = 0;
     virtual int SetTelemetrySpeed(int camera, int axis, int value) = 0;
     virtual int GetTelemetrySpeed(int camera, int axis, int* value) = 0;
+    // The camera's latest live picture at its full size (32-bit pixels,
+    // unturned) and its time, for a snapshot of a window whose picture
+    // comes reduced; a null image when there is none.
+    virtual QImage FullLivePicture(int /*camera*/, double* /*time*/) { return QImage(); }
 };
 
 // The commands of Telemetry: move while the button is held, stop, or ask

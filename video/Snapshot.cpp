@@ -1,5 +1,7 @@
 #include "Snapshot.h"
 
+#include "decoding/ColorConversion.h"
+#include "decoding/TOrloFrame.h"
 #include "evidence/EvidenceManifest.h"
 
 #include <QCoreApplication>
@@ -10,7 +12,22 @@
 #include <QSaveFile>
 #include <QTransform>
 
+#include <cstdint>
+
 namespace snapshot {
+
+QImage FromLinkFrame(const TOrloFrame& frame)
+{
+    if (frame.format != TOrloFrame::kBgr24 || frame.width <= 0 || frame.height <= 0 ||
+        static_cast<std::uint64_t>(frame.width) * frame.height * 3 > frame.data.size())
+        return QImage();
+    QImage image(frame.width, frame.height, QImage::Format_RGB32);
+    if (image.isNull())
+        return image;
+    processing::BgrToBgrx(frame.height, frame.width, frame.data.data(), frame.width * 3, image.bits(),
+                          image.bytesPerLine());
+    return image;
+}
 
 QString FileName(int camera, double time)
 {

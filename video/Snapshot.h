@@ -5,6 +5,8 @@
 
 #include <functional>
 
+struct TOrloFrame;
+
 // Snapshots of a camera window: the picture on the screen at its full
 // decoded size, turned and mirrored as shown, written as PNG.
 namespace snapshot {
@@ -35,6 +37,11 @@ struct Target
     QString folder;
     Recorder recorder; // may be empty: no manifest
 };
+
+// A picture of the link at its full size (24-bit pixels, format 3) as a
+// 32-bit picture; a null image for another format or pixels shorter than
+// the picture.
+QImage FromLinkFrame(const TOrloFrame& frame);
 
 // "camera<N>_<YYYY-MM-DD_HH-MM-SS.mmm>.png": the picture's own time as its
 // wall clock reads, without a zone. Empty for no time.

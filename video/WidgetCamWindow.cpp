@@ -15,6 +15,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 
 namespace {
 
@@ -37,6 +38,16 @@ const QColor kStaleVeil(0, 0, 0, 128);
 // the band over any picture.
 const QColor kAlertText(255, 64, 64);
 
+// Sides in the same ratio, give or take 1 %.
+bool SameShape(const QSize& a, const QSize& b)
+{
+    if (a.isEmpty() || b.isEmpty())
+        return a.isEmpty() == b.isEmpty();
+    const double ra = static_cast<double>(a.width()) / a.height();
+    const double rb = static_cast<double>(b.width()) / b.height();
+    return std::abs(ra - rb) <= 0.01 * rb;
+}
+
 } // namespace
 
 WidgetCamWindow::WidgetCamWindow(QWidget* parent)
@@ -57,11 +68,14 @@ void WidgetCamWindow::SetFrame(QImage& image, int camera, int state, double time
         m_blanked = false;
         m_frameTime = time;
         m_frameState = state;
-        if (copy) {
+        if (copy && image.format() == QImage::Format_RGB32) {
+            CopyDisplayFrame(image);
+        } else if (copy) {
             CopyBgrFrame(image);
         } else {
             m_image.swap(image);
             m_fullImage = QImage();
+            m_reduced = false;
             m_frameWidth = m_image.width();
             m_frameHeight = m_image.height();
         }
@@ -78,6 +92,7 @@ void WidgetCamWindow::CopyBgrFrame(const QImage& image)
 {
     m_frameWidth = image.width();
     m_frameHeight = image.height();
+    m_reduced = false;
 #if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
     const QSize shrunk = ShrunkSize(image.width(), image.height());
     const QSize kept = shrunk.isEmpty() ? image.size() : shrunk;
@@ -106,6 +121,27 @@ void WidgetCamWindow::CopyBgrFrame(const QImage& image)
 #endif
 }
 
+// The link's display pixels are the window's own format at about the size
+// they are painted at: kept as they come, one copy of their rows.
+void WidgetCamWindow::CopyDisplayFrame(const QImage& image)
+{
+    m_frameWidth = image.width();
+    m_frameHeight = image.height();
+    m_reduced = true;
+    m_fullImage = QImage();
+    if (m_image.size() != image.size() || m_image.format() != QImage::Format_RGB32)
+        m_image = QImage(image.size(), QImage::Format_RGB32);
+    if (m_image.isNull())
+        return;
+    const int rowBytes = image.width() * 4;
+    if (image.bytesPerLine() == rowBytes && m_image.bytesPerLine() == rowBytes) {
+        std::memcpy(m_image.bits(), image.constBits(), static_cast<std::size_t>(rowBytes) * image.height());
+        return;
+    }
+    for (int y = 0; y < image.height(); ++y)
+        std::memcpy(m_image.scanLine(y), image.constScanLine(y), static_cast<std::size_t>(rowBytes));
+}
+
 QSize WidgetCamWindow::ShrunkSize(int frameWidth, int frameHeight) const
 {
     const bool turned = m_quarterTurned.load();
@@ -128,6 +164,7 @@ WidgetCamWindow::FullPicture WidgetCamWindow::TakeFullPicture()
     picture.image = (m_fullImage.isNull() ? m_image : m_fullImage).copy();
     picture.time = m_frameTime;
     picture.state = m_frameState;
+    picture.reduced = m_reduced;
     return picture;
 }
 
@@ -142,6 +179,7 @@ void WidgetCamWindow::resizeEvent(QResizeEvent* event)
     m_areaWidth.store(width());
     m_areaHeight.store(height());
     QWidget::resizeEvent(event);
+    emit SignalShownSizeChanged();
 }
 
 void WidgetCamWindow::SlotOnNewImage(double time)
@@ -150,6 +188,27 @@ void WidgetCamWindow::SlotOnNewImage(double time)
     m_lastArrival = m_clock();
     m_lastPictureTime = time;
     update();
+    QSize frame;
+    {
+        std::lock_guard<std::mutex> lock(m_imageLock);
+        frame = QSize(m_frameWidth, m_frameHeight);
+    }
+    // The link decodes at the scale the shown size asks for, and each
+    // scale rounds the sides its own way: a frame of nearly the same shape
+    // keeps the size told, else the told size could go back and forth
+    // between two scales.
+    if (frame.isEmpty() || SameShape(frame, m_shownFrameSize))
+        return;
+    m_shownFrameSize = frame;
+    emit SignalShownSizeChanged();
+}
+
+frame_decoding::ShownSize WidgetCamWindow::ShownSize() const
+{
+    const bool rot90 = m_rotate == 1 || m_rotate == 3;
+    const QRect area =
+        PictureRect(width(), height(), DisplayAspect(m_shownFrameSize.width(), m_shownFrameSize.height(), rot90));
+    return frame_decoding::ShownPictureSize(area.width(), area.height(), m_rotate * 90, m_zoom.Factor());
 }
 
 void WidgetCamWindow::SetClock(std::function<double()> clock)
@@ -261,6 +320,7 @@ void WidgetCamWindow::SetTransform(int rotate, bool mirrorH, bool mirrorV)
     m_mirrorV = mirrorV;
     m_zoom.SetTransform(m_rotate, mirrorH, mirrorV);
     update();
+    emit SignalShownSizeChanged();
 }
 
 ZoomView WidgetCamWindow::Zoom() const
@@ -272,6 +332,7 @@ void WidgetCamWindow::SetZoom(const ZoomView& view)
 {
     m_zoom.SetView(view);
     update();
+    emit SignalShownSizeChanged();
 }
 
 const PictureZoom& WidgetCamWindow::ZoomMapping() const

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serverlink/DisplayScale.h"
 #include "video/PictureZoom.h"
 
 #include <QFont>
@@ -27,9 +28,12 @@ public:
     explicit WidgetCamWindow(QWidget* parent = nullptr);
 
     // Any thread. Takes the image lock only when it is free (otherwise the
-    // frame is dropped). With copy the image is taken with red and blue
-    // exchanged (the caller's pixels are blue-green-red and not owned);
-    // without, the images are swapped and the caller gets the previous one.
+    // frame is dropped). With copy the caller's pixels (not owned) are
+    // copied: a 24-bit image (blue-green-red pixels) with red and blue
+    // exchanged, shrunk to the size it is shown at; a 32-bit one
+    // (QImage::Format_RGB32, the link's display pixels, which come reduced
+    // to about the shown size already) row by row as it is. Without copy,
+    // the images are swapped and the caller gets the previous one.
     void SetFrame(QImage& image, int camera, int state, double time, bool copy);
     void SetTransform(int rotate, bool mirrorH, bool mirrorV);
     double ImageAspect() const { return m_aspect; }
@@ -42,6 +46,10 @@ public:
     const PictureZoom& ZoomMapping() const;
     // Where the picture was last painted; empty before the first paint.
     QRect PictureArea() const;
+    // GUI thread. How large the window shows its picture, in the picture's
+    // own orientation and with the zoom (frame_decoding::ShownPictureSize of
+    // the area the picture is painted in; a 4:3 picture before the first).
+    frame_decoding::ShownSize ShownSize() const;
     // A text for the bottom line until `expiry` (an OLE date); an alert is
     // painted in red.
     void SetBottomText(const QString& text, double expiry, bool alert = false);
@@ -95,7 +103,8 @@ public:
     // centred, as large as fits.
     static QRect PictureRect(int areaWidth, int areaHeight, double aspect);
 
-    // The picture on the screen at the size it was decoded at, unturned,
+    // The picture on the screen at the size it was decoded at (for a 32-bit
+    // frame, the reduced size the link decoded it at), unturned,
     // with its time and play state; a null image before the first picture
     // and while the picture is blanked between live and archive. Any thread.
     struct FullPicture
@@ -103,16 +112,23 @@ public:
         QImage image;
         double time = 0;
         int state = 0;
+        // The picture came reduced to the size it is shown at (a 32-bit
+        // frame): the link holds it at its full size.
+        bool reduced = false;
     };
     FullPicture TakeFullPicture();
 
-    // The size of the picture the window keeps: a copied frame larger than
-    // the area it is shown in is kept at the size it is painted at.
+    // The size of the picture the window keeps: a copied 24-bit frame larger
+    // than the area it is shown in is kept at the size it is painted at; a
+    // 32-bit one at the size it came at.
     QSize KeptPictureSize();
 
 signals:
     // Every frame taken, with its time.
     void SignalNewImage(double time);
+    // What ShownSize gives may have changed: the widget was resized, the
+    // picture turned or zoomed, or a frame of another shape came. GUI thread.
+    void SignalShownSizeChanged();
 
 private slots:
     void SlotOnNewImage(double time);
@@ -123,6 +139,7 @@ protected:
 
 private:
     void CopyBgrFrame(const QImage& image);
+    void CopyDisplayFrame(const QImage& image);
     // The unturned size a frame is painted at, when smaller than the frame.
     QSize ShrunkSize(int frameWidth, int frameHeight) const;
     QString StaleText() const;
@@ -142,6 +159,8 @@ private:
     // The size of the frame m_image was made from, which sets the aspect.
     int m_frameWidth = 0;
     int m_frameHeight = 0;
+    // m_image came as a 32-bit frame, reduced by the link.
+    bool m_reduced = false;
     std::mutex m_imageLock;
     // Read by the thread that delivers frames.
     std::atomic<int> m_areaWidth{0};
@@ -170,4 +189,6 @@ private:
     QString m_noPictureText;
     bool m_noPictureFault = false;
     bool m_paintedStale = false;
+    // The frame whose shape ShownSize takes.
+    QSize m_shownFrameSize;
 };

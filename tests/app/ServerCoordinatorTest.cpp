@@ -101,7 +101,8 @@ private slots:
     }
 
     // The hover preview subscribes the camera's live frames with the
-    // coordinator as context, hands them to the card, and stops with it.
+    // coordinator as context, says it shows them as small as can be (the
+    // link decodes them at 1/8), hands them to the card, and stops with it.
     void PreviewGetsTheCamerasFramesUntilItCloses()
     {
         m_window->resize(800, 600);
@@ -112,6 +113,12 @@ private slots:
         QCOMPARE(int(live.size()), 1);
         QCOMPARE(live.front().camera, 4);
         QCOMPARE(live.front().context, static_cast<void*>(m_servers.get()));
+        const auto sizes = m_link->ShownSizeCalls();
+        QCOMPARE(int(sizes.size()), 1);
+        QCOMPARE(sizes.front().camera, 4);
+        QCOMPARE(QSize(sizes.front().width, sizes.front().height), QSize(1, 1));
+        QVERIFY(sizes.front().callback == live.front().callback);
+        QCOMPARE(sizes.front().context, live.front().context);
         // A frame of nothing is not handed on.
         QCOMPARE(live.front().callback(4, 45000.0, 0, 0, 0, 3, nullptr, live.front().context), 0);
         m_servers->StopPreview(4);

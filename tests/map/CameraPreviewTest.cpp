@@ -11,16 +11,24 @@
 
 namespace {
 
-// Blue-green-red rows of one colour.
-std::vector<std::uint8_t> BgrFrame(int width, int height, QColor color)
+// Blue-green-red rows of one colour; with 4 bytes a pixel, 0xFF after each.
+std::vector<std::uint8_t> BgrFrame(int width, int height, QColor color, int pixelBytes = 3)
 {
-    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * 3);
-    for (std::size_t i = 0; i < bgr.size(); i += 3) {
+    std::vector<std::uint8_t> bgr(static_cast<std::size_t>(width) * height * pixelBytes, 0xFF);
+    for (std::size_t i = 0; i < bgr.size(); i += pixelBytes) {
         bgr[i] = static_cast<std::uint8_t>(color.blue());
         bgr[i + 1] = static_cast<std::uint8_t>(color.green());
         bgr[i + 2] = static_cast<std::uint8_t>(color.red());
     }
     return bgr;
+}
+
+// The pixel formats of raw frames, and their bytes a pixel.
+constexpr int kBgr24 = 3;
+constexpr int kBgrx32 = 100;
+int PixelBytes(int type)
+{
+    return type == kBgrx32 ? 4 : 3;
 }
 
 QByteArray JpegFrame(int width, int height, QColor color)
@@ -58,12 +66,22 @@ class CameraPreviewTest : public QObject
     Q_OBJECT
 
 private slots:
+    // A full 24-bit frame, and a 32-bit one the link decoded at 1/8.
+    void RawFrameIsReducedWithItsColoursInPlace_data()
+    {
+        QTest::addColumn<int>("type");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("24-bit, full size") << kBgr24 << QSize(704, 576);
+        QTest::newRow("32-bit, an eighth") << kBgrx32 << QSize(88, 72);
+    }
     void RawFrameIsReducedWithItsColoursInPlace()
     {
+        QFETCH(int, type);
+        QFETCH(QSize, size);
         CameraPreview preview(4, "", "", "");
         const QColor orange(230, 120, 10);
-        const auto frame = BgrFrame(704, 576, orange);
-        preview.SetThumbnailFrame(4, 0, 704, 576, int(frame.size()), 3, frame.data());
+        const auto frame = BgrFrame(size.width(), size.height(), orange, PixelBytes(type));
+        preview.SetThumbnailFrame(4, 0, size.width(), size.height(), int(frame.size()), type, frame.data());
         QVERIFY(preview.HasNewFrame());
         QCOMPARE(preview.Thumbnail().size(), QSize(120, 90));
         QCOMPARE(preview.Thumbnail().pixelColor(60, 45), orange);
@@ -109,13 +127,15 @@ private slots:
         QTest::addColumn<int>("height");
         QTest::addColumn<int>("size");
         QTest::addColumn<bool>("withData");
-        QTest::newRow("no width") << 0 << 48 << 64 * 48 * 3 << true;
-        QTest::newRow("no height") << 64 << 0 << 64 * 48 * 3 << true;
-        QTest::newRow("no bytes") << 64 << 48 << 0 << true;
-        QTest::newRow("no data") << 64 << 48 << 64 * 48 * 3 << false;
+        QTest::addColumn<int>("type");
+        QTest::newRow("no width") << 0 << 48 << 64 * 48 * 3 << true << kBgr24;
+        QTest::newRow("no height") << 64 << 0 << 64 * 48 * 3 << true << kBgr24;
+        QTest::newRow("no bytes") << 64 << 48 << 0 << true << kBgr24;
+        QTest::newRow("no data") << 64 << 48 << 64 * 48 * 3 << false << kBgr24;
         // Fewer bytes than the announced picture: never read past them.
-        QTest::newRow("short frame") << 64 << 48 << 64 * 48 * 3 - 1 << true;
-        QTest::newRow("negative width") << -64 << 48 << 64 * 48 * 3 << true;
+        QTest::newRow("short frame") << 64 << 48 << 64 * 48 * 3 - 1 << true << kBgr24;
+        QTest::newRow("short 32-bit frame") << 64 << 48 << 64 * 48 * 4 - 1 << true << kBgrx32;
+        QTest::newRow("negative width") << -64 << 48 << 64 * 48 * 3 << true << kBgr24;
     }
     void FramesThatCannotBeShownChangeNothing()
     {
@@ -123,6 +143,7 @@ private slots:
         QFETCH(int, height);
         QFETCH(int, size);
         QFETCH(bool, withData);
+        QFETCH(int, type);
         CameraPreview preview(4, "", "", "");
         const QColor orange(230, 120, 10);
         const auto good = BgrFrame(64, 48, orange);
@@ -130,8 +151,8 @@ private slots:
         Render(preview);
         QVERIFY(!preview.HasNewFrame());
 
-        const auto frame = BgrFrame(64, 48, Qt::black);
-        preview.SetThumbnailFrame(4, 0, width, height, size, 3, withData ? frame.data() : nullptr);
+        const auto frame = BgrFrame(64, 48, Qt::black, PixelBytes(type));
+        preview.SetThumbnailFrame(4, 0, width, height, size, type, withData ? frame.data() : nullptr);
         QVERIFY(!preview.HasNewFrame());
         QCOMPARE(preview.Thumbnail().pixelColor(60, 45), orange);
     }

@@ -392,15 +392,55 @@ std::vector<FakeServerLink::Subscription> FakeServerLink::Subscriptions() const
 
 int FakeServerLink::DeliverFrame(int camera, bool archive, double time, int width, int height, const unsigned char* bgr)
 {
-    const int size = width * height * 3;
+    return Deliver(camera, archive, time, width, height, TOrloFrame::kBgr24, 3, bgr);
+}
+
+int FakeServerLink::DeliverDisplayFrame(int camera, double time, int width, int height, const unsigned char* bgrx)
+{
+    return Deliver(camera, false, time, width, height, TOrloFrame::kBgrx32, 4, bgrx);
+}
+
+int FakeServerLink::Deliver(int camera, bool archive, double time, int width, int height, int format, int bytesPerPixel,
+                            const unsigned char* pixels)
+{
+    const int size = width * height * bytesPerPixel;
     std::lock_guard<std::mutex> lock(m_consumerMutex);
     int called = 0;
     for (const Subscription& s : m_subscriptions)
         if (s.camera == camera && s.archive == archive) {
-            s.callback(camera, time, width, height, size, TOrloFrame::kBgr24, bgr, s.context);
+            s.callback(camera, time, width, height, size, format, pixels, s.context);
             ++called;
         }
     return called;
+}
+
+int FakeServerLink::SetLiveShownSize(int camera, FrameCallback callback, void* context, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_shownSizes.push_back({camera, width, height, callback, context});
+    return link_result::kOk;
+}
+
+std::vector<FakeServerLink::ShownSizeCall> FakeServerLink::ShownSizeCalls() const
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_shownSizes;
+}
+
+void FakeServerLink::SetLatestLivePicture(int camera, const TOrloFrame& frame)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_latestPictures[camera] = frame;
+}
+
+int FakeServerLink::GetLatestLivePicture(int camera, TOrloFrame& frame)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_latestPictures.find(camera);
+    if (it == m_latestPictures.end())
+        return link_result::kNotAvailable;
+    frame = it->second;
+    return link_result::kOk;
 }
 
 void FakeServerLink::Unsubscribe(int camera, bool archive, FrameCallback callback, void* context)

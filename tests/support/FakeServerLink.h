@@ -6,6 +6,7 @@
 // and the frame subscriptions, hands frames to the subscribed consumers when
 // the test says, and can be told to fail. No network, no threads of its own.
 
+#include "decoding/TOrloFrame.h"
 #include "serverlink/IOrloServerManager.h"
 
 #include <atomic>
@@ -86,6 +87,21 @@ public:
     // lock that unsubscribing takes. Any thread. Gives the number of
     // consumers called.
     int DeliverFrame(int camera, bool archive, double time, int width, int height, const unsigned char* bgr);
+    // The same with a frame of the display path: pixels of blue, green, red
+    // and 0xFF bytes (TOrloFrame::kBgrx32), to the live consumers.
+    int DeliverDisplayFrame(int camera, double time, int width, int height, const unsigned char* bgrx);
+    // Every shown size a live consumer said, in order.
+    struct ShownSizeCall
+    {
+        int camera = 0;
+        int width = 0;
+        int height = 0;
+        FrameCallback callback = nullptr;
+        void* context = nullptr;
+    };
+    std::vector<ShownSizeCall> ShownSizeCalls() const;
+    // What GetLatestLivePicture gives for the camera (-9 until set).
+    void SetLatestLivePicture(int camera, const TOrloFrame& frame);
 
     bool IsLibraryLoaded() override;
     int AddServer(const std::string& host, int bandwidth, int port, int options, const std::string& password,
@@ -131,6 +147,8 @@ public:
     int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
                       void* context) override;
     int UnsubscribeLive(int camera, FrameCallback callback, void* context) override;
+    int SetLiveShownSize(int camera, FrameCallback callback, void* context, int width, int height) override;
+    int GetLatestLivePicture(int camera, TOrloFrame& frame) override;
     int SetLivePaused(bool paused) override;
     int UnsupportedOperationA(int) override;
     int UnsupportedOperationB(int, int) override;
@@ -149,6 +167,8 @@ public:
 
 private:
     void Unsubscribe(int camera, bool archive, FrameCallback callback, void* context);
+    int Deliver(int camera, bool archive, double time, int width, int height, int format, int bytesPerPixel,
+                const unsigned char* pixels);
 
     mutable std::mutex m_mutex;
     // Held while consumers are called, and by every subscription change.
@@ -171,6 +191,8 @@ private:
     std::vector<Added> m_added;
     std::vector<Added> m_passwords;
     std::vector<double> m_archiveSeeks;
+    std::vector<ShownSizeCall> m_shownSizes;
+    std::map<int, TOrloFrame> m_latestPictures;
     std::atomic<bool> m_connectThrows{false};
     std::atomic<int> m_connectCalls{0};
     std::atomic<int> m_playerMode{3};

@@ -244,6 +244,46 @@ private slots:
         QTRY_COMPARE(widget.grab().toImage().pixelColor(80, 60), QColor(0, 0, 255));
     }
 
+    // A 32-bit frame of the link's display path (blue, green, red, 0xFF
+    // bytes) is taken as it comes, without exchanging red and blue and
+    // without shrinking, even when larger than its area; its aspect is the
+    // picture's, and the window's picture counts as reduced.
+    void DisplayFramesArePaintedAsTheyCome()
+    {
+        WidgetCamWindow widget;
+        widget.resize(160, 120);
+        widget.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&widget));
+        // Red on the left half, blue on the right; 16:9 in a 4:3 area.
+        const int w = 192, h = 108;
+        std::vector<unsigned char> bytes(static_cast<std::size_t>(w) * h * 4, 0xFF);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                unsigned char* p = &bytes[(static_cast<std::size_t>(y) * w + x) * 4];
+                p[0] = x < w / 2 ? 0 : 255; // blue
+                p[1] = 0;
+                p[2] = x < w / 2 ? 255 : 0; // red
+            }
+        QImage wrapped(bytes.data(), w, h, w * 4, QImage::Format_RGB32);
+        widget.SetFrame(wrapped, 0, ArchiveLive, kPictureTime, true);
+        std::fill(bytes.begin(), bytes.end(), 0); // the widget kept its own copy
+        QCOMPARE(widget.KeptPictureSize(), QSize(w, h));
+        QTRY_VERIFY(widget.HasPicture());
+        const QImage shown = widget.grab().toImage();
+        QCOMPARE(shown.pixelColor(40, 60), QColor(255, 0, 0));
+        QCOMPARE(shown.pixelColor(120, 60), QColor(0, 0, 255));
+        // 160x90 centred: the bands above and below are not the picture.
+        QCOMPARE(widget.PictureArea(), QRect(0, 15, 160, 90));
+        const WidgetCamWindow::FullPicture picture = widget.TakeFullPicture();
+        QVERIFY(picture.reduced);
+        QCOMPARE(picture.image.size(), QSize(w, h));
+
+        // A 24-bit frame after it is the full picture again.
+        QImage full = Solid(64, 48, Qt::green);
+        widget.SetFrame(full, 0, ArchiveLive, kPictureTime, true);
+        QVERIFY(!widget.TakeFullPicture().reduced);
+    }
+
     // A copied frame larger than its area is kept at the size it is painted
     // at, averaged down, turned or not; a smaller one is kept whole.
     void LargeFramesAreKeptAtTheSizeTheyAreShown()
