@@ -87,8 +87,10 @@ struct CameraNameInfo
 };
 
 // The consumer of frame subscriptions: (camera 1-based, time as an OLE date,
-// width, height, byte count, format (always 3: blue-green-red rows), the
-// bytes, the subscriber's context). The result is ignored.
+// width, height, byte count, format (3: blue-green-red rows; live frames of
+// a camera whose consumers all said their shown size: TOrloFrame::kBgrx32,
+// see SetLiveShownSize), the bytes, the subscriber's context). The result
+// is ignored.
 using FrameCallback = int (*)(int camera, double time, int width, int height, int size, int format,
                               const unsigned char* data, void* context);
 
