@@ -189,8 +189,8 @@ public:
     // The camera's (1-based) latest live picture at its full size, as 24-bit
     // pixels (format 3), decoded now from what the link keeps for its
     // consumers that show it reduced (a snapshot of such a window). 0;
-    // -9 when the link holds no live picture of the camera; -600 when the
-    // link cannot.
+    // -9 when the link holds no live picture of the camera; -8 when the
+    // link's lock stays busy (as GetLiveFrames); -600 when the link cannot.
     virtual int GetLatestLivePicture(int /*camera*/, TOrloFrame& /*frame*/) { return link_result::kNotSupported; }
     virtual int SetLivePaused(bool paused) = 0;
     virtual int UnsupportedOperationA(int) = 0;

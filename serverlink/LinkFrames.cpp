@@ -39,7 +39,9 @@ int LinkFrames::GetLatestLivePicture(int camera, TOrloFrame& frame)
 {
     if (!m_libraryLoaded)
         return link_result::kLibraryNotLoaded;
-    return CallLocked(m_lock, link_lock::kFrameTries, link_result::kBusy,
+    // Asked for once by the user (a snapshot), not every frame: it waits as
+    // long as the GUI's other calls.
+    return CallLocked(m_lock, link_lock::kGuiTries, link_result::kBusy,
                       [&] { return m_frames.GetLatestLivePicture(camera, frame); });
 }
 

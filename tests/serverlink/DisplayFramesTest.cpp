@@ -31,21 +31,23 @@ constexpr int kClockBand = 64; // rows at the bottom that the clock overlay chan
 
 // Keeps the last full picture the server sends; told to, strips the
 // pictures from its replies from then on, so that only the overlays (the
-// clock's changed blocks) come.
+// clock's changed blocks) come. The hook shares its state: the server may
+// run it after the test's scope has ended.
 class Replies
 {
 public:
     explicit Replies(sim::OrloSimServer& server)
     {
-        server.SetReplyHook(proto::kCmdGetRealSerialAJPG, [this](const sim::ReceivedRequest&, sim::Reply& reply) {
+        server.SetReplyHook(proto::kCmdGetRealSerialAJPG, [state = m_state](const sim::ReceivedRequest&,
+                                                                            sim::Reply& reply) {
             if (reply.header.target < 1)
                 return;
             TRealCamReqFromServer first;
             std::memcpy(&first, reply.payload.data(), sizeof first);
             const auto picture = reply.payload.begin() + static_cast<long>(reply.header.target) * long(sizeof first);
-            std::lock_guard<std::mutex> lock(m_mutex);
-            if (!m_strip) {
-                m_picture.assign(picture, picture + first.pictureLength);
+            std::lock_guard<std::mutex> lock(state->mutex);
+            if (!state->strip) {
+                state->picture.assign(picture, picture + first.pictureLength);
                 return;
             }
             reply.payload.erase(picture, picture + first.pictureLength);
@@ -55,19 +57,23 @@ public:
     }
     void StripPictures()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        m_strip = true;
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->strip = true;
     }
     std::vector<std::uint8_t> LastPicture()
     {
-        std::lock_guard<std::mutex> lock(m_mutex);
-        return m_picture;
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        return m_state->picture;
     }
 
 private:
-    std::mutex m_mutex;
-    bool m_strip = false;
-    std::vector<std::uint8_t> m_picture;
+    struct State
+    {
+        std::mutex mutex;
+        bool strip = false;
+        std::vector<std::uint8_t> picture;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 // Keeps the 32-bit frames delivered to it: how many, and the last one.
@@ -142,10 +148,19 @@ double MeanDifference(const std::vector<std::uint8_t>& bgr, const std::vector<st
     return static_cast<double>(total) / (3.0 * width * rows);
 }
 
+// The link's latest picture of the camera, asked again while its lock is
+// busy.
+int LatestPicture(OrloLinker& link, int camera, TOrloFrame& frame)
+{
+    int result = link_result::kBusy;
+    WaitUntil([&] { return (result = link.GetLatestLivePicture(camera, frame)) != link_result::kBusy; });
+    return result;
+}
+
 frame_decoding::DisplayPicture::DecodeCounts Counts(OrloLinker& link)
 {
     frame_decoding::DisplayPicture::DecodeCounts counts;
-    EXPECT_TRUE(link.DisplayDecodeCounts(counts));
+    EXPECT_TRUE(WaitUntil([&] { return link.DisplayDecodeCounts(counts); }));
     return counts;
 }
 
@@ -190,7 +205,7 @@ TEST_F(LinkWithServers, ShownSizesPickTheSizeOfTheFrames)
     }
     // The latest picture of compressed video at full size.
     TOrloFrame full;
-    ASSERT_EQ(m_link.GetLatestLivePicture(2, full), link_result::kOk);
+    ASSERT_EQ(LatestPicture(m_link, 2, full), link_result::kOk);
     EXPECT_EQ(full.format, TOrloFrame::kBgr24);
     EXPECT_EQ(full.width, 176);
     EXPECT_EQ(full.data.size(), 176u * 144u * 3u);
@@ -216,7 +231,7 @@ TEST_F(LinkWithServers, AWindowMadeLargerGetsItsScaleWithoutANewPicture)
     ASSERT_TRUE(WaitUntil([&] { return consumer.HasSize(kWidth, kHeight); }));
     EXPECT_EQ(Counts(m_link).pictures, before.pictures + 1);
     TOrloFrame full;
-    ASSERT_EQ(m_link.GetLatestLivePicture(1, full), link_result::kOk);
+    ASSERT_EQ(LatestPicture(m_link, 1, full), link_result::kOk);
     ASSERT_EQ(full.data.size(), std::size_t(kWidth) * kHeight * 3);
     EXPECT_LT(MeanDifference(full.data, consumer.Last().data, 4, kWidth, kHeight), 2.0);
 }
@@ -296,7 +311,7 @@ TEST_F(LinkWithServers, FullFramesBesideAReducedConsumer)
     EXPECT_LT(MeanDifference(reference, out[0].data, 3, kWidth, rows), 3.0);
 
     TOrloFrame full;
-    ASSERT_EQ(m_link.GetLatestLivePicture(1, full), link_result::kOk);
+    ASSERT_EQ(LatestPicture(m_link, 1, full), link_result::kOk);
     EXPECT_EQ(full.camera, 1);
     ASSERT_EQ(full.data.size(), std::size_t(kWidth) * kHeight * 3);
     EXPECT_LT(MeanDifference(reference, full.data, 3, kWidth, rows), 3.0);
@@ -305,5 +320,5 @@ TEST_F(LinkWithServers, FullFramesBesideAReducedConsumer)
     EXPECT_TRUE(WaitUntil([&] { return consumer.Frames() > later + 3; }));
     EXPECT_TRUE(consumer.HasSize(176, 144));
     // A camera the display path keeps nothing of.
-    EXPECT_EQ(m_link.GetLatestLivePicture(2, full), link_result::kNotAvailable);
+    EXPECT_EQ(LatestPicture(m_link, 2, full), link_result::kNotAvailable);
 }
