@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdlib>
@@ -29,30 +30,38 @@ constexpr int kWidth = 704; // the simulated cameras' picture
 constexpr int kHeight = 576;
 constexpr int kClockBand = 64; // rows at the bottom that the clock overlay changes
 
-// Keeps the last full picture the server sends; told to, strips the
-// pictures from its replies from then on, so that only the overlays (the
-// clock's changed blocks) come. The hook shares its state: the server may
-// run it after the test's scope has ended.
+// Keeps the last full picture the server sends and the frame numbers the
+// link asks with; told to, damages the next full picture (zeros from its
+// middle on), or strips the pictures from its replies from then on, so that
+// only the overlays (the clock's changed blocks) come. The hook shares its
+// state: the server may run it after the test's scope has ended.
 class Replies
 {
 public:
     explicit Replies(sim::OrloSimServer& server)
     {
-        server.SetReplyHook(proto::kCmdGetRealSerialAJPG, [state = m_state](const sim::ReceivedRequest&,
+        server.SetReplyHook(proto::kCmdGetRealSerialAJPG, [state = m_state](const sim::ReceivedRequest& request,
                                                                             sim::Reply& reply) {
+            TRealCamReqFromServer asked;
+            std::memcpy(&asked, request.bytes.data() + proto::kHeaderSize, sizeof asked);
+            std::lock_guard<std::mutex> lock(state->mutex);
+            state->asked.push_back(asked.frameNumber);
             if (reply.header.target < 1)
                 return;
             TRealCamReqFromServer first;
             std::memcpy(&first, reply.payload.data(), sizeof first);
             const auto picture = reply.payload.begin() + static_cast<long>(reply.header.target) * long(sizeof first);
-            std::lock_guard<std::mutex> lock(state->mutex);
-            if (!state->strip) {
+            if (state->damage && first.pictureLength > 0) {
+                std::fill(picture + first.pictureLength / 2, picture + first.pictureLength, 0);
+                state->damage = false;
+                state->damagedAt = state->asked.size();
+            } else if (!state->strip) {
                 state->picture.assign(picture, picture + first.pictureLength);
-                return;
+            } else {
+                reply.payload.erase(picture, picture + first.pictureLength);
+                first.pictureLength = 0;
+                std::memcpy(reply.payload.data(), &first, sizeof first);
             }
-            reply.payload.erase(picture, picture + first.pictureLength);
-            first.pictureLength = 0;
-            std::memcpy(reply.payload.data(), &first, sizeof first);
         });
     }
     void StripPictures()
@@ -60,10 +69,23 @@ public:
         std::lock_guard<std::mutex> lock(m_state->mutex);
         m_state->strip = true;
     }
+    void DamageNextPicture()
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        m_state->damage = true;
+    }
     std::vector<std::uint8_t> LastPicture()
     {
         std::lock_guard<std::mutex> lock(m_state->mutex);
         return m_state->picture;
+    }
+    // The frame numbers asked with after the damaged picture was sent.
+    std::vector<int> AskedAfterDamage()
+    {
+        std::lock_guard<std::mutex> lock(m_state->mutex);
+        if (m_state->damagedAt == 0)
+            return {};
+        return std::vector<int>(m_state->asked.begin() + static_cast<long>(m_state->damagedAt), m_state->asked.end());
     }
 
 private:
@@ -71,6 +93,9 @@ private:
     {
         std::mutex mutex;
         bool strip = false;
+        bool damage = false;
+        std::size_t damagedAt = 0; // requests before the damaged reply, and it
+        std::vector<int> asked;
         std::vector<std::uint8_t> picture;
     };
     std::shared_ptr<State> m_state = std::make_shared<State>();
@@ -321,4 +346,24 @@ TEST_F(LinkWithServers, FullFramesBesideAReducedConsumer)
     EXPECT_TRUE(consumer.HasSize(176, 144));
     // A camera the display path keeps nothing of.
     EXPECT_EQ(LatestPicture(m_link, 2, full), link_result::kNotAvailable);
+}
+
+// A kept picture that cannot be decoded when its camera is shown is
+// dropped: the next request asks for a full picture (frame number 0), and
+// the pictures come again.
+TEST_F(LinkWithServers, AShownPictureThatCannotBeDecodedAsksForAFullOne)
+{
+    sim::OrloSimServer& server = AddSim(0, 1);
+    Replies replies(server);
+    Connect();
+    ShownConsumer consumer;
+    Shown shown(m_link, 1, consumer, 176, 144);
+    ASSERT_TRUE(WaitUntil([&] { return consumer.Frames() >= 2; }));
+    replies.DamageNextPicture();
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto asked = replies.AskedAfterDamage();
+        return std::find(asked.begin(), asked.end(), 0) != asked.end();
+    }));
+    const int frames = consumer.Frames();
+    EXPECT_TRUE(WaitUntil([&] { return consumer.Frames() > frames + 2; }));
 }
