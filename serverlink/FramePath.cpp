@@ -84,9 +84,14 @@ int FramePath::QueueRequests(const std::vector<int>& cameras, LiveCall& call)
         if (!present || handle <= 0 || handle > kHandles)
             continue;
         ++available;
+        FrameCacheEntry& entry = CacheEntry(index);
+        if (call.display)
+            Display(entry);
         if (m_avcFlags[index])
             TakeReadyAvcFrame(handle, index, call);
-        const FrameCacheEntry& entry = CacheEntry(index);
+        // A JPEG camera the display path keeps no picture of yet is asked
+        // for a full one (time and frame number 0).
+        const bool askFull = call.display && !m_avcFlags[index] && !entry.display->HasPicture();
         int& n = m_requestCounts[handle];
         if (n < kRequestsPerHandle) {
             TRealCamReqFromServer& r = m_requests[handle][n++];
@@ -94,8 +99,8 @@ int FramePath::QueueRequests(const std::vector<int>& cameras, LiveCall& call)
             r.camera = index;
             r.widthLimit = 3840;
             r.heightLimit = 2400;
-            r.time = entry.time;
-            r.frameNumber = entry.frameNumber;
+            r.time = askFull ? 0 : entry.time;
+            r.frameNumber = askFull ? 0 : entry.frameNumber;
         }
     }
     return available;
@@ -104,7 +109,11 @@ int FramePath::QueueRequests(const std::vector<int>& cameras, LiveCall& call)
 void FramePath::TakeReadyAvcFrame(int handle, int index, LiveCall& call)
 {
     const int key = LiveKey(handle, index);
-    if (!call.Full()) {
+    if (call.display) {
+        // Kept as decoded: converted only when the camera is shown.
+        if (m_storage.GetFrame(key, m_videoFrame))
+            Display(CacheEntry(index)).TakeVideoFrame(m_videoFrame);
+    } else if (!call.Full()) {
         TOrloFrame& frame = call.frames[call.produced];
         if (m_storage.GetFrame(key, frame)) {
             frame.camera = index;
@@ -164,13 +173,7 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
                 return false;
             break;
         }
-    if (view.pictureLength < 4) {
-        // A reply of changed blocks only patches the camera's last picture;
-        // anything else this short carries no picture.
-        const bool overlayOnly = view.pictureLength == 0 && view.overlayLength > 0 && DecodesPictures(call.mode);
-        if (!overlayOnly || CacheEntry(r.camera).picture.data.empty())
-            return true;
-    } else if (!IsJpeg(view.picture, view.pictureLength)) {
+    if (view.pictureLength >= 4 && !IsJpeg(view.picture, view.pictureLength)) {
         m_avcFlags[r.camera] = 1;
         m_codings.Note(r.camera, VideoCoding::Compressed);
         FrameCacheEntry& entry = CacheEntry(r.camera);
@@ -184,10 +187,56 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
     if (view.pictureLength >= 4)
         m_codings.Note(r.camera, VideoCoding::Jpeg);
     FrameCacheEntry& entry = CacheEntry(r.camera);
+    if (call.display) {
+        TakeDisplayRecord(view, entry);
+        return true;
+    }
+    LiveRecordView source = view;
+    if (view.pictureLength < 4) {
+        // A reply of changed blocks only patches the camera's last picture;
+        // anything else this short carries no picture.
+        const bool overlayOnly = view.pictureLength == 0 && view.overlayLength > 0 && DecodesPictures(call.mode);
+        if (!overlayOnly)
+            return true;
+        if (entry.picture.data.empty()) {
+            // The display path took the last full picture: the base is
+            // decoded again from the bytes it keeps.
+            int length = 0;
+            source.picture = entry.display ? entry.display->KeptJpeg(&length) : nullptr;
+            source.pictureLength = length;
+            if (!source.picture)
+                return true;
+        }
+        if (entry.display)
+            entry.display->TakeOverlay(r.time, view.overlay, view.overlayLength);
+    } else if (entry.display) {
+        entry.display->TakePicture(m_liveDecoder, r.time, view.picture, view.pictureLength, view.overlay,
+                                   view.overlayLength);
+    }
     entry.frameNumber = r.frameNumber;
     entry.time = r.time;
-    m_pending.push_back(PendingDecode{view, &entry, call.produced++, false});
+    m_pending.push_back(PendingDecode{source, &entry, call.produced++, false});
     return true;
+}
+
+void FramePath::TakeDisplayRecord(const LiveRecordView& view, FrameCacheEntry& entry)
+{
+    const TRealCamReqFromServer& r = *view.record;
+    DisplayCamera& display = Display(entry);
+    bool kept = false;
+    if (view.pictureLength >= 4) {
+        kept = display.TakePicture(m_liveDecoder, r.time, view.picture, view.pictureLength, view.overlay,
+                                   view.overlayLength);
+        // The frame modes' full-size picture is no longer the last one.
+        entry.picture = CachedPicture();
+    } else if (view.pictureLength == 0 && view.overlayLength > 0) {
+        kept = display.TakeOverlay(r.time, view.overlay, view.overlayLength);
+    } else {
+        return; // no picture
+    }
+    // Without a picture kept the next request asks for a full one.
+    entry.frameNumber = kept ? r.frameNumber : 0;
+    entry.time = kept ? r.time : 0;
 }
 
 void FramePath::DecodePending(LiveCall& call)
@@ -242,6 +291,90 @@ bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entr
     return false;
 }
 
+int FramePath::GetDisplayFrames(int* frameCount, const std::vector<ShownCamera>& cameras,
+                                std::vector<TOrloFrame>& frames)
+{
+    PrepareLiveCall(cameras.size());
+    frames.resize(cameras.size());
+    LiveCall call{frames, kFrameModeBgr, true};
+    m_displayNumbers.clear();
+    for (const ShownCamera& camera : cameras)
+        m_displayNumbers.push_back(camera.camera);
+    if (QueueRequests(m_displayNumbers, call) == 0)
+        return link_result::kNotAvailable;
+    FetchReplies(call);
+    RenderDisplay(cameras, call);
+    for (std::size_t i = 0; i < call.produced; ++i)
+        frames[i].camera += 1;
+    if (frameCount)
+        *frameCount = static_cast<int>(call.produced);
+    return link_result::kOk;
+}
+
+DisplayCamera& FramePath::Display(FrameCacheEntry& entry)
+{
+    if (!entry.display)
+        entry.display = std::make_unique<DisplayCamera>();
+    return *entry.display;
+}
+
+void FramePath::RenderDisplay(const std::vector<ShownCamera>& cameras, LiveCall& call)
+{
+    m_displayJobs.clear();
+    for (const ShownCamera& camera : cameras) {
+        if (call.Full())
+            break;
+        for (auto& entry : m_cache)
+            if (entry->camera == camera.camera - 1 && entry->display && entry->display->Plan(camera.shown))
+                m_displayJobs.push_back(DisplayJob{entry.get(), call.produced++, false});
+    }
+    if (m_displayJobs.empty())
+        return;
+    while (static_cast<int>(m_displayDecoders.size()) < m_decodePool.Threads())
+        m_displayDecoders.push_back(std::make_unique<DisplayDecoder>());
+    m_decodePool.Run(m_displayJobs.size(), [&](std::size_t job, int thread) {
+        DisplayJob& j = m_displayJobs[job];
+        TOrloFrame& frame = call.frames[j.slot];
+        j.rendered = j.entry->display->Render(*m_displayDecoders[static_cast<std::size_t>(thread)], frame);
+        frame.camera = j.entry->camera;
+    });
+    std::size_t next = m_displayJobs.front().slot;
+    for (const DisplayJob& job : m_displayJobs) {
+        if (job.rendered) {
+            if (job.slot != next)
+                std::swap(call.frames[next], call.frames[job.slot]);
+            ++next;
+        } else if (!m_avcFlags[job.entry->camera]) {
+            // The kept picture could not be decoded and is gone: the next
+            // request asks for a full one.
+            job.entry->frameNumber = 0;
+            job.entry->time = 0;
+        }
+    }
+    call.produced = next;
+}
+
+int FramePath::GetLatestLivePicture(int camera, TOrloFrame& frame)
+{
+    for (auto& entry : m_cache)
+        if (entry->camera == camera - 1 && entry->display && entry->display->FullPicture(m_liveDecoder, frame)) {
+            frame.camera = camera;
+            return link_result::kOk;
+        }
+    return link_result::kNotAvailable;
+}
+
+DisplayPicture::DecodeCounts FramePath::DisplayDecodeCounts() const
+{
+    DisplayPicture::DecodeCounts sum;
+    for (const auto& entry : m_cache)
+        if (entry->display) {
+            sum.pictures += entry->display->Counts().pictures;
+            sum.overlays += entry->display->Counts().overlays;
+        }
+    return sum;
+}
+
 bool FramePath::CompressedVideoUndecodable(int index) const
 {
     return m_undecodable.Camera(index);
@@ -265,8 +398,11 @@ void FramePath::ResetCameraFrameCache(int camera, bool keepData)
             continue;
         entry->time = 0;
         entry->frameNumber = 0;
-        if (!keepData)
+        if (!keepData) {
             entry->picture = CachedPicture();
+            if (entry->display)
+                entry->display->Drop();
+        }
     }
 }
 

@@ -5,7 +5,9 @@
 #include "serverlink/ArchiveFrameReader.h"
 #include "serverlink/CameraCodings.h"
 #include "serverlink/DecodePool.h"
+#include "serverlink/DisplayCamera.h"
 #include "serverlink/FrameDecoding.h"
+#include "serverlink/IFrameSource.h"
 #include "serverlink/UndecodableCameras.h"
 #include "wire/OrloLimits.h"
 #include "wire/OrloRecords.h"
@@ -19,13 +21,18 @@ class IOrloModule;
 class ServerTable;
 
 // The last live reply of a camera: what the next request tells the server
-// the client holds, and the base picture for block overlays.
+// the client holds, and the base pictures for block overlays: the decoded
+// full-size one of the frame modes, and what the display path keeps (from
+// the camera's first display call on). A full picture that the display path
+// takes drops the full-size one: the frame modes then decode their base
+// again from the display path's bytes when an overlay comes for it.
 struct FrameCacheEntry
 {
     int camera = 0; // 0-based index
     int frameNumber = 0;
     double time = 0;
     frame_decoding::CachedPicture picture;
+    std::unique_ptr<frame_decoding::DisplayCamera> display;
 };
 
 // The link's pictures: live requests and replies with their frame cache,
@@ -49,6 +56,14 @@ public:
     int GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames, int mode);
     int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
                          TOrloFrame* frame, int mode);
+    // See IFrameSource::GetDisplayFrames.
+    int GetDisplayFrames(int* frameCount, const std::vector<ShownCamera>& cameras, std::vector<TOrloFrame>& frames);
+    // The latest live picture the display path keeps of the camera
+    // (1-based) at full size, 24-bit: 0, or -9 when it keeps none.
+    int GetLatestLivePicture(int camera, TOrloFrame& frame);
+    // The display path's decodes so far, of all cameras (dropped cameras'
+    // no longer counted).
+    frame_decoding::DisplayPicture::DecodeCounts DisplayDecodeCounts() const;
     void ResetCameraFrameCache(int camera, bool keepData);
     void ClearFrameCache(bool keepEntries);
 
@@ -77,6 +92,7 @@ private:
     {
         std::vector<TOrloFrame>& frames;
         int mode;
+        bool display = false; // a display call: pictures are kept, decoded later
         std::size_t produced = 0;
         bool Full() const { return produced >= frames.size(); }
     };
@@ -89,6 +105,12 @@ private:
     void FetchReplies(LiveCall& call);
     // One answered record of a reply; false once the frames are full.
     bool TakeLiveRecord(int handle, const frame_decoding::LiveRecordView& view, LiveCall& call);
+    // A JPEG record of a display call: its bytes are kept.
+    void TakeDisplayRecord(const frame_decoding::LiveRecordView& view, FrameCacheEntry& entry);
+    // Decodes the shown cameras of a display call that have something new
+    // for their consumers, side by side.
+    void RenderDisplay(const std::vector<ShownCamera>& cameras, LiveCall& call);
+    frame_decoding::DisplayCamera& Display(FrameCacheEntry& entry);
     // A JPEG record waiting to be decoded into its place among the frames.
     struct PendingDecode
     {
@@ -120,6 +142,19 @@ private:
     // One decoder per worker of the pool (the caller uses m_liveDecoder).
     std::vector<std::unique_ptr<frame_decoding::JpegDecoder>> m_workerDecoders;
     std::vector<PendingDecode> m_pending;
+    // One per thread of the pool, the caller's first.
+    std::vector<std::unique_ptr<frame_decoding::DisplayDecoder>> m_displayDecoders;
+    struct DisplayJob
+    {
+        FrameCacheEntry* entry;
+        std::size_t slot;
+        bool rendered;
+    };
+    std::vector<DisplayJob> m_displayJobs;
+    std::vector<int> m_displayNumbers;
+    // A decoded video picture on its way to its camera (the buffers of the
+    // one before it come back to be reused).
+    TOrloFrame m_videoFrame;
     frame_decoding::JpegEncoder m_encoder;
     processing::MPEG4FrameStorage m_storage;
     UndecodableCameras m_undecodable;

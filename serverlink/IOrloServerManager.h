@@ -87,8 +87,10 @@ struct CameraNameInfo
 };
 
 // The consumer of frame subscriptions: (camera 1-based, time as an OLE date,
-// width, height, byte count, format (always 3: blue-green-red rows), the
-// bytes, the subscriber's context). The result is ignored.
+// width, height, byte count, format (3: blue-green-red rows; live frames of
+// a camera whose consumers all said their shown size: TOrloFrame::kBgrx32,
+// see SetLiveShownSize), the bytes, the subscriber's context). The result
+// is ignored.
 using FrameCallback = int (*)(int camera, double time, int width, int height, int size, int format,
                               const unsigned char* data, void* context);
 
@@ -187,8 +189,8 @@ public:
     // The camera's (1-based) latest live picture at its full size, as 24-bit
     // pixels (format 3), decoded now from what the link keeps for its
     // consumers that show it reduced (a snapshot of such a window). 0;
-    // -9 when the link holds no live picture of the camera; -600 when the
-    // link cannot.
+    // -9 when the link holds no live picture of the camera; -8 when the
+    // link's lock stays busy (as GetLiveFrames); -600 when the link cannot.
     virtual int GetLatestLivePicture(int /*camera*/, TOrloFrame& /*frame*/) { return link_result::kNotSupported; }
     virtual int SetLivePaused(bool paused) = 0;
     virtual int UnsupportedOperationA(int) = 0;

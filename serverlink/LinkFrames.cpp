@@ -22,6 +22,37 @@ int LinkFrames::GetLiveFrames(int* frameCount, const std::vector<int>& cameras, 
                       [&] { return m_frames.GetLiveFrames(frameCount, cameras, frames, mode); });
 }
 
+int LinkFrames::GetDisplayFrames(int* frameCount, const std::vector<ShownCamera>& cameras,
+                                 std::vector<TOrloFrame>& frames)
+{
+    if (!m_libraryLoaded)
+        return link_result::kLibraryNotLoaded;
+    if (frameCount)
+        *frameCount = 0;
+    if (cameras.empty())
+        return link_result::kBadArgument;
+    return CallLocked(m_lock, link_lock::kFrameTries, link_result::kBusy,
+                      [&] { return m_frames.GetDisplayFrames(frameCount, cameras, frames); });
+}
+
+int LinkFrames::GetLatestLivePicture(int camera, TOrloFrame& frame)
+{
+    if (!m_libraryLoaded)
+        return link_result::kLibraryNotLoaded;
+    // Asked for once by the user (a snapshot), not every frame: it waits as
+    // long as the GUI's other calls.
+    return CallLocked(m_lock, link_lock::kGuiTries, link_result::kBusy,
+                      [&] { return m_frames.GetLatestLivePicture(camera, frame); });
+}
+
+bool LinkFrames::DisplayDecodeCounts(frame_decoding::DisplayPicture::DecodeCounts& counts)
+{
+    TriedLock lock(m_lock, link_lock::kGuiTries);
+    if (lock)
+        counts = m_frames.DisplayDecodeCounts();
+    return static_cast<bool>(lock);
+}
+
 int LinkFrames::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
                                  TOrloFrame* frame, int mode)
 {

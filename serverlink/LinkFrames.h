@@ -1,5 +1,6 @@
 #pragma once
 
+#include "serverlink/DisplayPicture.h"
 #include "serverlink/IFrameSource.h"
 
 class FramePath;
@@ -19,6 +20,12 @@ public:
 
     int GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
                       int mode) override;
+    int GetDisplayFrames(int* frameCount, const std::vector<ShownCamera>& cameras,
+                         std::vector<TOrloFrame>& frames) override;
+    // See IOrloServerManager::GetLatestLivePicture (camera 1-based).
+    int GetLatestLivePicture(int camera, TOrloFrame& frame);
+    // False when the lock cannot be taken.
+    bool DisplayDecodeCounts(frame_decoding::DisplayPicture::DecodeCounts& counts);
     int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
                          TOrloFrame* frame, int mode) override;
     void ResetCameraFrameCache(int camera, bool keepData) override;

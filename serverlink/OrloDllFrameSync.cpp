@@ -59,7 +59,7 @@ int OrloDllFrameSync::SubscribeLive(int camera, unsigned char* buffer, int capac
                                     void* context)
 {
     Subscribe(m_live, m_liveCameras, m_liveThread, &OrloDllFrameSync::LiveLoop,
-              Subscription{camera, callback, buffer, capacity, context});
+              Subscription{camera, callback, buffer, capacity, context, false, {}});
     // The next request for the camera asks for a full picture.
     if (m_source)
         m_source->ResetCameraFrameCache(camera, true);
@@ -89,6 +89,22 @@ int OrloDllFrameSync::UnsubscribeLive(int camera, FrameCallback callback, void* 
     return 0;
 }
 
+int OrloDllFrameSync::SetLiveShownSize(int camera, FrameCallback callback, void* context, int width, int height)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    int found = 0;
+    auto range = m_live.equal_range(camera);
+    for (auto it = range.first; it != range.second; ++it) {
+        Subscription& s = it->second;
+        if (s.callback != callback || s.context != context)
+            continue;
+        s.sized = true;
+        s.shown = frame_decoding::ShownSize{std::max(width, 0), std::max(height, 0)};
+        ++found;
+    }
+    return found > 0 ? link_result::kOk : link_result::kBadArgument;
+}
+
 int OrloDllFrameSync::SetLivePaused(bool paused)
 {
     m_livePaused.store(paused);
@@ -115,7 +131,7 @@ int OrloDllFrameSync::SubscribeArchive(int camera, unsigned char* buffer, int ca
                                        void* context)
 {
     Subscribe(m_archive, m_archiveCameras, m_archiveThread, &OrloDllFrameSync::ArchiveLoop,
-              Subscription{camera, callback, buffer, capacity, context});
+              Subscription{camera, callback, buffer, capacity, context, false, {}});
     return 0;
 }
 
@@ -151,20 +167,44 @@ int OrloDllFrameSync::GetArchiveMode(int* mode)
     return 0;
 }
 
-void OrloDllFrameSync::Deliver(Subscriptions& subscriptions, int camera, int width, int height,
-                               const unsigned char* data, int size, double time)
+void OrloDllFrameSync::Deliver(Subscriptions& subscriptions, const TOrloFrame& frame, int format)
 {
-    auto range = subscriptions.equal_range(camera);
+    const int size = static_cast<int>(frame.data.size());
+    const bool display = format == TOrloFrame::kBgrx32;
+    auto range = subscriptions.equal_range(frame.camera);
     for (auto it = range.first; it != range.second; ++it) {
         Subscription& s = it->second;
-        if (!s.callback)
+        // A consumer that came after the round began waits for its 24-bit
+        // frames.
+        if (!s.callback || (display && !s.sized))
             continue;
-        const unsigned char* bytes = data;
+        const unsigned char* bytes = frame.data.data();
         if (s.buffer && s.capacity >= size) {
-            std::memcpy(s.buffer, data, static_cast<std::size_t>(size));
+            std::memcpy(s.buffer, bytes, static_cast<std::size_t>(size));
             bytes = s.buffer;
         }
-        s.callback(camera, time, width, height, size, TOrloFrame::kBgr24, bytes, s.context);
+        s.callback(frame.camera, frame.time, frame.width, frame.height, size, format, bytes, s.context);
+    }
+}
+
+void OrloDllFrameSync::ListLiveCameras()
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_liveList.clear();
+    m_shownList.clear();
+    for (const int camera : m_liveCameras) {
+        bool allSized = true;
+        frame_decoding::ShownSize largest;
+        auto range = m_live.equal_range(camera);
+        for (auto it = range.first; it != range.second && allSized; ++it) {
+            allSized = it->second.sized;
+            largest.width = std::max(largest.width, it->second.shown.width);
+            largest.height = std::max(largest.height, it->second.shown.height);
+        }
+        if (allSized)
+            m_shownList.push_back(ShownCamera{camera, largest});
+        else
+            m_liveList.push_back(camera);
     }
 }
 
@@ -174,21 +214,20 @@ void OrloDllFrameSync::LiveLoop()
         SleepMs(1);
         if (!m_source || m_livePaused.load())
             continue;
-        {
-            std::lock_guard<std::mutex> lock(m_mutex);
-            m_liveList.assign(m_liveCameras.begin(), m_liveCameras.end());
-        }
-        if (m_liveList.empty())
-            continue;
+        ListLiveCameras();
         int count = 0;
-        if (m_source->GetLiveFrames(&count, m_liveList, m_liveFrames, kFrameModeBgr) != 0)
-            continue;
-        for (int i = 0; i < count && i < static_cast<int>(m_liveFrames.size()); ++i) {
-            const TOrloFrame& frame = m_liveFrames[static_cast<std::size_t>(i)];
-            std::lock_guard<std::mutex> lock(m_mutex);
-            Deliver(m_live, frame.camera, frame.width, frame.height, frame.data.data(),
-                    static_cast<int>(frame.data.size()), frame.time);
-        }
+        if (!m_liveList.empty() && m_source->GetLiveFrames(&count, m_liveList, m_liveFrames, kFrameModeBgr) == 0)
+            DeliverLive(count, TOrloFrame::kBgr24);
+        if (!m_shownList.empty() && m_source->GetDisplayFrames(&count, m_shownList, m_liveFrames) == 0)
+            DeliverLive(count, TOrloFrame::kBgrx32);
+    }
+}
+
+void OrloDllFrameSync::DeliverLive(int count, int format)
+{
+    for (int i = 0; i < count && i < static_cast<int>(m_liveFrames.size()); ++i) {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Deliver(m_live, m_liveFrames[static_cast<std::size_t>(i)], format);
     }
 }
 
@@ -208,8 +247,7 @@ void OrloDllFrameSync::ArchiveLoop()
         if (havePending) {
             std::lock_guard<std::mutex> lock(m_mutex);
             if (!pending.data.empty())
-                Deliver(m_archive, pending.camera, pending.width, pending.height, pending.data.data(),
-                        static_cast<int>(pending.data.size()), pending.time);
+                Deliver(m_archive, pending, TOrloFrame::kBgr24);
             havePending = false;
         }
         if (m_archiveMode.load() == kStopped) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "decoding/TOrloFrame.h"
+#include "serverlink/IFrameSource.h"
 #include "serverlink/IOrloServerManager.h"
 #include "wire/OrloLimits.h"
 
@@ -11,13 +12,15 @@
 #include <thread>
 #include <vector>
 
-class IFrameSource;
-
 // The frame fetching worker: consumers subscribe per camera; a live thread
 // pulls the newest frame of every live-subscribed camera as fast as the
 // source answers, an archive thread plays the archive back at recorded
-// speed. Every frame reaches its camera's consumers as 24-bit pixels
-// (format 3).
+// speed. Frames reach their camera's consumers as 24-bit pixels (format 3),
+// except live frames of a camera every consumer of which has said the size
+// it shows it at: those come from the source's display call as 32-bit pixels
+// (TOrloFrame::kBgrx32), decoded for the largest of the sizes, and reach
+// every consumer of the camera (one that shows it at 0 x 0 too, while
+// another shows it).
 //
 // Callbacks run on the worker's threads under the worker lock: they must not
 // subscribe or unsubscribe. Once an unsubscribe call has returned, its
@@ -35,6 +38,10 @@ public:
     int SetCameraFrameRate(int camera, int fps);
     int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback, void* context);
     int UnsubscribeLive(int camera, FrameCallback callback, void* context);
+    // The size the live consumer (camera, callback, context) shows its
+    // camera at; 0 x 0: not shown. 0, or -5 when no such consumer is
+    // subscribed.
+    int SetLiveShownSize(int camera, FrameCallback callback, void* context, int width, int height);
     int SetLivePaused(bool paused);
     int SetArchiveDirection(bool forward);
     int GetArchiveDirection(int* forward);
@@ -52,6 +59,9 @@ private:
         unsigned char* buffer = nullptr;
         int capacity = 0;
         void* context = nullptr;
+        // Unset until the consumer says the size it shows the camera at.
+        bool sized = false;
+        frame_decoding::ShownSize shown;
     };
     using Subscriptions = std::multimap<int, Subscription>;
 
@@ -60,8 +70,14 @@ private:
                    void (OrloDllFrameSync::*loop)(), const Subscription& subscription);
     void LiveLoop();
     void ArchiveLoop();
-    void Deliver(Subscriptions& subscriptions, int camera, int width, int height, const unsigned char* data, int size,
-                 double time);
+    // Sorts the live cameras for this round into those of the 24-bit call
+    // and those of the display call (with the largest size shown).
+    void ListLiveCameras();
+    // Calls the frame's consumers with its pixels in the given format (the
+    // 24-bit ones: all; the display path's: those that said a size).
+    void Deliver(Subscriptions& subscriptions, const TOrloFrame& frame, int format);
+    // The first count frames of m_liveFrames to their consumers.
+    void DeliverLive(int count, int format);
     static void Remove(Subscriptions& subscriptions, std::set<int>& cameras, int camera, FrameCallback callback,
                        void* context);
 
@@ -87,4 +103,5 @@ private:
     unsigned m_archiveModeRequests = 0;
     std::vector<TOrloFrame> m_liveFrames;
     std::vector<int> m_liveList;
+    std::vector<ShownCamera> m_shownList;
 };

@@ -159,6 +159,11 @@ IOrloModule& OrloLinker::Module()
     return *m_module;
 }
 
+bool OrloLinker::DisplayDecodeCounts(frame_decoding::DisplayPicture::DecodeCounts& counts)
+{
+    return m_lockedFrames->DisplayDecodeCounts(counts);
+}
+
 bool OrloLinker::CompressedVideoUndecodable()
 {
     return m_frames->CompressedVideoUndecodable();
@@ -328,6 +333,16 @@ int OrloLinker::SubscribeLive(int camera, unsigned char* buffer, int capacity, i
 int OrloLinker::UnsubscribeLive(int camera, FrameCallback callback, void* context)
 {
     return m_worker->UnsubscribeLive(camera, callback, context);
+}
+
+int OrloLinker::SetLiveShownSize(int camera, FrameCallback callback, void* context, int width, int height)
+{
+    return m_worker->SetLiveShownSize(camera, callback, context, width, height);
+}
+
+int OrloLinker::GetLatestLivePicture(int camera, TOrloFrame& frame)
+{
+    return m_lockedFrames->GetLatestLivePicture(camera, frame);
 }
 
 int OrloLinker::SetLivePaused(bool paused)

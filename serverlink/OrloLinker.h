@@ -2,6 +2,7 @@
 
 #include "platform/CriticalSection.h"
 #include "platform/ManualResetEvent.h"
+#include "serverlink/DisplayPicture.h"
 #include "serverlink/IOrloServerManager.h"
 #include "serverlink/ServerTable.h"
 
@@ -95,6 +96,8 @@ public:
     int SubscribeLive(int camera, unsigned char* buffer, int capacity, int fps, FrameCallback callback,
                       void* context) override;
     int UnsubscribeLive(int camera, FrameCallback callback, void* context) override;
+    int SetLiveShownSize(int camera, FrameCallback callback, void* context, int width, int height) override;
+    int GetLatestLivePicture(int camera, TOrloFrame& frame) override;
     int SetLivePaused(bool paused) override;
     int UnsupportedOperationA(int) override;
     int UnsupportedOperationB(int, int) override;
@@ -120,6 +123,12 @@ public:
     // --export reads channel 3). The library serialises its own calls, so the
     // reader needs no link lock; the link's thread goes on beside it.
     IOrloModule& Module();
+
+    // How many pictures and overlays the link has decoded for consumers
+    // that show their cameras reduced, for measuring the live pictures'
+    // cost (the live benchmark, orlo-probe). False when the link lock is
+    // busy.
+    bool DisplayDecodeCounts(frame_decoding::DisplayPicture::DecodeCounts& counts);
 
 private:
     std::unique_ptr<IOrloModule> m_module;

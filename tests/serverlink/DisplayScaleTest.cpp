@@ -1,4 +1,9 @@
 #include "serverlink/DisplayScale.h"
+#include "decoding/TOrloFrame.h"
+#include "serverlink/FrameDecoding.h"
+#include "serverlink/VideoScaling.h"
+
+#include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
 #include <turbojpeg.h>
@@ -123,4 +128,56 @@ TEST(DisplayScale, ChoiceIsTheSmallestOfferedFactorThatSuffices)
                         EXPECT_FALSE(fills(offered[at - 1])) << where;
                     }
                 }
+}
+
+// Decoded video scaled from its planes comes out as the full-size 24-bit
+// conversion of the same picture, at the scaled places: packed YUV and
+// luminance, at full size and at half size (inside the 16-pixel tiles, away
+// from the edges the box filter blends).
+TEST(VideoScaling, ScaledPixelsMatchTheFullSizeConversion)
+{
+    const int w = 64, h = 48;
+    const auto rgb = jpeg_test::TilesRgb(w, h);
+    for (const bool packed : {true, false})
+        for (const int divisor : {1, 2}) {
+            SCOPED_TRACE(testing::Message() << "packed " << packed << ", 1/" << divisor);
+            // The picture as a decoder gives it: full-range YUV 4:2:2 or luminance.
+            TOrloFrame picture;
+            picture.width = w;
+            picture.height = h;
+            picture.packed = packed ? 1 : 0;
+            for (int p = 0; p < w * h; ++p) {
+                const double r = rgb[p * 3], g = rgb[p * 3 + 1], b = rgb[p * 3 + 2];
+                const auto y = static_cast<std::uint8_t>(std::lround(0.299 * r + 0.587 * g + 0.114 * b));
+                const auto u = static_cast<std::uint8_t>(std::lround(128 - 0.168736 * r - 0.331264 * g + 0.5 * b));
+                const auto v = static_cast<std::uint8_t>(std::lround(128 + 0.5 * r - 0.418688 * g - 0.081312 * b));
+                picture.data.push_back(y);
+                if (packed)
+                    picture.data.push_back(p % 2 == 0 ? u : v);
+            }
+            TOrloFrame reference = picture;
+            ConvertToBgr(reference);
+            const ShownSize size = VideoScaledSize(w, h, ShownSize{w / divisor, h / divisor});
+            ASSERT_EQ(size.width, w / divisor);
+            ASSERT_EQ(size.height, h / divisor);
+            std::vector<std::uint8_t> scaled;
+            ASSERT_TRUE(ScaleVideoToBgrx(picture, size, scaled));
+            ASSERT_EQ(scaled.size(), static_cast<std::size_t>(size.width) * size.height * 4);
+            const int tile = 16 / divisor;
+            int worst = 0;
+            for (int y = 0; y < size.height; ++y)
+                for (int x = 0; x < size.width; ++x) {
+                    if (x % tile == 0 || x % tile == tile - 1 || y % tile == 0 || y % tile == tile - 1)
+                        continue;
+                    const std::size_t at = (static_cast<std::size_t>(y) * divisor * w + x * divisor) * 3;
+                    for (int c = 0; c < 3; ++c)
+                        worst = std::max(worst,
+                                         std::abs(int(scaled[(static_cast<std::size_t>(y) * size.width + x) * 4 + c]) -
+                                                  int(reference.data[at + c])));
+                }
+            EXPECT_LE(worst, 2);
+        }
+    TOrloFrame empty;
+    std::vector<std::uint8_t> out;
+    EXPECT_FALSE(ScaleVideoToBgrx(empty, ShownSize{1, 1}, out));
 }

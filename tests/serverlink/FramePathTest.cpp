@@ -6,9 +6,11 @@
 #include "serverlink/ServerTable.h"
 
 #include "support/FakeOrloModule.h"
+#include "support/TestPictures.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <utility>
 #include <vector>
@@ -29,6 +31,53 @@ public:
 
     std::vector<std::pair<int, int>> calls; // handle, cameras asked
 };
+
+// Answers each live request with the next reply the test queued for it: one
+// record of camera 0 with a picture and an overlay (either may be empty).
+class QueuedModule : public test_support::FakeOrloModule
+{
+public:
+    struct Reply
+    {
+        std::vector<std::uint8_t> picture;
+        std::vector<std::uint8_t> overlay;
+    };
+
+    int GetRealSerialAJPG(int, int* count, TRealCamReqFromServer* records, unsigned char* buffer) override
+    {
+        if (replies.empty()) {
+            *count = 0;
+            return 1;
+        }
+        const Reply reply = replies.front();
+        replies.erase(replies.begin());
+        TRealCamReqFromServer& r = records[0];
+        r.frameNumber = ++frameNumber;
+        r.time = 46000.0 + frameNumber;
+        r.pictureLength = static_cast<std::int32_t>(reply.picture.size());
+        r.overlayLength = static_cast<std::int32_t>(reply.overlay.size());
+        r.leading1Length = r.leading2Length = r.trailingLength = 0;
+        std::memcpy(buffer, reply.picture.data(), reply.picture.size());
+        std::memcpy(buffer + reply.picture.size(), reply.overlay.data(), reply.overlay.size());
+        *count = 1;
+        return 1;
+    }
+
+    std::vector<Reply> replies;
+    int frameNumber = 0;
+};
+
+// The mean difference per channel of 24-bit pixels and 24- or 32-bit ones,
+// rows from `firstRow` on.
+double MeanDifference(const std::vector<std::uint8_t>& bgr, const std::vector<std::uint8_t>& other, int otherBytes,
+                      int width, int height, int firstRow)
+{
+    long long total = 0;
+    for (std::size_t p = std::size_t(firstRow) * width; p < std::size_t(width) * height; ++p)
+        for (std::size_t c = 0; c < 3; ++c)
+            total += std::abs(int(bgr[p * 3 + c]) - int(other[p * otherBytes + c]));
+    return static_cast<double>(total) / (3.0 * width * (height - firstRow));
+}
 
 // A table of servers logged in with consecutive camera spans.
 void AddServer(ServerTable& table, int handle, int first, int count)
@@ -96,4 +145,64 @@ TEST(FramePath, EachServerIsAskedForItsOwnCameras)
     module.calls.clear();
     EXPECT_EQ(frames.GetLiveFrames(&count, {7, 20}, out, kFrameModeBgr), link_result::kNotAvailable);
     EXPECT_TRUE(module.calls.empty());
+}
+
+// The frame modes and the display path share a camera's request chain: a
+// changed-block frame patches the last full picture whichever of them took
+// it, so each keeps what the other needs (the display path the bytes of the
+// frame modes' pictures, the frame modes decode theirs again from the
+// display path's bytes).
+TEST(FramePath, EachPathPatchesTheFullPictureTheOtherTook)
+{
+    const int w = 64, h = 48;
+    // Full pictures A, B, C, 70 apart in every channel; the decoders differ
+    // from TurboJPEG's reference by a few at the tiles' edges.
+    const double kSamePicture = 8.0;
+    std::vector<std::vector<std::uint8_t>> pictures;
+    for (int k = 0; k < 3; ++k) {
+        auto rgb = jpeg_test::TilesRgb(w, h);
+        for (std::size_t i = 0; i < rgb.size(); ++i)
+            rgb[i] = static_cast<std::uint8_t>(rgb[i] + 70 * k);
+        pictures.push_back(jpeg_test::Encode(rgb, w, h, TJSAMP_420));
+    }
+    // Block 0 (the top left 8 x 8 pixels) in white.
+    const auto patch = jpeg_test::Encode(std::vector<std::uint8_t>(8 * 8 * 3, 255), 8, 8, TJSAMP_420);
+    const auto overlay = jpeg_test::OverlayBytes(1, 1, 1, w, h, {0x01}, patch);
+
+    ServerTable table;
+    AddServer(table, 1, 0, 4);
+    QueuedModule module;
+    FramePath frames(table, module);
+    const std::vector<ShownCamera> shown = {ShownCamera{1, {w, h}}};
+    std::vector<TOrloFrame> out;
+    int count = 0;
+    // The display path takes A, the frame modes B; an overlay then comes to
+    // the display path.
+    module.replies = {{pictures[0], {}}, {pictures[1], {}}, {{}, overlay}};
+    ASSERT_EQ(frames.GetDisplayFrames(&count, shown, out), link_result::kOk);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(frames.GetLiveFrames(&count, {1}, out, kFrameModeBgr), link_result::kOk);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(frames.GetDisplayFrames(&count, shown, out), link_result::kOk);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(out[0].format, TOrloFrame::kBgrx32);
+    ASSERT_EQ(out[0].data.size(), std::size_t(w) * h * 4);
+    EXPECT_LT(MeanDifference(jpeg_test::DecodeBgr(pictures[1], w, h), out[0].data, 4, w, h, 8), kSamePicture);
+    EXPECT_GT(out[0].data[0] + out[0].data[1] + out[0].data[2], 3 * 240);
+
+    // The display path takes C; an overlay then comes to the frame modes.
+    module.replies = {{pictures[2], {}}, {{}, overlay}};
+    ASSERT_EQ(frames.GetDisplayFrames(&count, shown, out), link_result::kOk);
+    ASSERT_EQ(frames.GetLiveFrames(&count, {1}, out, kFrameModeBgr), link_result::kOk);
+    ASSERT_EQ(count, 1);
+    ASSERT_EQ(out[0].format, TOrloFrame::kBgr24);
+    ASSERT_EQ(out[0].data.size(), std::size_t(w) * h * 3);
+    EXPECT_LT(MeanDifference(jpeg_test::DecodeBgr(pictures[2], w, h), out[0].data, 3, w, h, 8), kSamePicture);
+    EXPECT_GT(out[0].data[0] + out[0].data[1] + out[0].data[2], 3 * 240);
+
+    // The latest picture at full size: C with the overlay.
+    TOrloFrame latest;
+    ASSERT_EQ(frames.GetLatestLivePicture(1, latest), link_result::kOk);
+    EXPECT_EQ(latest.data, out[0].data);
+    EXPECT_EQ(frames.GetLatestLivePicture(2, latest), link_result::kNotAvailable);
 }

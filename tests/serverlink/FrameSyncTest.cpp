@@ -12,7 +12,9 @@
 
 #include <condition_variable>
 #include <map>
+#include <memory>
 #include <mutex>
+#include <tuple>
 #include <vector>
 
 using test_support::WaitUntil;
@@ -39,6 +41,29 @@ public:
         *frameCount = static_cast<int>(cameras.size());
         return link_result::kOk;
     }
+    // Answers with a frame of 4-byte pixels for each camera shown.
+    int GetDisplayFrames(int* frameCount, const std::vector<ShownCamera>& cameras,
+                         std::vector<TOrloFrame>& frames) override
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        std::vector<std::tuple<int, int, int>> call;
+        frames.clear();
+        for (const ShownCamera& c : cameras) {
+            call.emplace_back(c.camera, c.shown.width, c.shown.height);
+            if (c.shown.width <= 0)
+                continue;
+            TOrloFrame frame;
+            frame.camera = c.camera;
+            frame.width = 1;
+            frame.height = 1;
+            frame.format = TOrloFrame::kBgrx32;
+            frame.data.assign(4, static_cast<std::uint8_t>(c.camera));
+            frames.push_back(frame);
+        }
+        m_displayCalls.push_back(call);
+        *frameCount = static_cast<int>(frames.size());
+        return link_result::kOk;
+    }
     int ReadArchiveFrame(int, int* gotFrame, const std::vector<int>&, bool, int, TOrloFrame*, int) override
     {
         std::lock_guard<std::mutex> lock(m_mutex);
@@ -56,6 +81,12 @@ public:
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         return m_liveCalls;
+    }
+    // Each display call's cameras: camera, shown width and height.
+    std::vector<std::vector<std::tuple<int, int, int>>> DisplayCalls()
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        return m_displayCalls;
     }
     std::vector<int> Resets()
     {
@@ -76,31 +107,45 @@ public:
 private:
     std::mutex m_mutex;
     std::vector<std::vector<int>> m_liveCalls;
+    std::vector<std::vector<std::tuple<int, int, int>>> m_displayCalls;
     std::vector<int> m_resets;
     int m_archiveReads = 0;
     int m_archiveAnswer = link_result::kBusy;
 };
 
 // Counts the frames delivered to it per camera and keeps where the bytes of
-// the last one were.
+// the last one were and its format.
 struct Consumer
 {
     std::mutex mutex;
     std::map<int, int> frames;
     const unsigned char* lastData = nullptr;
+    int lastFormat = -1;
 
-    static int Callback(int camera, double, int, int, int, int, const unsigned char* data, void* context)
+    static int Callback(int camera, double, int, int, int, int format, const unsigned char* data, void* context)
     {
         auto* self = static_cast<Consumer*>(context);
         std::lock_guard<std::mutex> lock(self->mutex);
         ++self->frames[camera];
         self->lastData = data;
+        self->lastFormat = format;
         return 0;
     }
     int Count(int camera)
     {
         std::lock_guard<std::mutex> lock(mutex);
         return frames[camera];
+    }
+    int LastFormat()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return lastFormat;
+    }
+    void Forget()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        frames.clear();
+        lastFormat = -1;
     }
     const unsigned char* LastData()
     {
@@ -197,6 +242,62 @@ TEST(FrameSync, FramesAreCopiedIntoAConsumersBufferWhenTheyFit)
     EXPECT_EQ(tightBuffer[0], 0);
 }
 
+// A camera every consumer of which said the size it shows it at goes
+// through the display call, with the largest size (0 x 0 when none shows
+// it), and its consumers get 32-bit frames; a camera with a consumer that
+// said nothing gets 24-bit frames, all its consumers.
+TEST(FrameSync, CamerasWhoseConsumersAllSaidASizeGoThroughTheDisplayCall)
+{
+    struct Subscriber
+    {
+        int camera;
+        int width; // -1: says no size
+        int height;
+        int format; // of the frames it gets; 0: none
+    };
+    const Subscriber subscribers[] = {
+        {1, -1, 0, TOrloFrame::kBgr24},
+        {2, 100, 50, TOrloFrame::kBgrx32},
+        {2, 40, 80, TOrloFrame::kBgrx32},
+        {3, 60, 60, TOrloFrame::kBgr24},
+        {3, -1, 0, TOrloFrame::kBgr24},
+        {4, 0, 0, 0},
+        {4, 0, 0, 0},
+    };
+    const std::vector<std::tuple<int, int, int>> shown = {{2, 100, 80}, {4, 0, 0}};
+    ScriptedSource source;
+    std::vector<std::unique_ptr<Consumer>> consumers; // outlive the worker
+    OrloDllFrameSync worker(&source);
+    for (const Subscriber& s : subscribers) {
+        consumers.push_back(std::make_unique<Consumer>());
+        worker.SubscribeLive(s.camera, nullptr, 0, 25, &Consumer::Callback, consumers.back().get());
+        if (s.width >= 0) {
+            EXPECT_EQ(worker.SetLiveShownSize(s.camera, &Consumer::Callback, consumers.back().get(), s.width, s.height),
+                      link_result::kOk);
+        }
+    }
+    EXPECT_EQ(worker.SetLiveShownSize(5, &Consumer::Callback, consumers.front().get(), 10, 10),
+              link_result::kBadArgument);
+    ASSERT_TRUE(WaitUntil([&] {
+        const auto calls = source.DisplayCalls();
+        return !calls.empty() && calls.back() == shown;
+    }));
+    // From here on every round is the same.
+    for (auto& consumer : consumers)
+        consumer->Forget();
+    ASSERT_TRUE(WaitUntil([&] {
+        for (std::size_t i = 0; i < consumers.size(); ++i)
+            if (subscribers[i].format != 0 && consumers[i]->Count(subscribers[i].camera) == 0)
+                return false;
+        return true;
+    }));
+    EXPECT_EQ(source.LiveCalls().back(), (std::vector<int>{1, 3}));
+    for (std::size_t i = 0; i < consumers.size(); ++i) {
+        EXPECT_EQ(consumers[i]->LastFormat(), subscribers[i].format == 0 ? -1 : subscribers[i].format) << i;
+        worker.UnsubscribeLive(subscribers[i].camera, &Consumer::Callback, consumers[i].get());
+    }
+}
+
 // A failed archive read stops the player; a busy link does not.
 TEST(FrameSync, FailedArchiveReadStopsThePlayerABusyLinkDoesNot)
 {
@@ -220,6 +321,11 @@ class HeldArchiveSource : public IFrameSource
 {
 public:
     int GetLiveFrames(int* frameCount, const std::vector<int>&, std::vector<TOrloFrame>&, int) override
+    {
+        *frameCount = 0;
+        return link_result::kNotAvailable;
+    }
+    int GetDisplayFrames(int* frameCount, const std::vector<ShownCamera>&, std::vector<TOrloFrame>&) override
     {
         *frameCount = 0;
         return link_result::kNotAvailable;
