@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -23,19 +24,85 @@ QColor StateColor(int state)
     }
 }
 
+namespace {
+
+// The rings' widest pen (the highlight's) reaches half its width beyond the
+// inscribed circle, and antialiasing a pixel more.
+constexpr qreal kRingReach = 3;
+// Antialiasing and smooth transformation spill a pixel past what they draw;
+// the label's glyphs may overhang its box a little more.
+constexpr qreal kSpill = 1;
+constexpr qreal kLabelSpill = 2;
+
+QFont LabelFont()
+{
+    return QFont("Verdana", 11);
+}
+
+} // namespace
+
+QPoint TurnedPixmapOffset(double angle, int w, int h)
+{
+    const double a = angle * M_PI / 180.0;
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    return QPoint(static_cast<int>(c * w / 2 + s * h / 2 - w / 2.0), static_cast<int>(c * h / 2 - s * w / 2 - h / 2.0));
+}
+
+QRectF TurnedPixmapBounds(double angle, int w, int h)
+{
+    QTransform turn;
+    turn.rotate(angle);
+    return turn.mapRect(QRectF(TurnedPixmapOffset(angle, w, h), QSizeF(w, h)));
+}
+
 CameraGraphicsItem::CameraGraphicsItem(IconPixmapCache& renders, const QPixmap& icon, const MapCamera& camera,
                                        int indicationMode, QGraphicsItem* parent)
     : QGraphicsItem(parent), m_renders(&renders), m_camera(camera), m_icon(icon), m_indicationMode(indicationMode)
 {
     RenderIcon();
     m_label = QString("%1").arg(m_camera.OrloNumber);
+    UpdateBounds();
 }
 
-QRectF CameraGraphicsItem::boundingRect() const
+QRectF CameraGraphicsItem::IconRect() const
 {
     if (m_rendered.isNull())
         return QRectF(0, 0, 32, 32);
     return QRectF(0, 0, m_rendered.width(), m_rendered.height());
+}
+
+QRectF CameraGraphicsItem::boundingRect() const
+{
+    return m_bounds;
+}
+
+QPainterPath CameraGraphicsItem::shape() const
+{
+    QPainterPath path;
+    path.addRect(IconRect());
+    return path;
+}
+
+void CameraGraphicsItem::UpdateBounds()
+{
+    const int w = m_rendered.width();
+    const int h = m_rendered.height();
+    const QFontMetrics metrics(LabelFont());
+    const int tw = metrics.horizontalAdvance(m_label);
+    m_labelBox = QRect((w - tw) / 2, 0, tw + 1, metrics.height() + 3);
+
+    const QRectF icon = IconRect();
+    QRectF painted = icon.adjusted(-kRingReach, -kRingReach, kRingReach, kRingReach);
+    if (!m_rendered.isNull())
+        painted |= TurnedPixmapBounds(m_camera.angle, w, h).adjusted(-kSpill, -kSpill, kSpill, kSpill);
+    if (m_editMode)
+        painted |= QRectF(m_labelBox).adjusted(-kLabelSpill, -kLabelSpill, kLabelSpill, kLabelSpill);
+    // Centred on the icon square: its centre is the icon's.
+    const QPointF centre = icon.center();
+    const qreal dx = std::max(centre.x() - painted.left(), painted.right() - centre.x());
+    const qreal dy = std::max(centre.y() - painted.top(), painted.bottom() - centre.y());
+    m_bounds = QRectF(centre.x() - dx, centre.y() - dy, 2 * dx, 2 * dy);
 }
 
 QColor CameraGraphicsItem::Tint() const
@@ -65,14 +132,10 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const int h = m_rendered.height();
 
     if (!m_rendered.isNull()) {
-        // Rotate about the icon's centre (w/2, h/2).
-        const double a = m_camera.angle * M_PI / 180.0;
-        const double c = std::cos(a);
-        const double s = std::sin(a);
+        // Turned about the icon's centre (w/2, h/2).
         painter->save();
         painter->rotate(m_camera.angle);
-        painter->drawPixmap(static_cast<int>(c * w / 2 + s * h / 2 - w / 2.0),
-                            static_cast<int>(c * h / 2 - s * w / 2 - h / 2.0), m_rendered);
+        painter->drawPixmap(TurnedPixmapOffset(m_camera.angle, w, h), m_rendered);
         painter->restore();
     }
 
@@ -89,18 +152,13 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
         painter->drawEllipse(QRect(0, 0, w - 1, h - 1));
     }
     if (m_editMode) {
-        const QFont font("Verdana", 11);
-        painter->setFont(font);
-        const QFontMetrics metrics(font);
-        const int tw = metrics.horizontalAdvance(m_label);
-        const int th = metrics.height();
-        const int x = (w - tw) / 2;
+        painter->setFont(LabelFont());
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(255, 255, 255, 195));
-        painter->drawRect(x, 0, tw + 1, th + 3);
+        painter->drawRect(m_labelBox);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(Qt::black);
-        painter->drawText(x + 1, th - 1, m_label);
+        painter->drawText(m_labelBox.x() + 1, m_labelBox.height() - 4, m_label);
     }
 }
 
@@ -110,7 +168,7 @@ void CameraGraphicsItem::SetState(int state)
         return;
     m_state = state;
     m_dirty = true;
-    update(boundingRect());
+    update();
 }
 
 void CameraGraphicsItem::SetCamera(const MapCamera& camera)
@@ -123,8 +181,9 @@ void CameraGraphicsItem::SetCamera(const MapCamera& camera)
     // rectangle is right before the next paint.
     RenderIcon();
     m_dirty = false;
+    UpdateBounds();
     // The icon is scaled about its centre: a new size moves the centre.
-    setTransformOriginPoint(boundingRect().center());
+    setTransformOriginPoint(IconRect().center());
     update();
 }
 
@@ -134,7 +193,8 @@ void CameraGraphicsItem::SetIconPixmap(const QPixmap& icon)
     m_icon = icon;
     RenderIcon();
     m_dirty = false;
-    setTransformOriginPoint(boundingRect().center());
+    UpdateBounds();
+    setTransformOriginPoint(IconRect().center());
 }
 
 void CameraGraphicsItem::SetIndicationMode(int mode)
@@ -146,7 +206,12 @@ void CameraGraphicsItem::SetIndicationMode(int mode)
 
 void CameraGraphicsItem::SetEditMode(bool on)
 {
+    if (on == m_editMode)
+        return;
+    // The label shows in edit mode and may be wider than the icon.
+    prepareGeometryChange();
     m_editMode = on;
+    UpdateBounds();
 }
 
 void CameraGraphicsItem::SetHighlight(const QColor& color, bool on)

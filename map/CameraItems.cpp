@@ -43,7 +43,7 @@ CameraGraphicsItem* CameraItems::Add(const MapCamera& camera, QGraphicsItem* map
     m_entries.emplace_back(camera.OrloNumber, item);
     m_firstOfNumber.emplace(camera.OrloNumber, item);
     item->setParentItem(map);
-    item->setTransformOriginPoint(item->boundingRect().center());
+    item->setTransformOriginPoint(item->IconRect().center());
     return item;
 }
 

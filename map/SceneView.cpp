@@ -68,7 +68,9 @@ SceneView::SceneView(QWidget* parent)
     setScene(m_scene);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setDragMode(QGraphicsView::ScrollHandDrag);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // Only what changed is repainted (an icon's bounds cover all it paints):
+    // the status tick recolours a few icons of thousands.
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setBackgroundBrush(QBrush(CheckerboardTile()));
     setRenderHint(QPainter::Antialiasing);
     setRenderHint(QPainter::SmoothPixmapTransform);
@@ -362,7 +364,7 @@ void SceneView::AddCamera(double sceneX, double sceneY)
     if (!m_editing->AskNew(&camera))
         return;
     CameraGraphicsItem* item = m_items.Add(camera, m_mapItem);
-    const QRectF bounds = item->boundingRect();
+    const QRectF bounds = item->IconRect();
     // The clicked point is in scene coordinates; the map item sits at the
     // scene origin, so they are the map's coordinates too.
     item->setPos(sceneX - bounds.width() / 2, sceneY - bounds.height() / 2);
