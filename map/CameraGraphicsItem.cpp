@@ -88,16 +88,18 @@ void CameraGraphicsItem::UpdateBounds()
 {
     const int w = m_rendered.width();
     const int h = m_rendered.height();
-    const QFontMetrics metrics(LabelFont());
-    const int tw = metrics.horizontalAdvance(m_label);
-    m_labelBox = QRect((w - tw) / 2, 0, tw + 1, metrics.height() + 3);
-
     const QRectF icon = IconRect();
     QRectF painted = icon.adjusted(-kRingReach, -kRingReach, kRingReach, kRingReach);
     if (!m_rendered.isNull())
         painted |= TurnedPixmapBounds(m_camera.angle, w, h).adjusted(-kSpill, -kSpill, kSpill, kSpill);
-    if (m_editMode)
+    // The label is measured in edit mode only: a map of thousands of icons
+    // is loaded outside it.
+    if (m_editMode) {
+        const QFontMetrics metrics(LabelFont());
+        const int tw = metrics.horizontalAdvance(m_label);
+        m_labelBox = QRect((w - tw) / 2, 0, tw + 1, metrics.height() + 3);
         painted |= QRectF(m_labelBox).adjusted(-kLabelSpill, -kLabelSpill, kLabelSpill, kLabelSpill);
+    }
     // Centred on the icon square: its centre is the icon's.
     const QPointF centre = icon.center();
     const qreal dx = std::max(centre.x() - painted.left(), painted.right() - centre.x());

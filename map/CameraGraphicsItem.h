@@ -90,7 +90,7 @@ private:
     bool m_highlightOn = false;
     bool m_editMode = false;
     QColor m_highlightColor;
-    // The label's white box (the text inside it), as painted.
+    // The label's white box (the text inside it), as painted in edit mode.
     QRect m_labelBox;
     QRectF m_bounds;
     bool m_dirty = false;
