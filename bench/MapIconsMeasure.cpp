@@ -32,6 +32,7 @@
 #include <QWheelEvent>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -58,6 +59,25 @@ double Ms(const QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() / 1e6;
 }
+
+// The GUI thread's own processor time: the figures of ticks and repaints
+// hold on a machine busy with other work.
+class ThreadClock
+{
+public:
+    ThreadClock() { Restart(); }
+    void Restart() { m_start = Now(); }
+    double Ms() const { return (Now() - m_start) / 1e6; }
+
+private:
+    static double Now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e9 + t.tv_nsec;
+    }
+    double m_start = 0;
+};
 
 double Median(std::vector<double> values)
 {
@@ -176,17 +196,16 @@ TickFigures MeasureTicks(controller::StatusMonitor& monitor, PaintProbe& probe, 
     std::vector<double> tick, paint, share;
     for (int i = 0; i < ticks; ++i) {
         prepare(i);
-        QElapsedTimer timer;
-        timer.start();
+        ThreadClock clock;
         monitor.Tick();
-        tick.push_back(Ms(timer));
+        tick.push_back(clock.Ms());
         // The scene's dirty items, then the view's repaint, each posted by
         // the one before.
         probe.Reset();
-        timer.restart();
+        clock.Restart();
         for (int round = 0; round < 3; ++round)
             QCoreApplication::processEvents();
-        paint.push_back(Ms(timer));
+        paint.push_back(clock.Ms());
         share.push_back(probe.Share());
     }
     return {Median(tick), *std::max_element(tick.begin(), tick.end()), Median(paint), Median(share)};
@@ -322,8 +341,8 @@ int main(int argc, char** argv)
                 readMs + sceneMs + paintMs, readMs, sceneMs, paintMs);
     std::printf("painting the whole map again: %.0f ms\n", repaintMs);
     std::printf("a notch of the mouse wheel (every icon's scale, the repaint): %.0f ms\n", zoomMs);
-    std::printf("\nthe repaint after a status tick, median, in each update mode of the view (the share of the "
-                "viewport repainted); the map's own mode first:\n");
+    std::printf("\nthe GUI thread's processor time for a status tick and for the repaint after it (median, in each "
+                "update mode of the view, with the share of the viewport repainted); the map's own mode first:\n");
     std::printf("| status tick | tick, median | tick, worst |");
     for (const auto& mode : modes)
         std::printf(" repaint, %s |", mode.second);
