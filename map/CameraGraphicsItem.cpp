@@ -27,12 +27,21 @@ QColor StateColor(int state)
 namespace {
 
 // The rings' widest pen (the highlight's) reaches half its width beyond the
-// inscribed circle, and antialiasing a pixel more.
-constexpr qreal kRingReach = 3;
-// Antialiasing and smooth transformation spill a pixel past what they draw;
-// the label's glyphs may overhang its box a little more.
-constexpr qreal kSpill = 1;
+// inscribed circle, antialiasing a pixel more, and painting at whole pixels
+// moves it by up to half a pixel.
+constexpr qreal kRingReach = 4;
+// Antialiasing and smooth transformation spill a pixel past what they draw,
+// with half a pixel more at whole pixels; the label's glyphs may overhang its
+// box a little more.
+constexpr qreal kSpill = 2;
 constexpr qreal kLabelSpill = 2;
+
+// The painter's scale is 1: the item's scale undoes the view's, as it does
+// for the icons on the map, which keep their size on screen.
+bool AtScreenSize(const QTransform& world)
+{
+    return world.type() <= QTransform::TxScale && std::abs(world.m11() - 1) < 1e-9 && std::abs(world.m22() - 1) < 1e-9;
+}
 
 QFont LabelFont()
 {
@@ -133,6 +142,13 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const int w = m_rendered.width();
     const int h = m_rendered.height();
 
+    // At screen size the icon is painted at whole pixels, and its state ring
+    // is copied from the cache instead of stroked.
+    const QTransform world = painter->worldTransform();
+    const bool atScreenSize = AtScreenSize(world) && !m_rendered.isNull();
+    if (atScreenSize)
+        painter->setWorldTransform(QTransform::fromTranslate(std::round(world.dx()), std::round(world.dy())));
+
     if (!m_rendered.isNull()) {
         // Turned about the icon's centre (w/2, h/2).
         painter->save();
@@ -144,9 +160,14 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     if (m_indicationMode == 0) {
         QColor ring = StateColor(m_state);
         ring.setAlpha(100);
-        painter->setPen(QPen(ring, 3));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawEllipse(QRect(0, 0, w - 1, h - 1));
+        if (atScreenSize) {
+            const int m = IconPixmapCache::kRingMargin;
+            painter->drawPixmap(-m, -m, m_renders->Ring(QSize(w, h), ring, 3));
+        } else {
+            painter->setPen(QPen(ring, 3));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(QRect(0, 0, w - 1, h - 1));
+        }
     }
     if (m_highlightOn) {
         painter->setPen(QPen(m_highlightColor, 4));
@@ -162,6 +183,8 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
         painter->setPen(Qt::black);
         painter->drawText(m_labelBox.x() + 1, m_labelBox.height() - 4, m_label);
     }
+    if (atScreenSize)
+        painter->setWorldTransform(world);
 }
 
 void CameraGraphicsItem::SetState(int state)
