@@ -79,6 +79,11 @@ QPoint ViewPoint(const SceneView& view, const CameraGraphicsItem* item, const QP
     return view.mapFromScene(item->mapToScene(at));
 }
 
+qreal Sign(qreal value)
+{
+    return value < 0 ? -1 : value > 0 ? 1 : 0;
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(MapCamera)
@@ -188,15 +193,12 @@ private slots:
         // screen), so the pixels past the edge are the item's too.
         const QPointF edge =
             square.center() + QPointF(fromCentre.x() * square.width(), fromCentre.y() * square.height());
-        const QPointF outward(fromCentre.x() < 0   ? -1
-                              : fromCentre.x() > 0 ? 1
-                                                   : 0,
-                              fromCentre.y() < 0   ? -1
-                              : fromCentre.y() > 0 ? 1
-                                                   : 0);
+        const QPointF outward(Sign(fromCentre.x()), Sign(fromCentre.y()));
         const QPointF at = edge + outward * beyondEdge;
-        // The point is in the painted bounds: only the shape keeps it out.
+        // The point is in the painted bounds, which are centred on the icon:
+        // only the shape keeps it out.
         QVERIFY(item->boundingRect().contains(at));
+        QCOMPARE(item->boundingRect().center(), square.center());
         const bool inside = beyondEdge < 0;
         QCOMPARE(square.contains(at), inside);
 
