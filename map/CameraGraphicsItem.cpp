@@ -187,13 +187,14 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
         painter->setWorldTransform(world);
 }
 
-void CameraGraphicsItem::SetState(int state)
+bool CameraGraphicsItem::SetState(int state)
 {
     if (state == m_state)
-        return;
+        return false;
     m_state = state;
     m_dirty = true;
     update();
+    return true;
 }
 
 void CameraGraphicsItem::SetCamera(const MapCamera& camera)

@@ -56,7 +56,8 @@ public:
     bool EditMode() const { return m_editMode; }
     bool HighlightOn() const { return m_highlightOn; }
 
-    void SetState(int state);
+    // True when the state changed (and the icon with it).
+    bool SetState(int state);
     void SetCamera(const MapCamera& camera);
     void SetIconPixmap(const QPixmap& icon);
     void SetIndicationMode(int mode);

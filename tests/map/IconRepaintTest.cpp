@@ -6,6 +6,7 @@
 #include "support/GuiTestSupport.h"
 #include "support/Records.h"
 
+#include "config/CameraStates.h"
 #include "map/CameraGraphicsItem.h"
 #include "map/GraphicsItemProvider.h"
 #include "map/SceneView.h"
@@ -16,11 +17,17 @@
 #include <QWindow>
 #include <QtTest>
 
+#include <algorithm>
+#include <cstdlib>
 #include <memory>
 
 using test_support::Camera;
 
 namespace {
+
+// Icons of full size on the small map: together they cover the view many
+// times over.
+constexpr int kCrowd = 60;
 
 // Counts the viewport's paint events and gathers the regions they painted.
 class PaintProbe : public QObject
@@ -63,6 +70,26 @@ QImage Shown(const SceneView& view)
 QImage Fresh(SceneView& view)
 {
     return view.viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// Painting a part of the view may round a few pixels' colours differently
+// from painting all of it; a trace differs by far more.
+constexpr int kRounding = 4;
+
+// The largest difference of a colour channel between two images of one size.
+int MaxDifference(const QImage& a, const QImage& b)
+{
+    if (a.size() != b.size())
+        return 255;
+    int most = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            most = std::max(
+                {most, std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    return most;
 }
 
 MapCamera Icon(int number, double x, double y, int angle, float scale)
@@ -158,7 +185,37 @@ private slots:
         const QImage fresh = Fresh(*m_view);
         QVERIFY(fresh != shownBefore);
         QVERIFY2(painted.boundingRect() != m_view->viewport()->rect(), "the whole view was repainted");
-        QCOMPARE(shown, fresh);
+        QVERIFY(MaxDifference(shown, fresh) <= kRounding);
+    }
+
+    // A tick that recolours icons covering the view several times over
+    // repaints all of it at once; one icon is repainted alone.
+    void ManyChangesRepaintTheWholeView_data()
+    {
+        QTest::addColumn<int>("changed");
+        QTest::addColumn<bool>("whole");
+        QTest::newRow("one icon") << 1 << false;
+        QTest::newRow("every icon") << kCrowd << true;
+    }
+    void ManyChangesRepaintTheWholeView()
+    {
+        QFETCH(int, changed);
+        QFETCH(bool, whole);
+        MapRecord map;
+        for (int i = 0; i < kCrowd; ++i)
+            map.Cameras.push_back(Icon(i + 1, (i * 37) % 180, (i * 23) % 90, (i * 29) % 360 - 180, 1.0f));
+        m_view->LoadScene(map, m_provider.get());
+        QVERIFY(gui_test::RunPostedEvents());
+        m_view->viewport()->repaint();
+
+        PaintProbe probe(m_view->viewport());
+        for (int i = 0; i < changed; ++i)
+            m_view->ShowCameraState(i + 1, camera_state::kInAlarm);
+        QTRY_VERIFY(probe.Paints() > 0);
+        QVERIFY(gui_test::RunPostedEvents());
+        QCOMPARE(probe.Painted() == QRegion(m_view->viewport()->rect()), whole);
+        QCOMPARE(m_view->FindCamera(changed)->State(), int(camera_state::kInAlarm));
+        QVERIFY(MaxDifference(Shown(*m_view), Fresh(*m_view)) <= kRounding);
     }
 
     // A point just outside the icon square is not the icon's, even where its
