@@ -35,6 +35,8 @@ constexpr qreal kRingReach = 4;
 // box a little more.
 constexpr qreal kSpill = 2;
 constexpr qreal kLabelSpill = 2;
+// The state ring's pen.
+constexpr int kRingPen = 3;
 
 // The painter's scale is 1: the item's scale undoes the view's, as it does
 // for the icons on the map, which keep their size on screen.
@@ -131,6 +133,16 @@ QColor CameraGraphicsItem::Tint() const
 void CameraGraphicsItem::RenderIcon()
 {
     m_rendered = m_renders->Rendered(m_icon, m_camera.scale, Tint());
+    // The ring is kept as the icon is: a ring the cache let go stays here.
+    m_ring = m_indicationMode == 0 && !m_rendered.isNull() ? m_renders->Ring(m_rendered.size(), RingColor(), kRingPen)
+                                                           : QPixmap();
+}
+
+QColor CameraGraphicsItem::RingColor() const
+{
+    QColor ring = StateColor(m_state);
+    ring.setAlpha(100);
+    return ring;
 }
 
 void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -158,13 +170,11 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     }
 
     if (m_indicationMode == 0) {
-        QColor ring = StateColor(m_state);
-        ring.setAlpha(100);
-        if (atScreenSize) {
+        if (atScreenSize && !m_ring.isNull()) {
             const int m = IconPixmapCache::kRingMargin;
-            painter->drawPixmap(-m, -m, m_renders->Ring(QSize(w, h), ring, 3));
+            painter->drawPixmap(-m, -m, m_ring);
         } else {
-            painter->setPen(QPen(ring, 3));
+            painter->setPen(QPen(RingColor(), kRingPen));
             painter->setBrush(Qt::NoBrush);
             painter->drawEllipse(QRect(0, 0, w - 1, h - 1));
         }

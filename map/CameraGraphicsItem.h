@@ -64,8 +64,8 @@ public:
     void SetEditMode(bool on);
     void SetHighlight(const QColor& color, bool on);
 
-    // The base icon scaled and tinted as the record and the state say, from
-    // the cache (see the .cpp).
+    // The base icon scaled and tinted as the record and the state say, and
+    // in the ring mode the state ring, from the cache (see the .cpp).
     void RenderIcon();
     // The icon as it is drawn before it is turned: shared with the icons of
     // the same look.
@@ -79,6 +79,8 @@ protected:
 private:
     // The colour every opaque pixel of the icon is given, with the opacity.
     QColor Tint() const;
+    // The state ring's colour, faint.
+    QColor RingColor() const;
     // The label's box and the painted bounds, from the rendered icon, the
     // angle, the label and the edit mode; called after prepareGeometryChange.
     void UpdateBounds();
@@ -88,6 +90,8 @@ private:
     MapCamera m_camera;
     QPixmap m_icon;
     QPixmap m_rendered;
+    // The state ring from the cache, in the ring mode.
+    QPixmap m_ring;
     bool m_highlightOn = false;
     bool m_editMode = false;
     QColor m_highlightColor;
