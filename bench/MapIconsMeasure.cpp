@@ -1,8 +1,9 @@
 // Measures a map of many camera icons in the program's main window: the
 // process's peak memory with the map shown, the time from reading the map
 // file to the end of the first paint, and the GUI thread's time for one
-// status tick (and for the repaint that follows it) with every camera
-// reported by a fake link.
+// status tick with every camera reported by a fake link, and the repaint
+// that follows a tick in which 1%, 10% or every icon changes state, in each
+// of the view's update modes (the share of the viewport repainted beside).
 //
 //   loktara_map_icons [ICONS [SCALE]]     5000 icons at size 1.0 unless given
 //
@@ -26,24 +27,26 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QPaintEvent>
 #include <QTemporaryDir>
 #include <QWheelEvent>
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace {
 
 constexpr int kPlanWidth = 4000;
 constexpr int kPlanHeight = 3000;
-constexpr int kTicks = 21;
-constexpr int kChangedPerTick = 50;
 
 double PeakMiB()
 {
@@ -56,6 +59,25 @@ double Ms(const QElapsedTimer& timer)
 {
     return timer.nsecsElapsed() / 1e6;
 }
+
+// The GUI thread's own processor time: the figures of ticks and repaints
+// hold on a machine busy with other work.
+class ThreadClock
+{
+public:
+    ThreadClock() { Restart(); }
+    void Restart() { m_start = Now(); }
+    double Ms() const { return (Now() - m_start) / 1e6; }
+
+private:
+    static double Now()
+    {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return t.tv_sec * 1e9 + t.tv_nsec;
+    }
+    double m_start = 0;
+};
 
 double Median(std::vector<double> values)
 {
@@ -118,34 +140,75 @@ CameraStatusInfo Status(int camera, bool motion)
     return s;
 }
 
-// The median and the worst of ticks, and the median of the events each
-// leaves to the GUI thread (the repaint of the icons it changed); the link's
-// statuses are set before each tick by `prepare`.
+// Counts the viewport's paint events and the share of the viewport they
+// covered.
+class PaintProbe : public QObject
+{
+public:
+    explicit PaintProbe(QWidget* viewport) : m_viewport(viewport) { viewport->installEventFilter(this); }
+    ~PaintProbe() override { m_viewport->removeEventFilter(this); }
+    void Reset()
+    {
+        m_paints = 0;
+        m_area = 0;
+    }
+    int Paints() const { return m_paints; }
+    // The painted area over the viewport's (regions of several paints add
+    // up).
+    double Share() const
+    {
+        const double whole = double(m_viewport->width()) * m_viewport->height();
+        return whole > 0 ? m_area / whole : 0;
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_viewport && event->type() == QEvent::Paint) {
+            ++m_paints;
+            for (const QRect& r : static_cast<QPaintEvent*>(event)->region())
+                m_area += double(r.width()) * r.height();
+        }
+        return false;
+    }
+
+private:
+    QWidget* m_viewport;
+    int m_paints = 0;
+    double m_area = 0;
+};
+
+// The median and the worst of ticks, the median of the events each leaves to
+// the GUI thread (the repaint of the icons it changed) and the median share
+// of the viewport repainted; the link's statuses are set before each tick by
+// `prepare`.
 struct TickFigures
 {
     double tickMedian = 0;
     double tickWorst = 0;
     double paintMedian = 0;
+    double shareMedian = 0;
 };
 
-TickFigures MeasureTicks(controller::StatusMonitor& monitor, SceneView* view, int ticks,
+TickFigures MeasureTicks(controller::StatusMonitor& monitor, PaintProbe& probe, int ticks,
                          const std::function<void(int)>& prepare)
 {
-    std::vector<double> tick, paint;
+    std::vector<double> tick, paint, share;
     for (int i = 0; i < ticks; ++i) {
         prepare(i);
-        QElapsedTimer timer;
-        timer.start();
+        ThreadClock clock;
         monitor.Tick();
-        tick.push_back(Ms(timer));
+        tick.push_back(clock.Ms());
         // The scene's dirty items, then the view's repaint, each posted by
         // the one before.
-        timer.restart();
+        probe.Reset();
+        clock.Restart();
         for (int round = 0; round < 3; ++round)
             QCoreApplication::processEvents();
-        paint.push_back(Ms(timer));
+        paint.push_back(clock.Ms());
+        share.push_back(probe.Share());
     }
-    return {Median(tick), *std::max_element(tick.begin(), tick.end()), Median(paint)};
+    return {Median(tick), *std::max_element(tick.begin(), tick.end()), Median(paint), Median(share)};
 }
 
 // One notch of the mouse wheel over the map's centre, and the repaint: the
@@ -232,22 +295,44 @@ int main(int argc, char** argv)
     for (int camera = 1; camera <= icons; ++camera)
         statuses.push_back(Status(camera, false));
 
-    // Every icon changes: grey to green, then green to red and back.
-    const TickFigures all = MeasureTicks(monitor, view, 3, [&](int i) {
-        for (CameraStatusInfo& s : statuses)
-            s.status.motion = i == 1 ? 1 : 0;
-        link->SetStatuses(statuses);
-    });
-    // A few alarms begin and end each second.
-    const TickFigures few = MeasureTicks(monitor, view, kTicks, [&](int i) {
-        for (CameraStatusInfo& s : statuses)
-            s.status.motion = 0;
-        for (int k = 0; k < kChangedPerTick; ++k)
-            statuses[(i * 97 + k * 31) % statuses.size()].status.motion = 1;
-        link->SetStatuses(statuses);
-    });
-    // Nothing changes.
-    const TickFigures none = MeasureTicks(monitor, view, kTicks, [&](int) {});
+    // Every icon comes up working, then the ticks measured: in each, a share
+    // of the icons goes into motion alarm or out of it (a different tenth
+    // every tick), and once nothing changes. Repainted in each of the view's
+    // update modes, the map's own first.
+    link->SetStatuses(statuses);
+    monitor.Tick();
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
+    struct Share
+    {
+        const char* name;
+        int every; // every n-th camera changes, 0: none
+        int ticks;
+    };
+    const Share shares[] = {{"1% of the icons change", 100, 9},
+                            {"10% of the icons change", 10, 9},
+                            {"every icon changes", 1, 4},
+                            {"nothing changes", 0, 9}};
+    const QGraphicsView::ViewportUpdateMode own = view->viewportUpdateMode();
+    std::vector<std::pair<QGraphicsView::ViewportUpdateMode, const char*>> modes = {
+        {QGraphicsView::MinimalViewportUpdate, "minimal"},
+        {QGraphicsView::SmartViewportUpdate, "smart"},
+        {QGraphicsView::FullViewportUpdate, "full"}};
+    std::stable_partition(modes.begin(), modes.end(), [own](const auto& m) { return m.first == own; });
+    PaintProbe probe(view->viewport());
+    std::vector<std::vector<TickFigures>> figures(modes.size());
+    for (std::size_t m = 0; m < modes.size(); ++m) {
+        view->setViewportUpdateMode(modes[m].first);
+        for (const Share& share : shares)
+            figures[m].push_back(MeasureTicks(monitor, probe, share.ticks, [&](int i) {
+                if (share.every == 0)
+                    return;
+                for (std::size_t k = (i * 7) % share.every; k < statuses.size(); k += share.every)
+                    statuses[k].status.motion ^= 1;
+                link->SetStatuses(statuses);
+            }));
+    }
+    view->setViewportUpdateMode(own);
     const double zoomMs = MeasureZoomSteps(view, 10);
 
     std::printf("icons: %d shown of %d, size %.2f\n", shown, icons, static_cast<double>(scale));
@@ -256,12 +341,21 @@ int main(int argc, char** argv)
                 readMs + sceneMs + paintMs, readMs, sceneMs, paintMs);
     std::printf("painting the whole map again: %.0f ms\n", repaintMs);
     std::printf("a notch of the mouse wheel (every icon's scale, the repaint): %.0f ms\n", zoomMs);
-    std::printf("| status tick | tick, median | tick, worst | repaint after it, median |\n|---|---|---|---|\n");
-    std::printf("| every icon changes | %.2f ms | %.2f ms | %.1f ms |\n", all.tickMedian, all.tickWorst,
-                all.paintMedian);
-    std::printf("| %d icons change | %.2f ms | %.2f ms | %.1f ms |\n", kChangedPerTick * 2, few.tickMedian,
-                few.tickWorst, few.paintMedian);
-    std::printf("| nothing changes | %.2f ms | %.2f ms | %.1f ms |\n", none.tickMedian, none.tickWorst,
-                none.paintMedian);
+    std::printf("\nthe GUI thread's processor time for a status tick and for the repaint after it (median, in each "
+                "update mode of the view, with the share of the viewport repainted); the map's own mode first:\n");
+    std::printf("| status tick | tick, median | tick, worst |");
+    for (const auto& mode : modes)
+        std::printf(" repaint, %s |", mode.second);
+    std::printf("\n|---|---|---|");
+    for (std::size_t m = 0; m < modes.size(); ++m)
+        std::printf("---|");
+    std::printf("\n");
+    for (std::size_t s = 0; s < std::size(shares); ++s) {
+        const TickFigures& first = figures[0][s];
+        std::printf("| %s | %.2f ms | %.2f ms |", shares[s].name, first.tickMedian, first.tickWorst);
+        for (std::size_t m = 0; m < modes.size(); ++m)
+            std::printf(" %.1f ms (%.0f%%) |", figures[m][s].paintMedian, figures[m][s].shareMedian * 100);
+        std::printf("\n");
+    }
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <QFontMetrics>
 #include <QGraphicsSceneMouseEvent>
 #include <QPainter>
+#include <QTransform>
 
 #include <algorithm>
 #include <cmath>
@@ -23,19 +24,98 @@ QColor StateColor(int state)
     }
 }
 
+namespace {
+
+// The rings' widest pen (the highlight's) reaches half its width beyond the
+// inscribed circle, antialiasing a pixel more, and painting at whole pixels
+// moves it by up to half a pixel.
+constexpr qreal kRingReach = 4;
+// Antialiasing and smooth transformation spill a pixel past what they draw,
+// with half a pixel more at whole pixels; the label's glyphs may overhang its
+// box a little more.
+constexpr qreal kSpill = 2;
+constexpr qreal kLabelSpill = 2;
+// The state ring's pen.
+constexpr int kRingPen = 3;
+
+// The painter's scale is 1: the item's scale undoes the view's, as it does
+// for the icons on the map, which keep their size on screen.
+bool AtScreenSize(const QTransform& world)
+{
+    return world.type() <= QTransform::TxScale && std::abs(world.m11() - 1) < 1e-9 && std::abs(world.m22() - 1) < 1e-9;
+}
+
+QFont LabelFont()
+{
+    return QFont("Verdana", 11);
+}
+
+} // namespace
+
+QPoint TurnedPixmapOffset(double angle, int w, int h)
+{
+    const double a = angle * M_PI / 180.0;
+    const double c = std::cos(a);
+    const double s = std::sin(a);
+    return QPoint(static_cast<int>(c * w / 2 + s * h / 2 - w / 2.0), static_cast<int>(c * h / 2 - s * w / 2 - h / 2.0));
+}
+
+QRectF TurnedPixmapBounds(double angle, int w, int h)
+{
+    QTransform turn;
+    turn.rotate(angle);
+    return turn.mapRect(QRectF(TurnedPixmapOffset(angle, w, h), QSizeF(w, h)));
+}
+
 CameraGraphicsItem::CameraGraphicsItem(IconPixmapCache& renders, const QPixmap& icon, const MapCamera& camera,
                                        int indicationMode, QGraphicsItem* parent)
     : QGraphicsItem(parent), m_renders(&renders), m_camera(camera), m_icon(icon), m_indicationMode(indicationMode)
 {
     RenderIcon();
     m_label = QString("%1").arg(m_camera.OrloNumber);
+    UpdateBounds();
 }
 
-QRectF CameraGraphicsItem::boundingRect() const
+QRectF CameraGraphicsItem::IconRect() const
 {
     if (m_rendered.isNull())
         return QRectF(0, 0, 32, 32);
     return QRectF(0, 0, m_rendered.width(), m_rendered.height());
+}
+
+QRectF CameraGraphicsItem::boundingRect() const
+{
+    return m_bounds;
+}
+
+QPainterPath CameraGraphicsItem::shape() const
+{
+    QPainterPath path;
+    path.addRect(IconRect());
+    return path;
+}
+
+void CameraGraphicsItem::UpdateBounds()
+{
+    const int w = m_rendered.width();
+    const int h = m_rendered.height();
+    const QRectF icon = IconRect();
+    QRectF painted = icon.adjusted(-kRingReach, -kRingReach, kRingReach, kRingReach);
+    if (!m_rendered.isNull())
+        painted |= TurnedPixmapBounds(m_camera.angle, w, h).adjusted(-kSpill, -kSpill, kSpill, kSpill);
+    // The label is measured in edit mode only: a map of thousands of icons
+    // is loaded outside it.
+    if (m_editMode) {
+        const QFontMetrics metrics(LabelFont());
+        const int tw = metrics.horizontalAdvance(m_label);
+        m_labelBox = QRect((w - tw) / 2, 0, tw + 1, metrics.height() + 3);
+        painted |= QRectF(m_labelBox).adjusted(-kLabelSpill, -kLabelSpill, kLabelSpill, kLabelSpill);
+    }
+    // Centred on the icon square: its centre is the icon's.
+    const QPointF centre = icon.center();
+    const qreal dx = std::max(centre.x() - painted.left(), painted.right() - centre.x());
+    const qreal dy = std::max(centre.y() - painted.top(), painted.bottom() - centre.y());
+    m_bounds = QRectF(centre.x() - dx, centre.y() - dy, 2 * dx, 2 * dy);
 }
 
 QColor CameraGraphicsItem::Tint() const
@@ -53,6 +133,16 @@ QColor CameraGraphicsItem::Tint() const
 void CameraGraphicsItem::RenderIcon()
 {
     m_rendered = m_renders->Rendered(m_icon, m_camera.scale, Tint());
+    // The ring is kept as the icon is: a ring the cache let go stays here.
+    m_ring = m_indicationMode == 0 && !m_rendered.isNull() ? m_renders->Ring(m_rendered.size(), RingColor(), kRingPen)
+                                                           : QPixmap();
+}
+
+QColor CameraGraphicsItem::RingColor() const
+{
+    QColor ring = StateColor(m_state);
+    ring.setAlpha(100);
+    return ring;
 }
 
 void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QWidget*)
@@ -64,24 +154,30 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
     const int w = m_rendered.width();
     const int h = m_rendered.height();
 
+    // At screen size the icon is painted at whole pixels, and its state ring
+    // is copied from the cache instead of stroked.
+    const QTransform world = painter->worldTransform();
+    const bool atScreenSize = AtScreenSize(world) && !m_rendered.isNull();
+    if (atScreenSize)
+        painter->setWorldTransform(QTransform::fromTranslate(std::round(world.dx()), std::round(world.dy())));
+
     if (!m_rendered.isNull()) {
-        // Rotate about the icon's centre (w/2, h/2).
-        const double a = m_camera.angle * M_PI / 180.0;
-        const double c = std::cos(a);
-        const double s = std::sin(a);
+        // Turned about the icon's centre (w/2, h/2).
         painter->save();
         painter->rotate(m_camera.angle);
-        painter->drawPixmap(static_cast<int>(c * w / 2 + s * h / 2 - w / 2.0),
-                            static_cast<int>(c * h / 2 - s * w / 2 - h / 2.0), m_rendered);
+        painter->drawPixmap(TurnedPixmapOffset(m_camera.angle, w, h), m_rendered);
         painter->restore();
     }
 
     if (m_indicationMode == 0) {
-        QColor ring = StateColor(m_state);
-        ring.setAlpha(100);
-        painter->setPen(QPen(ring, 3));
-        painter->setBrush(Qt::NoBrush);
-        painter->drawEllipse(QRect(0, 0, w - 1, h - 1));
+        if (atScreenSize && !m_ring.isNull()) {
+            const int m = IconPixmapCache::kRingMargin;
+            painter->drawPixmap(-m, -m, m_ring);
+        } else {
+            painter->setPen(QPen(RingColor(), kRingPen));
+            painter->setBrush(Qt::NoBrush);
+            painter->drawEllipse(QRect(0, 0, w - 1, h - 1));
+        }
     }
     if (m_highlightOn) {
         painter->setPen(QPen(m_highlightColor, 4));
@@ -89,28 +185,26 @@ void CameraGraphicsItem::paint(QPainter* painter, const QStyleOptionGraphicsItem
         painter->drawEllipse(QRect(0, 0, w - 1, h - 1));
     }
     if (m_editMode) {
-        const QFont font("Verdana", 11);
-        painter->setFont(font);
-        const QFontMetrics metrics(font);
-        const int tw = metrics.horizontalAdvance(m_label);
-        const int th = metrics.height();
-        const int x = (w - tw) / 2;
+        painter->setFont(LabelFont());
         painter->setPen(Qt::NoPen);
         painter->setBrush(QColor(255, 255, 255, 195));
-        painter->drawRect(x, 0, tw + 1, th + 3);
+        painter->drawRect(m_labelBox);
         painter->setBrush(Qt::NoBrush);
         painter->setPen(Qt::black);
-        painter->drawText(x + 1, th - 1, m_label);
+        painter->drawText(m_labelBox.x() + 1, m_labelBox.height() - 4, m_label);
     }
+    if (atScreenSize)
+        painter->setWorldTransform(world);
 }
 
-void CameraGraphicsItem::SetState(int state)
+bool CameraGraphicsItem::SetState(int state)
 {
     if (state == m_state)
-        return;
+        return false;
     m_state = state;
     m_dirty = true;
-    update(boundingRect());
+    update();
+    return true;
 }
 
 void CameraGraphicsItem::SetCamera(const MapCamera& camera)
@@ -123,8 +217,9 @@ void CameraGraphicsItem::SetCamera(const MapCamera& camera)
     // rectangle is right before the next paint.
     RenderIcon();
     m_dirty = false;
+    UpdateBounds();
     // The icon is scaled about its centre: a new size moves the centre.
-    setTransformOriginPoint(boundingRect().center());
+    setTransformOriginPoint(IconRect().center());
     update();
 }
 
@@ -134,7 +229,8 @@ void CameraGraphicsItem::SetIconPixmap(const QPixmap& icon)
     m_icon = icon;
     RenderIcon();
     m_dirty = false;
-    setTransformOriginPoint(boundingRect().center());
+    UpdateBounds();
+    setTransformOriginPoint(IconRect().center());
 }
 
 void CameraGraphicsItem::SetIndicationMode(int mode)
@@ -146,7 +242,12 @@ void CameraGraphicsItem::SetIndicationMode(int mode)
 
 void CameraGraphicsItem::SetEditMode(bool on)
 {
+    if (on == m_editMode)
+        return;
+    // The label shows in edit mode and may be wider than the icon.
+    prepareGeometryChange();
     m_editMode = on;
+    UpdateBounds();
 }
 
 void CameraGraphicsItem::SetHighlight(const QColor& color, bool on)

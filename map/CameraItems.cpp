@@ -43,7 +43,7 @@ CameraGraphicsItem* CameraItems::Add(const MapCamera& camera, QGraphicsItem* map
     m_entries.emplace_back(camera.OrloNumber, item);
     m_firstOfNumber.emplace(camera.OrloNumber, item);
     item->setParentItem(map);
-    item->setTransformOriginPoint(item->boundingRect().center());
+    item->setTransformOriginPoint(item->IconRect().center());
     return item;
 }
 
@@ -89,17 +89,25 @@ void CameraItems::SetIndicationMode(int mode)
             entry.second->SetIndicationMode(mode);
 }
 
+void CameraItems::SetItemState(CameraGraphicsItem* item, int state)
+{
+    if (!item->SetState(state))
+        return;
+    const QRectF painted = item->boundingRect();
+    m_changedArea += painted.width() * painted.height();
+}
+
 void CameraItems::SetState(int camera, int state)
 {
     if (CameraGraphicsItem* item = Find(camera))
-        item->SetState(state);
+        SetItemState(item, state);
 }
 
 void CameraItems::SetAllStates(int state)
 {
     for (const auto& entry : m_entries)
         if (entry.second)
-            entry.second->SetState(state);
+            SetItemState(entry.second, state);
 }
 
 void CameraItems::ScaleFor(double zoom)

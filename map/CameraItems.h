@@ -47,6 +47,11 @@ public:
     // A camera's state (its first item's), or every camera's.
     void SetState(int camera, int state);
     void SetAllStates(int state);
+    // The painted area of the icons whose state changed since the last
+    // ForgetChanges, in the items' pixels (at the map's zoom they are the
+    // view's: the icons keep their size on screen).
+    double ChangedArea() const { return m_changedArea; }
+    void ForgetChanges() { m_changedArea = 0; }
     // The icons keep their size on screen at that zoom.
     void ScaleFor(double zoom);
     // No icon above the others.
@@ -58,6 +63,7 @@ private:
     const QPixmap& IconPixmap(unsigned type) const;
     // The first item of every camera number, from the list.
     void Reindex();
+    void SetItemState(CameraGraphicsItem* item, int state);
 
     QPixmap m_iconType1;
     QPixmap m_iconType2;
@@ -67,4 +73,5 @@ private:
     Entries m_entries;
     std::unordered_map<int, CameraGraphicsItem*> m_firstOfNumber;
     int m_indicationMode = 0;
+    double m_changedArea = 0;
 };

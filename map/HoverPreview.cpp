@@ -52,7 +52,7 @@ void HoverPreview::ShowFor(CameraGraphicsItem* camera, const QPoint& iconInView,
         return;
 
     camera->setZValue(1);
-    const QRectF bounds = camera->boundingRect();
+    const QRectF bounds = camera->IconRect();
     const double w = bounds.width();
     const double h = bounds.height();
     // Where the icon's inscribed circle meets its diagonal: the card touches

@@ -47,6 +47,11 @@ MapCamera NewCamera()
     return camera;
 }
 
+// Icons recoloured in one tick that cover the view this many times over
+// (they overlap) cover nearly all of it: one rectangle repaints faster than a
+// region of hundreds of pieces.
+constexpr double kWholeRepaintCover = 4.0;
+
 // One wheel notch (120) of zoom multiplies the scale by the square root of
 // this.
 constexpr double kZoomPerTwoNotches = 1.6;
@@ -68,7 +73,9 @@ SceneView::SceneView(QWidget* parent)
     setScene(m_scene);
     setTransformationAnchor(QGraphicsView::AnchorUnderMouse);
     setDragMode(QGraphicsView::ScrollHandDrag);
-    setViewportUpdateMode(QGraphicsView::FullViewportUpdate);
+    // Only what changed is repainted (an icon's bounds cover all it paints):
+    // the status tick recolours a few icons of thousands.
+    setViewportUpdateMode(QGraphicsView::MinimalViewportUpdate);
     setBackgroundBrush(QBrush(CheckerboardTile()));
     setRenderHint(QPainter::Antialiasing);
     setRenderHint(QPainter::SmoothPixmapTransform);
@@ -183,12 +190,36 @@ template <typename Call> void SceneView::InGuiThread(Call call)
 
 void SceneView::ShowCameraState(int camera, int state)
 {
-    InGuiThread([this, camera, state] { m_items.SetState(camera, state); });
+    InGuiThread([this, camera, state] {
+        m_items.SetState(camera, state);
+        RepaintWholeWhenManyChanged();
+    });
 }
 
 void SceneView::ShowAllCamerasState(int state)
 {
-    InGuiThread([this, state] { m_items.SetAllStates(state); });
+    InGuiThread([this, state] {
+        m_items.SetAllStates(state);
+        RepaintWholeWhenManyChanged();
+    });
+}
+
+void SceneView::RepaintWholeWhenManyChanged()
+{
+    if (m_wholeRepaintAsked)
+        return;
+    const double viewArea = double(viewport()->width()) * viewport()->height();
+    if (m_items.ChangedArea() <= kWholeRepaintCover * viewArea)
+        return;
+    m_wholeRepaintAsked = true;
+    viewport()->update();
+}
+
+void SceneView::paintEvent(QPaintEvent* event)
+{
+    m_items.ForgetChanges();
+    m_wholeRepaintAsked = false;
+    QGraphicsView::paintEvent(event);
 }
 
 void SceneView::ShowPreviewServerInfo(int camera, const QString& info)
@@ -362,7 +393,7 @@ void SceneView::AddCamera(double sceneX, double sceneY)
     if (!m_editing->AskNew(&camera))
         return;
     CameraGraphicsItem* item = m_items.Add(camera, m_mapItem);
-    const QRectF bounds = item->boundingRect();
+    const QRectF bounds = item->IconRect();
     // The clicked point is in scene coordinates; the map item sits at the
     // scene origin, so they are the map's coordinates too.
     item->setPos(sceneX - bounds.width() / 2, sceneY - bounds.height() / 2);

@@ -105,11 +105,15 @@ protected:
     void mouseMoveEvent(QMouseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     // Runs the call in the GUI thread: at once when called there, else
     // queued.
     template <typename Call> void InGuiThread(Call call);
+    // After icons changed state: the whole view is repainted at once when
+    // they cover it several times over.
+    void RepaintWholeWhenManyChanged();
     void FitMap();
     // Opens, keeps or closes the hover preview for the item under the mouse.
     void UpdatePreview(QGraphicsItem* item);
@@ -137,4 +141,7 @@ private:
     // fitted again when the view changes size.
     bool m_fitted = false;
     int m_listedCamera = 0;
+    // The whole view is to be repainted: icon changes are not counted until
+    // it is.
+    bool m_wholeRepaintAsked = false;
 };

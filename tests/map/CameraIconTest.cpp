@@ -95,26 +95,31 @@ void PaintAsBefore(QPainter* painter, const Look& look)
 
 // A canvas painted as the map view paints: smooth and antialiased, the item
 // at a position that is not a whole pixel.
-template <typename Paint> QImage Canvas(Paint paint)
+const QPointF kAt(45.5, 40.25);
+
+template <typename Paint> QImage Canvas(const QPointF& at, Paint paint)
 {
     QImage image(220, 220, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
     QPainter painter(&image);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::SmoothPixmapTransform);
-    painter.translate(45.5, 40.25);
+    painter.translate(at);
     paint(&painter);
     return image;
 }
 
 QImage PaintedItem(CameraGraphicsItem* item)
 {
-    return Canvas([item](QPainter* painter) { item->paint(painter, nullptr, nullptr); });
+    return Canvas(kAt, [item](QPainter* painter) { item->paint(painter, nullptr, nullptr); });
 }
 
+// At screen size an icon is painted at whole pixels: the nearest to where
+// it is.
 QImage PaintedAsBefore(const Look& look)
 {
-    return Canvas([&look](QPainter* painter) { PaintAsBefore(painter, look); });
+    return Canvas(QPointF(std::round(kAt.x()), std::round(kAt.y())),
+                  [&look](QPainter* painter) { PaintAsBefore(painter, look); });
 }
 
 MapCamera Icon(int number, unsigned type, float scale, int angle, unsigned color, float alpha)

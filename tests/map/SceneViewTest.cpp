@@ -51,13 +51,13 @@ void Hover(SceneView& view, const QPoint& to)
 // The point of the view where a camera item's centre is shown.
 QPoint ViewPointOf(const SceneView& view, const CameraGraphicsItem* item)
 {
-    return view.mapFromScene(item->mapToScene(item->boundingRect().center()));
+    return view.mapFromScene(item->mapToScene(item->IconRect().center()));
 }
 
 // Renders one item on a transparent image at its natural size.
 QImage RenderItem(CameraGraphicsItem& item)
 {
-    const QRectF r = item.boundingRect();
+    const QRectF r = item.IconRect();
     QImage image(int(r.width()), int(r.height()), QImage::Format_ARGB32);
     image.fill(Qt::transparent);
     QPainter painter(&image);
@@ -101,7 +101,7 @@ private slots:
             QCOMPARE(number, m_map.Cameras[i].OrloNumber);
             QCOMPARE(item->parentItem(), m_view->MapItem());
             QCOMPARE(item->pos(), QPointF(m_map.Cameras[i].x, m_map.Cameras[i].y));
-            QCOMPARE(item->transformOriginPoint(), item->boundingRect().center());
+            QCOMPARE(item->transformOriginPoint(), item->IconRect().center());
             // Icons are counter-scaled to keep their size on screen.
             QVERIFY(qAbs(item->scale() - 1.0 / m_view->Zoom()) < 1e-9);
         }
@@ -288,7 +288,7 @@ private slots:
         camera.alpha = 0.5f;
         IconPixmapCache renders;
         CameraGraphicsItem item(renders, QPixmap(":/Loktara/icons/cam_pc.png"), camera, 2);
-        QCOMPARE(item.boundingRect(), QRectF(0, 0, 64, 64));
+        QCOMPARE(item.IconRect(), QRectF(0, 0, 64, 64));
         const QImage image = RenderItem(item);
         int maxAlpha = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -297,7 +297,7 @@ private slots:
         QCOMPARE(maxAlpha, 127);
 
         CameraGraphicsItem missing(renders, QPixmap(), camera, 0);
-        QCOMPARE(missing.boundingRect(), QRectF(0, 0, 32, 32));
+        QCOMPARE(missing.IconRect(), QRectF(0, 0, 32, 32));
     }
 
     void AddingADuplicateNumberAsksAgainAndCancelLeavesTheMap()
@@ -346,8 +346,8 @@ private slots:
         QVERIFY(item->flags() & QGraphicsItem::ItemIsMovable);
         QVERIFY(item->EditMode());
         const QPointF centre = m_view->mapToScene(mouse);
-        QVERIFY(qAbs(item->pos().x() + item->boundingRect().width() / 2 - centre.x()) < 1e-6);
-        QVERIFY(qAbs(item->pos().y() + item->boundingRect().height() / 2 - centre.y()) < 1e-6);
+        QVERIFY(qAbs(item->pos().x() + item->IconRect().width() / 2 - centre.x()) < 1e-6);
+        QVERIFY(qAbs(item->pos().y() + item->IconRect().height() / 2 - centre.y()) < 1e-6);
         QCOMPARE(changed.count(), 1);
         QCOMPARE(changed.first(), QList<QVariant>({42, true, false}));
         QCOMPARE(camerasChanged.count(), 1);
@@ -409,8 +409,8 @@ private slots:
         gui_test::ChooseFromNextMenu("Редактировать");
         QTest::mousePress(m_view->viewport(), Qt::RightButton, Qt::NoModifier, ViewPointOf(*m_view, item));
         QCOMPARE(item->CameraRecord().scale, scale);
-        QCOMPARE(item->transformOriginPoint(), item->boundingRect().center());
-        const QRectF edited = item->sceneBoundingRect();
+        QCOMPARE(item->transformOriginPoint(), item->IconRect().center());
+        const QRectF edited = item->mapRectToScene(item->IconRect());
 
         std::vector<MapCamera> cameras;
         m_view->CollectCameras(cameras);
@@ -419,7 +419,8 @@ private slots:
         m_provider = std::make_unique<scene_provider::GIProviderSVG>(LOKTARA_TEST_DATA "/map/plan-200x100.svg");
         m_view->LoadScene(m_map, m_provider.get());
         QVERIFY(qAbs(m_view->Zoom() - zoom) < 1e-9);
-        const QRectF reloaded = m_view->FindCamera(7)->sceneBoundingRect();
+        CameraGraphicsItem* again = m_view->FindCamera(7);
+        const QRectF reloaded = again->mapRectToScene(again->IconRect());
         QVERIFY2(qAbs(edited.x() - reloaded.x()) < 1e-6 && qAbs(edited.y() - reloaded.y()) < 1e-6,
                  qPrintable(QString("edited at %1,%2, reloaded at %3,%4")
                                 .arg(edited.x())
@@ -519,7 +520,7 @@ private slots:
             QVERIFY(m_view->Preview());
             QCOMPARE(m_view->Preview()->CameraNumber(), number);
             const QRectF card = m_view->Preview()->sceneBoundingRect();
-            const QPointF icon = item->sceneBoundingRect().center();
+            const QPointF icon = item->mapRectToScene(item->IconRect()).center();
             if (number == 1) { // room to the right and below
                 QVERIFY(card.left() > icon.x());
                 QVERIFY(card.top() > icon.y());
