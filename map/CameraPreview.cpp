@@ -162,9 +162,10 @@ void CameraPreview::paint(QPainter* painter, const QStyleOptionGraphicsItem*, QW
     painter->setFont(m_serverFont);
     painter->drawText(QRectF(130, 41, 165, 18), topLeft, m_serverLine);
     painter->setFont(m_infoFont);
-    // Clipped to its box: what does not fit is cut off.
+    // Clipped to its box inside the card: what does not fit is cut off,
+    // and nothing is drawn outside the bounds the view repaints.
     painter->save();
-    painter->setClipRect(QRectF(130, 59, 165, 54), Qt::IntersectClip);
+    painter->setClipRect(QRectF(130, 59, 165, 54).intersected(kCardRect.adjusted(1, 1, -1, -1)), Qt::IntersectClip);
     painter->drawText(QRectF(130, 59, 165, 54), topLeft | Qt::TextWordWrap, m_info);
     painter->restore();
 }
