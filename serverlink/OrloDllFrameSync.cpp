@@ -189,6 +189,7 @@ void OrloDllFrameSync::Deliver(Subscriptions& subscriptions, const TOrloFrame& f
 
 void OrloDllFrameSync::ListLiveCameras()
 {
+    const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
     m_liveList.clear();
     m_shownList.clear();
@@ -201,10 +202,19 @@ void OrloDllFrameSync::ListLiveCameras()
             largest.width = std::max(largest.width, it->second.shown.width);
             largest.height = std::max(largest.height, it->second.shown.height);
         }
-        if (allSized)
-            m_shownList.push_back(ShownCamera{camera, largest});
-        else
+        if (!allSized) {
             m_liveList.push_back(camera);
+            continue;
+        }
+        if (largest.width <= 0 || largest.height <= 0) {
+            if (m_unshownAsked.empty())
+                m_unshownAsked.resize(kIndexLimit);
+            auto& asked = m_unshownAsked[static_cast<std::size_t>(camera)];
+            if (now - asked < std::chrono::milliseconds(kUnshownAskMs))
+                continue;
+            asked = now;
+        }
+        m_shownList.push_back(ShownCamera{camera, largest});
     }
 }
 

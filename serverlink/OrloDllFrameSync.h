@@ -6,6 +6,7 @@
 #include "wire/OrloLimits.h"
 
 #include <atomic>
+#include <chrono>
 #include <map>
 #include <mutex>
 #include <set>
@@ -28,6 +29,11 @@
 class OrloDllFrameSync
 {
 public:
+    // How often the server is asked for a camera none of whose consumers
+    // shows it now: its picture stays current enough to be shown at once
+    // when one does, for a small share of the traffic and work.
+    static constexpr int kUnshownAskMs = 500;
+
     // The source is where the pictures come from; null while the link has no
     // client library, and then nothing is fetched.
     explicit OrloDllFrameSync(IFrameSource* source = nullptr);
@@ -104,4 +110,7 @@ private:
     std::vector<TOrloFrame> m_liveFrames;
     std::vector<int> m_liveList;
     std::vector<ShownCamera> m_shownList;
+    // When each camera index was last asked for while nobody showed it (the
+    // live thread's own).
+    std::vector<std::chrono::steady_clock::time_point> m_unshownAsked;
 };

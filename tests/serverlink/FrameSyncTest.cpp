@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <map>
 #include <memory>
@@ -278,11 +280,11 @@ TEST(FrameSync, CamerasWhoseConsumersAllSaidASizeGoThroughTheDisplayCall)
     }
     EXPECT_EQ(worker.SetLiveShownSize(5, &Consumer::Callback, consumers.front().get(), 10, 10),
               link_result::kBadArgument);
+    // Camera 4, which nobody shows, is in a round now and then only.
     ASSERT_TRUE(WaitUntil([&] {
         const auto calls = source.DisplayCalls();
-        return !calls.empty() && calls.back() == shown;
+        return std::find(calls.begin(), calls.end(), shown) != calls.end();
     }));
-    // From here on every round is the same.
     for (auto& consumer : consumers)
         consumer->Forget();
     ASSERT_TRUE(WaitUntil([&] {
@@ -296,6 +298,43 @@ TEST(FrameSync, CamerasWhoseConsumersAllSaidASizeGoThroughTheDisplayCall)
         EXPECT_EQ(consumers[i]->LastFormat(), subscribers[i].format == 0 ? -1 : subscribers[i].format) << i;
         worker.UnsubscribeLive(subscribers[i].camera, &Consumer::Callback, consumers[i].get());
     }
+}
+
+// A camera nobody shows is asked for twice a second only; shown again, it is
+// in the very next round.
+TEST(FrameSync, ACameraNobodyShowsIsAskedForSeldom)
+{
+    ScriptedSource source;
+    Consumer shown;
+    Consumer hidden;
+    OrloDllFrameSync worker(&source);
+    worker.SubscribeLive(1, nullptr, 0, 25, &Consumer::Callback, &shown);
+    worker.SetLiveShownSize(1, &Consumer::Callback, &shown, 100, 80);
+    worker.SubscribeLive(2, nullptr, 0, 25, &Consumer::Callback, &hidden);
+    worker.SetLiveShownSize(2, &Consumer::Callback, &hidden, 0, 0);
+    const auto asked = [&](int camera) {
+        int count = 0;
+        for (const auto& call : source.DisplayCalls())
+            for (const auto& entry : call)
+                count += std::get<0>(entry) == camera ? 1 : 0;
+        return count;
+    };
+    const auto start = std::chrono::steady_clock::now();
+    ASSERT_TRUE(WaitUntil([&] { return asked(1) >= 100; }));
+    const auto elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_GE(asked(2), 1);
+    EXPECT_LE(asked(2), 1 + elapsed / OrloDllFrameSync::kUnshownAskMs);
+    EXPECT_EQ(hidden.Count(2), 0);
+
+    worker.SetLiveShownSize(2, &Consumer::Callback, &hidden, 50, 40);
+    const std::size_t before = source.DisplayCalls().size();
+    ASSERT_TRUE(WaitUntil([&] { return hidden.Count(2) > 0; }));
+    const auto calls = source.DisplayCalls();
+    ASSERT_GT(calls.size(), before);
+    EXPECT_EQ(calls[before], (std::vector<std::tuple<int, int, int>>{{1, 100, 80}, {2, 50, 40}}));
+    worker.UnsubscribeLive(1, &Consumer::Callback, &shown);
+    worker.UnsubscribeLive(2, &Consumer::Callback, &hidden);
 }
 
 // A failed archive read stops the player; a busy link does not.
