@@ -57,8 +57,11 @@ public:
         r.pictureLength = static_cast<std::int32_t>(reply.picture.size());
         r.overlayLength = static_cast<std::int32_t>(reply.overlay.size());
         r.leading1Length = r.leading2Length = r.trailingLength = 0;
-        std::memcpy(buffer, reply.picture.data(), reply.picture.size());
-        std::memcpy(buffer + reply.picture.size(), reply.overlay.data(), reply.overlay.size());
+        // An empty part has no bytes to copy (and may have no storage).
+        if (!reply.picture.empty())
+            std::memcpy(buffer, reply.picture.data(), reply.picture.size());
+        if (!reply.overlay.empty())
+            std::memcpy(buffer + reply.picture.size(), reply.overlay.data(), reply.overlay.size());
         *count = 1;
         return 1;
     }
