@@ -330,9 +330,14 @@ TEST(FrameSync, ACameraNobodyShowsIsAskedForSeldom)
     worker.SetLiveShownSize(2, &Consumer::Callback, &hidden, 50, 40);
     const std::size_t before = source.DisplayCalls().size();
     ASSERT_TRUE(WaitUntil([&] { return hidden.Count(2) > 0; }));
+    // The round under way when the size came may have listed its cameras
+    // before; the one after it has camera 2 at its size.
     const auto calls = source.DisplayCalls();
-    ASSERT_GT(calls.size(), before);
-    EXPECT_EQ(calls[before], (std::vector<std::tuple<int, int, int>>{{1, 100, 80}, {2, 50, 40}}));
+    const auto shows = [&](std::size_t i) {
+        return i < calls.size() &&
+               std::find(calls[i].begin(), calls[i].end(), std::make_tuple(2, 50, 40)) != calls[i].end();
+    };
+    EXPECT_TRUE(shows(before) || shows(before + 1));
     worker.UnsubscribeLive(1, &Consumer::Callback, &shown);
     worker.UnsubscribeLive(2, &Consumer::Callback, &hidden);
 }
