@@ -63,8 +63,7 @@ private slots:
         // Texts are held in the locale's encoding; here it is UTF-8.
         QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
         m_dir = std::make_unique<test_support::TempFolder>();
-        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
-        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", m_dir->Path() + "/maps/plan.svg"));
+        QVERIFY(test_support::MakeMapsFolder(*m_dir, "plan.svg"));
         m_a = StartServer(0, kNamesA);
         m_b = StartServer(kCamerasPerServer, kNamesB);
         QVERIFY(m_a && m_b);

@@ -39,8 +39,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<test_support::TempFolder>();
-        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
-        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", Maps() + "plan.svg"));
+        QVERIFY(test_support::MakeMapsFolder(*m_dir, "plan.svg"));
         for (const char* name : {"Plan", "Other"}) {
             const MapRecord map = test_support::Map(name, "plan.svg", {Server("a-host", 5001, "pw")},
                                                     {Camera(1, 10, 20), Camera(2, 100, 50)});

@@ -43,8 +43,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<test_support::TempFolder>();
-        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
-        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", m_dir->Path() + "/maps/plan.svg"));
+        QVERIFY(test_support::MakeMapsFolder(*m_dir, "plan.svg"));
         sim::ServerConfig config;
         config.cameraCount = 4;
         config.password = "pw";

@@ -51,8 +51,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<test_support::TempFolder>();
-        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
-        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", Maps() + "plan.svg"));
+        QVERIFY(test_support::MakeMapsFolder(*m_dir, "plan.svg"));
         WriteMap("Beta", {Server("b-host", 5001), Server("a-host", 5001)}, {Camera(1, 10, 20), Camera(2, 100, 50)});
         WriteMap("alpha", {Server("b-host", 5001)}, {Camera(5, 30, 30)});
         WriteMap("gamma", {}, {});

@@ -126,8 +126,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<test_support::TempFolder>();
-        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
-        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", m_dir->File("maps/plan.svg")));
+        QVERIFY(test_support::MakeMapsFolder(*m_dir, "plan.svg"));
         MapRecord map = test_support::Map("Site", "plan.svg", {Server("b-host", 5001, "pw-map")},
                                           {Camera(1, 10, 20), Camera(2, 30, 20)});
         QVERIFY(SettingsManager::WriteMapFile(m_dir->File("maps/Site.xml"), &map));

@@ -70,7 +70,7 @@ private slots:
     {
         DialogCameraEdit::ForgetRememberedCamera();
         m_dir = std::make_unique<test_support::TempFolder>();
-        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
+        QVERIFY(test_support::MakeMapsFolder(*m_dir));
     }
     void cleanup()
     {

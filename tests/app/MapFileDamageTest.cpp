@@ -32,8 +32,7 @@ private slots:
     {
         test_support::TempFolder dir;
         const QString maps = dir.Path() + "/maps/";
-        QVERIFY(QDir(dir.Path()).mkdir("maps"));
-        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", maps + "Crowded.svg"));
+        QVERIFY(test_support::MakeMapsFolder(dir, "Crowded.svg"));
         std::vector<MapCamera> cameras;
         for (int i = 0; i <= camera_limits::kCamerasMax; ++i)
             cameras.push_back(test_support::Camera(i % (camera_limits::kNumberMax + 1), i % 200, i % 100));

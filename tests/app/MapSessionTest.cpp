@@ -59,7 +59,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<test_support::TempFolder>();
-        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
+        QVERIFY(test_support::MakeMapsFolder(*m_dir));
         m_settings = GeneralSettings();
     }
     void cleanup()

@@ -127,8 +127,7 @@ private slots:
     void ThirtyOneServersOnTheMainWindow()
     {
         test_support::TempFolder dir;
-        QVERIFY(QDir(dir.Path()).mkdir("maps"));
-        QVERIFY(QFile::copy(LOKTARA_TEST_DATA "/map/plan-200x100.svg", dir.File("maps/plan.svg")));
+        QVERIFY(test_support::MakeMapsFolder(dir, "plan.svg"));
         std::vector<ServerRecord> servers;
         std::vector<ServerStateInfo> states;
         for (int i = 0; i < 31; ++i) {

@@ -19,17 +19,6 @@ constexpr double kSecond = 1.0 / 86400;
 // 2025-12-09 10:20:30.250 by the server's wall clock.
 constexpr double kPictureTime = 46000.0 + (10 * 3600 + 20 * 60 + 30.25) * kSecond;
 
-CameraWindowSettings Settings(int camera)
-{
-    CameraWindowSettings s;
-    s.Camera = camera;
-    s.X = 50;
-    s.Y = 60;
-    s.Width = 400;
-    s.Height = 300;
-    return s;
-}
-
 } // namespace
 
 // A snapshot saved from a camera window with the installation's key: the
@@ -66,7 +55,7 @@ private slots:
 
         const QString folder = dir.filePath("snapshots");
         test_support::FakeCameraViewManager manager;
-        DialogCameraView window(Settings(7), 7, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(7), 7, 400, 300, true, &manager, nullptr);
         window.SetSnapshotTarget({folder, manifests.Recorder()});
         window.ShowServerInfo("10.0.0.5:8000");
         window.show();

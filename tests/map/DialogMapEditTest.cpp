@@ -47,7 +47,7 @@ private slots:
     void init()
     {
         m_dir = std::make_unique<test_support::TempFolder>();
-        QVERIFY(QDir(m_dir->Path()).mkdir("maps"));
+        QVERIFY(test_support::MakeMapsFolder(*m_dir));
         m_maps = m_dir->Path() + "/maps/";
         Touch(m_maps + "Plan.xml");
         Touch(m_maps + "Plan.png");

@@ -3,6 +3,7 @@
 // A window manager for camera window and PTZ dialog tests: answers as the
 // real one would and records what it was asked.
 
+#include "config/GeneralSettings.h"
 #include "video/IDialogCameraViewManager.h"
 
 #include <map>
@@ -11,6 +12,19 @@
 #include <vector>
 
 namespace test_support {
+
+// The settings of a camera window as the tests open one: 400x300 at 50,60.
+inline CameraWindowSettings WindowSettings(int camera, int rotate = 0)
+{
+    CameraWindowSettings s;
+    s.Camera = camera;
+    s.X = 50;
+    s.Y = 60;
+    s.Width = 400;
+    s.Height = 300;
+    s.Rotate = rotate;
+    return s;
+}
 
 class FakeCameraViewManager : public IDialogCameraViewManager
 {

@@ -1,5 +1,6 @@
 #include "TestSupport.h"
 
+#include <QDir>
 #include <QFile>
 #include <QtGlobal>
 
@@ -68,6 +69,13 @@ TempFolder::~TempFolder()
         m_dir.setAutoRemove(false);
         std::fprintf(stderr, "kept %s\n", qPrintable(m_dir.path()));
     }
+}
+
+bool MakeMapsFolder(const TempFolder& folder, const QString& planName)
+{
+    if (!QDir(folder.Path()).mkdir("maps"))
+        return false;
+    return planName.isEmpty() || QFile::copy(TestData("map", "plan-200x100.svg"), folder.File("maps/" + planName));
 }
 
 MessageCapture::MessageCapture()

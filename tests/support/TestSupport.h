@@ -42,6 +42,10 @@ private:
     QTemporaryDir m_dir;
 };
 
+// Makes the folder's "maps" subfolder, with the 200x100 test plan copied in
+// under the given name when one is given; false when either fails.
+bool MakeMapsFolder(const TempFolder& folder, const QString& planName = QString());
+
 // Collects the Qt debug lines (with their category) written while it exists.
 class MessageCapture
 {

@@ -22,17 +22,6 @@ constexpr double kSecond = 1.0 / 86400;
 constexpr double kFrom = 46000.0 + 9 * 3600 * kSecond;
 constexpr double kTo = kFrom + 3600 * kSecond;
 
-CameraWindowSettings Settings(int camera)
-{
-    CameraWindowSettings s;
-    s.Camera = camera;
-    s.X = 50;
-    s.Y = 60;
-    s.Width = 400;
-    s.Height = 300;
-    return s;
-}
-
 QString Time(double ole)
 {
     return QString::fromStdString(utils::FormatOleTime(ole));
@@ -43,7 +32,7 @@ QString Time(double ole)
 struct ArchiveWindow
 {
     explicit ArchiveWindow(int state = ArchivePaused)
-        : window(Settings(5), 5, 400, 300, true, &manager, nullptr), closing(&window, &DialogCameraView::SignalClosing)
+        : window(test_support::WindowSettings(5), 5, 400, 300, true, &manager, nullptr), closing(&window, &DialogCameraView::SignalClosing)
     {
         window.show();
         QApplication::setActiveWindow(&window);
@@ -216,7 +205,7 @@ private slots:
         QFETCH(QString, note);
         FakeManager manager;
         manager.toggleAnswer = ArchivePaused;
-        DialogCameraView window(Settings(5), 5, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(5), 5, 400, 300, true, &manager, nullptr);
         auto* edit = window.findChild<QDateTimeEdit*>("dateTimeArchiveGoTo");
         auto* go = window.findChild<QPushButton*>("buttonArchiveGoTo");
         auto* shown = window.findChild<QLabel*>("labelArchiveNote");

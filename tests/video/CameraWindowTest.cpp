@@ -16,18 +16,6 @@ namespace {
 
 using FakeManager = test_support::FakeCameraViewManager;
 
-CameraWindowSettings Settings(int camera, int rotate = 0)
-{
-    CameraWindowSettings s;
-    s.Camera = camera;
-    s.X = 50;
-    s.Y = 60;
-    s.Width = 400;
-    s.Height = 300;
-    s.Rotate = rotate;
-    return s;
-}
-
 QImage Solid(int width, int height, QColor colour)
 {
     QImage image(width, height, QImage::Format_RGB888);
@@ -63,7 +51,7 @@ private slots:
     void FormAndInitialState()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(7), 7, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(7), 7, 400, 300, true, &manager, nullptr);
         Ui_DialogCameraView& ui = window.Form();
         QCOMPARE(window.objectName(), QString("DialogCameraView"));
         QCOMPARE(window.windowTitle(), QString("Камера 7"));
@@ -82,7 +70,7 @@ private slots:
     void ArchiveStates()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         Ui_DialogCameraView& ui = window.Form();
         // The manager cannot take a live window out of live.
         window.ShowArchiveState(ArchiveForward);
@@ -113,7 +101,7 @@ private slots:
     {
         FakeManager manager;
         manager.toggleAnswer = ArchivePaused;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         Ui_DialogCameraView& ui = window.Form();
         window.show();
         QApplication::setActiveWindow(&window);
@@ -137,7 +125,7 @@ private slots:
     void SliderSeeksWithDirection()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         window.Form().buttonArchiveSwitch->click();
         window.ShowArchiveDates(1000.0, 1010.0);
         window.ShowArchiveDates(1020.0, 1015.0); // to before from: ignored
@@ -158,7 +146,7 @@ private slots:
     void RotateMirrorAndPanels()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         for (int i = 0; i < 4; ++i)
@@ -178,7 +166,7 @@ private slots:
     void EscapeLeavesFullScreenThenCloses()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(4), 4, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(4), 4, 400, 300, true, &manager, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy closing(&window, &DialogCameraView::SignalClosing);
@@ -194,7 +182,7 @@ private slots:
     void ClickNeedsReleaseOnThePressPoint()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(4), 4, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(4), 4, 400, 300, true, &manager, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QSignalSpy clicks(&window, &DialogCameraView::SignalMouseClick);
@@ -367,7 +355,7 @@ private slots:
     void LivePictureWithoutSuccessorIsMarkedUntilTheNextOne()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         WidgetCamWindow* video = window.Video();
         double now = 46001.5;
         video->SetClock([&now] { return now; });
@@ -404,7 +392,7 @@ private slots:
     void ArchivePicturesAreNeverMarked()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         WidgetCamWindow* video = window.Video();
         double now = 46001.5;
         video->SetClock([&now] { return now; });
@@ -440,7 +428,7 @@ private slots:
     void EnteringTheArchiveShowsItAtOnceAndKeepsTheSize()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         WidgetCamWindow* video = window.Video();
@@ -485,7 +473,7 @@ private slots:
     void TextBeforeTheFirstPicture()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(5), 5, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(5), 5, 400, 300, true, &manager, nullptr);
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         WidgetCamWindow* video = window.Video();
@@ -521,7 +509,7 @@ private slots:
     void ToldFromAnotherThreadAppliedInTheGuiThread()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         window.Form().buttonTelemetry->setEnabled(true);
         std::thread worker([&] {
             window.EnableTelemetry(false);

@@ -37,17 +37,6 @@ QImage Quarters()
     return image;
 }
 
-CameraWindowSettings Settings(int camera)
-{
-    CameraWindowSettings s;
-    s.Camera = camera;
-    s.X = 50;
-    s.Y = 60;
-    s.Width = 400;
-    s.Height = 300;
-    return s;
-}
-
 // A wheel turn as the window system delivers it: a turn the widget leaves
 // goes on to its window (a synthesized one would not, and sendEvent makes
 // every event a synthesized one).
@@ -186,7 +175,7 @@ private slots:
     void CtrlWheelZoomsAboutTheCursorTheWheelAloneResizes()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(3), 3, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(3), 3, 400, 300, true, &manager, nullptr);
         QVERIFY(ShowPicture(window));
         WidgetCamWindow* video = window.Video();
         QSignalSpy changed(&window, &DialogCameraView::SignalZoomChanged);
@@ -219,7 +208,7 @@ private slots:
     void LeftDragPansWhileZoomedInAndMovesTheWindowAt1x()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(4), 4, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(4), 4, 400, 300, true, &manager, nullptr);
         QVERIFY(ShowPicture(window));
         WidgetCamWindow* video = window.Video();
         const QPoint start = window.pos();
@@ -251,7 +240,7 @@ private slots:
     void CtrlDoubleClickShowsTheWholePicture()
     {
         FakeManager manager;
-        DialogCameraView window(Settings(5), 5, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(5), 5, 400, 300, true, &manager, nullptr);
         QVERIFY(ShowPicture(window));
         WidgetCamWindow* video = window.Video();
         window.SetZoom({3, 0.2, 0.7});

@@ -19,18 +19,6 @@ constexpr double kSecond = 1.0 / 86400;
 constexpr double kDay = 46000.0;
 constexpr double kPictureTime = kDay + (10 * 3600 + 20 * 60 + 30.25) * kSecond;
 
-CameraWindowSettings Settings(int camera, int rotate)
-{
-    CameraWindowSettings s;
-    s.Camera = camera;
-    s.X = 50;
-    s.Y = 60;
-    s.Width = 400;
-    s.Height = 300;
-    s.Rotate = rotate;
-    return s;
-}
-
 // A dark frame (blue-green-red bytes, as the link delivers them) with a
 // white 32x32 block in its top-left corner, to see where that corner went.
 QImage MarkedFrame(int width, int height)
@@ -142,7 +130,7 @@ private slots:
         QVERIFY(dir.isValid());
         const QString folder = dir.filePath("snapshots"); // made when missing
         test_support::FakeCameraViewManager manager;
-        DialogCameraView window(Settings(7, rotate), 7, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(7, rotate), 7, 400, 300, true, &manager, nullptr);
         window.SetSnapshotTarget({folder, {}});
         window.ShowServerInfo("10.0.0.5:8000");
         window.show();
@@ -202,7 +190,7 @@ private slots:
         const QString folder = folderBlocked ? dir.filePath("blocker/snapshots") : dir.filePath("snapshots");
         int recorded = 0;
         test_support::FakeCameraViewManager manager;
-        DialogCameraView window(Settings(7, 0), 7, 400, 300, true, &manager, nullptr);
+        DialogCameraView window(test_support::WindowSettings(7, 0), 7, 400, 300, true, &manager, nullptr);
         window.SetSnapshotTarget({folder, [&recorded](const QString&, const snapshot::Facts&) {
                                       ++recorded;
                                       return QString();
