@@ -15,8 +15,6 @@
 #include "support/TestSupport.h"
 
 #include <QAction>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QTextCodec>
 #include <QTreeView>

@@ -18,7 +18,6 @@
 #include "support/Records.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
 #include <QFile>
 #include <QLineEdit>
 #include <QPushButton>

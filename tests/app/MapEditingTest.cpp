@@ -16,7 +16,6 @@
 #include "support/TestSupport.h"
 #include "video/DialogCameraView.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLineEdit>

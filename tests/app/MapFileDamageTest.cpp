@@ -14,7 +14,6 @@
 #include "support/Records.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
 #include <QMessageBox>
 #include <QTextCodec>
 #include <QtTest>

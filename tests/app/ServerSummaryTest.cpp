@@ -11,8 +11,6 @@
 #include "support/Records.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QMenu>
 #include <QtTest>
 

@@ -17,8 +17,6 @@
 #include "support/Records.h"
 #include "support/TestSupport.h"
 
-#include <QDir>
-#include <QFile>
 #include <QProcess>
 #include <QPushButton>
 #include <QTableView>
