@@ -47,7 +47,11 @@ bool TrustedKeys::AddFile(const QString& path, QString* problem)
         return false;
     }
     static const QRegularExpression kWhiteSpace(QStringLiteral("\\s"));
-    const QStringList lines = QString::fromUtf8(bytes).split('\n');
+    QString text = QString::fromUtf8(bytes);
+    // A byte-order mark, as some editors write at the start.
+    if (text.startsWith(QChar(0xFEFF)))
+        text.remove(0, 1);
+    const QStringList lines = text.split('\n');
     for (int i = 0; i < lines.size(); ++i) {
         const QString line = lines[i].trimmed();
         if (line.isEmpty() || line.startsWith('#'))

@@ -83,6 +83,7 @@ TEST(TrustedKeys, ReadsAKeysFileAndRefusesAMalformedOne)
         {"keys with and without names, comments, blank lines, CRLF",
          "# stations of the site\r\n\r\n" + rfc + "  Пост 1  \r\n  " + zero + "\n", true, ""},
         {"a name after a tab", rfc + "\tПост 1\n", true, ""},
+        {"a byte-order mark first", "\xef\xbb\xbf" + rfc + " Пост 1\n", true, ""},
         {"empty", "", true, ""},
         {"a short key", rfc.substr(1) + " Пост 1\n", false, "line 1: a public key is 64 hex digits"},
         {"not hex on the third line", rfc + " Пост 1\n\nkey-of-post-2 Пост 2\n", false, "line 3:"},
