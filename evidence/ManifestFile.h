@@ -63,10 +63,11 @@ struct VerifyResult
     bool Has(Mismatch what) const;
 };
 
-// Checks a file against its manifest, which is read as outside input. Only
-// the public key inside the manifest is needed: anyone can check. Whether
-// that key is the installation's own is for the reader to compare (the
-// settings show it).
+// Checks a file against its manifest, which is read as outside input: the
+// file's size and hash, and the signature against the public key inside the
+// manifest. `verified` says only that the file and its manifest are intact
+// and signed by that key; who holds the key is a separate check against the
+// keys the reader trusts (TrustedKeys).
 VerifyResult VerifyManifest(const QString& file, const QString& manifestFile);
 
 } // namespace evidence

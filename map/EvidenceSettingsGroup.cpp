@@ -2,8 +2,11 @@
 
 #include "config/EvidenceFolder.h"
 #include "config/LocalText.h"
+#include "evidence/KeyFingerprint.h"
 
 #include <QFileDialog>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -26,14 +29,33 @@ EvidenceSettingsGroup::EvidenceSettingsGroup(QWidget* parent) : QGroupBox(parent
     row->addWidget(m_editFolder, 1);
     row->addWidget(m_buttonChoose);
     layout->addLayout(row);
+    // The key with its fingerprint beside it: the key's short form, which
+    // orlo-probe --verify prints for the key that signed a file, to be
+    // compared by eye, so wide enough to be read whole in any font.
+    auto* keys = new QGridLayout();
     auto* keyLabel = new QLabel(tr("Открытый ключ подписи"), this);
     keyLabel->setObjectName(QStringLiteral("labelSigningKey"));
-    layout->addWidget(keyLabel);
     m_editKey = new QLineEdit(this);
     m_editKey->setObjectName(QStringLiteral("lineEditSigningKey"));
     m_editKey->setReadOnly(true);
     keyLabel->setBuddy(m_editKey);
-    layout->addWidget(m_editKey);
+    m_labelFingerprint = new QLabel(tr("Отпечаток ключа"), this);
+    m_labelFingerprint->setObjectName(QStringLiteral("labelSigningKeyFingerprint"));
+    m_editFingerprint = new QLineEdit(this);
+    m_editFingerprint->setObjectName(QStringLiteral("lineEditSigningKeyFingerprint"));
+    m_editFingerprint->setReadOnly(true);
+    QString widest = evidence::KeyFingerprint(QString(evidence::kPublicKeyHexDigits, QChar('0')));
+    for (QChar& c : widest)
+        if (c != QChar(':'))
+            c = QChar('d');
+    m_editFingerprint->setMinimumWidth(QFontMetrics(m_editFingerprint->font()).horizontalAdvance(widest + "dd"));
+    m_labelFingerprint->setBuddy(m_editFingerprint);
+    keys->addWidget(keyLabel, 0, 0);
+    keys->addWidget(m_editKey, 1, 0);
+    keys->addWidget(m_labelFingerprint, 0, 1);
+    keys->addWidget(m_editFingerprint, 1, 1);
+    keys->setColumnStretch(0, 1);
+    layout->addLayout(keys);
     connect(m_buttonChoose, &QPushButton::clicked, this, &EvidenceSettingsGroup::ChooseFolderClicked);
 }
 
@@ -49,6 +71,13 @@ void EvidenceSettingsGroup::SetSigningKey(const QString& hex, const QString& pro
     m_editKey->setToolTip(known ? hex : problem);
     m_editKey->setCursorPosition(0);
     m_editKey->setStyleSheet(known ? QString() : QStringLiteral("QLineEdit { color: #c00000; }"));
+    // Without a key the reason has the whole width.
+    const QString fingerprint = evidence::KeyFingerprint(hex);
+    m_editFingerprint->setText(fingerprint);
+    m_editFingerprint->setToolTip(fingerprint);
+    m_editFingerprint->setCursorPosition(0);
+    m_labelFingerprint->setVisible(known);
+    m_editFingerprint->setVisible(known);
 }
 
 EvidenceSettings EvidenceSettingsGroup::Settings() const

@@ -4,6 +4,7 @@
 
 #include <QGroupBox>
 
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -11,7 +12,7 @@ class QPushButton;
 // the folder they go to, typed or chosen with "…" (empty: the default
 // folder, shown greyed in the field), and the installation's public signing
 // key, which the manifests beside them are checked against (read-only, to
-// be copied).
+// be copied), with its fingerprint beside it.
 class EvidenceSettingsGroup : public QGroupBox
 {
     Q_OBJECT
@@ -22,7 +23,8 @@ public:
     void SetSettings(const EvidenceSettings& settings);
     // The settings as the controls hold them now.
     EvidenceSettings Settings() const;
-    // The public key in hex, or (without one) why the key cannot be opened.
+    // The public key in hex and its fingerprint, or (without a key) why the
+    // key cannot be opened and no fingerprint.
     void SetSigningKey(const QString& hex, const QString& problem);
 
 private slots:
@@ -32,4 +34,6 @@ private:
     QLineEdit* m_editFolder = nullptr;
     QPushButton* m_buttonChoose = nullptr;
     QLineEdit* m_editKey = nullptr;
+    QLabel* m_labelFingerprint = nullptr;
+    QLineEdit* m_editFingerprint = nullptr;
 };

@@ -9,6 +9,7 @@
 
 #include "app/OrloAvtoHelper.h"
 #include "decoding/TOrloFrame.h"
+#include "evidence/TrustedKeys.h"
 #include "platform/DebugOutput.h"
 #include "serverlink/LoginOutcome.h"
 #include "serverlink/OrloLinker.h"
@@ -88,7 +89,7 @@ void Usage(std::FILE* to)
                  "       orlo-probe [--module 1|2] [--timeout S] [--password P | --password-file F] HOST[:PORT]\n"
                  "                  --export CAMERA --from \"DD.MM.YYYY HH:MM:SS\" --to \"DD.MM.YYYY HH:MM:SS\"\n"
                  "                  [--format original|mp4] [--data-dir DIR] [--station NAME] [--progress] FILE\n"
-                 "       orlo-probe --verify FILE\n"
+                 "       orlo-probe --verify FILE [--key HEX ...] [--keys FILE]\n"
                  "\n"
                  "Connects to each server, logs in and lists its cameras with their states.\n"
                  "  --module 1|2          the client library next to the program (1) or the\n"
@@ -123,9 +124,19 @@ void Usage(std::FILE* to)
                  "                        and one \"result ok PICTURES SKIPPED\" or\n"
                  "                        \"result error CODE TEXT\" line at the end\n"
                  "  --verify FILE         checks an exported FILE against its signed manifest\n"
-                 "                        FILE.manifest.json (no server needed): prints\n"
-                 "                        \"verified\" with the camera, server and times and\n"
-                 "                        exits with 0, or what does not match and exits with 1\n"
+                 "                        FILE.manifest.json (no server needed), and who signed\n"
+                 "                        it against the trusted keys: \"verified, signed by\n"
+                 "                        STATION (FINGERPRINT)\" and exit 0 when a trusted key\n"
+                 "                        signed it; \"not verified\" and exit 1 when the file or\n"
+                 "                        the manifest was changed or a key that is not trusted\n"
+                 "                        signed it; without a trusted key, \"signer not\n"
+                 "                        checked\" and exit 3 when the file matches its manifest\n"
+                 "                        and the signature matches the key inside it\n"
+                 "  --key HEX             trusts the station public key HEX (64 hex digits, as\n"
+                 "                        the station's settings show it); may be repeated\n"
+                 "  --keys FILE           trusts the keys in FILE, one a line, each optionally\n"
+                 "                        followed by the station's name; lines beginning with\n"
+                 "                        # are skipped\n"
                  "  -h, --help            prints this text\n"
                  "Without --password or --password-file, the password is taken from the\n"
                  "environment variable %s (empty when it is not set).\n",
@@ -346,6 +357,8 @@ int main(int argc, char** argv)
     std::string archiveFile;
     std::string snapshotFile;
     std::string verifyFile;
+    evidence::TrustedKeys trustedKeys;
+    bool keyOptions = false; // given --key or --keys, which go with --verify
     bool serverOptions = false;
     const bool progress = HasArgument(argc, argv, "--progress");
     probe::ExportOptions exporting;
@@ -354,7 +367,7 @@ int main(int argc, char** argv)
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         const char* value = i + 1 < argc ? argv[i + 1] : nullptr;
-        if (arg.compare(0, 2, "--") == 0 && arg != "--verify")
+        if (arg.compare(0, 2, "--") == 0 && arg != "--verify" && arg != "--key" && arg != "--keys")
             serverOptions = true;
         if (arg == "--snapshot" && value && i + 2 < argc) {
             snapshotCamera = std::atoi(value);
@@ -365,6 +378,11 @@ int main(int argc, char** argv)
         } else if (arg == "--verify" && value) {
             verifyFile = value;
             ++i;
+        } else if (const int used = probe::ReadVerifyOption(arg, value, trustedKeys, &problem); used != 0) {
+            if (used < 0)
+                return BadUsage(progress, problem);
+            keyOptions = true;
+            i += used - 1;
         } else if (arg == "--password" && value) {
             password = value;
             havePassword = true;
@@ -442,8 +460,10 @@ int main(int argc, char** argv)
     if (!verifyFile.empty()) {
         if (!targets.empty() || serverOptions)
             return BadUsage(progress, "--verify checks a file and takes no server or server option");
-        return probe::VerifyEvidence(verifyFile);
+        return probe::VerifyEvidence(verifyFile, trustedKeys);
     }
+    if (keyOptions)
+        return BadUsage(progress, "--key and --keys go with --verify");
     if (targets.empty())
         return BadUsage(progress, "no server given");
     if (kind != 1 && kind != 2)

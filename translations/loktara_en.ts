@@ -656,6 +656,10 @@
         <source>Открытый ключ подписи</source>
         <translation>Public signing key</translation>
     </message>
+    <message>
+        <source>Отпечаток ключа</source>
+        <translation>Key fingerprint</translation>
+    </message>
 </context>
 <context>
     <name>JournalEvent</name>

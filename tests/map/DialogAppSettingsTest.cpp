@@ -738,19 +738,25 @@ private slots:
     }
 
     // The installation's public key is shown read-only, whole and
-    // selectable, to be copied; without one the field says why.
+    // selectable, to be copied, with its fingerprint (the one orlo-probe
+    // --verify prints) beside it; without a key the field says why.
     void SigningKeyIsShownToBeCopied_data()
     {
         QTest::addColumn<QString>("hex");
         QTest::addColumn<QString>("problem");
-        QTest::newRow("key") << QString(64, QChar('a')).replace(0, 6, "0123ef") << QString();
+        QTest::addColumn<QString>("fingerprint");
+        // RFC 8032's first test key, whose SHA-256 begins 21fe31dfa154a261 626bf854046fd227.
+        QTest::newRow("key") << QString("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a") << QString()
+                             << QString("21fe:31df:a154:a261:626b:f854:046f:d227");
         QTest::newRow("no key") << QString()
-                                << QString("Не удалось открыть ключ подписи /srv/evidence-key.json: файл повреждён");
+                                << QString("Не удалось открыть ключ подписи /srv/evidence-key.json: файл повреждён")
+                                << QString();
     }
     void SigningKeyIsShownToBeCopied()
     {
         QFETCH(QString, hex);
         QFETCH(QString, problem);
+        QFETCH(QString, fingerprint);
         GeneralSettings settings = SampleSettings();
         DialogAppSettings dialog(settings, DialogAppSettings::ModeFull);
         dialog.SetSigningKey(hex, problem);
@@ -765,6 +771,25 @@ private slots:
         // Typing changes nothing.
         QTest::keyClicks(key, "x");
         QCOMPARE(key->text(), hex.isEmpty() ? problem : hex);
+
+        auto* shown = Child<QLineEdit>(dialog, "lineEditSigningKeyFingerprint");
+        QCOMPARE(shown->text(), fingerprint);
+        QVERIFY(shown->isReadOnly());
+        auto* fingerprintLabel = Child<QLabel>(dialog, "labelSigningKeyFingerprint");
+        QCOMPARE(fingerprintLabel->text(), QString("Отпечаток ключа"));
+        QCOMPARE(fingerprintLabel->buddy(), shown);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Without a key, no fingerprint, and the reason has the row.
+        QCOMPARE(shown->isVisible(), !hex.isEmpty());
+        QCOMPARE(fingerprintLabel->isVisible(), !hex.isEmpty());
+        if (hex.isEmpty())
+            return;
+        // Beside the key, and read whole, to be compared by eye.
+        QCOMPARE(shown->parentWidget(), key->parentWidget());
+        QCOMPARE(shown->geometry().center().y(), key->geometry().center().y());
+        QVERIFY(shown->geometry().left() > key->geometry().right());
+        QVERIFY(shown->contentsRect().width() > shown->fontMetrics().horizontalAdvance(fingerprint));
     }
 };
 

@@ -188,8 +188,12 @@ private:
         case Dialog::Camera: return std::make_unique<DialogCameraEdit>(&m_camera, &m_owner);
         case Dialog::Map:
             return std::make_unique<DialogMapEdit>(m_map, m_settings, "/nonexistent/maps/", false, &m_owner);
-        case Dialog::Settings:
-            return std::make_unique<DialogAppSettings>(m_settings, DialogAppSettings::ModeFull, &m_owner);
+        case Dialog::Settings: {
+            // As the program shows it: with the station's key and its fingerprint.
+            auto settings = std::make_unique<DialogAppSettings>(m_settings, DialogAppSettings::ModeFull, &m_owner);
+            settings->SetSigningKey("d75a980182b10ab7d54bfed3c964073a0ee172f3daa62325af021a68f707511a", QString());
+            return settings;
+        }
         case Dialog::ServerList:
             return std::make_unique<DialogAppSettings>(m_settings, DialogAppSettings::ModeServerList, &m_owner);
         }

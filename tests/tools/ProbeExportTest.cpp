@@ -3,6 +3,7 @@
 
 #include "ProbeRun.h"
 #include "app/OrloAvtoHelper.h"
+#include "evidence/KeyFingerprint.h"
 #include "sim/ArchiveFaults.h"
 #include "sim/LiveStreams.h"
 #include "utils/OleTime.h"
@@ -120,6 +121,9 @@ protected:
                more + QStringList{file};
     }
 
+    // The public key the export signed with, as the station's settings show it.
+    QString StationKey() const { return StationPublicKey(m_folder.File("data/evidence-key.json")); }
+
     // The times the server recorded for a camera in the range, in ms since
     // the first.
     std::vector<std::int64_t> Recorded(int index) const
@@ -217,10 +221,12 @@ TEST_P(ProbeExportCases, WritesEveryPictureWithItsTimeAndASignedManifestThatVeri
         EXPECT_EQ(run.out, "");
     }
 
-    run = Probe({"--verify", file});
+    ASSERT_EQ(StationKey().size(), 64);
+    run = Probe({"--verify", file, "--key", StationKey()});
     EXPECT_EQ(run.exitCode, 0) << run.out;
     for (const std::string& item :
-         {"clip of camera " + std::to_string(c.camera) + ", server " + Address(m_server).toStdString(),
+         {"verified, signed by post 1 (" + evidence::KeyFingerprint(StationKey()).toStdString() + "): ",
+          "clip of camera " + std::to_string(c.camera) + ", server " + Address(m_server).toStdString(),
           ": " + std::to_string(recorded.size()) + ", 0 skipped, 1 gaps", std::string("gap after "),
           std::string(" ms\n"), std::string("at station post 1")})
         EXPECT_NE(run.out.find(item), std::string::npos) << item << "\n" << run.out;
@@ -228,9 +234,22 @@ TEST_P(ProbeExportCases, WritesEveryPictureWithItsTimeAndASignedManifestThatVeri
     std::string content = ReadFile(file);
     content[content.size() / 2] = static_cast<char>(content[content.size() / 2] ^ 1);
     ASSERT_TRUE(WriteFile(file, content));
-    run = Probe({"--verify", file});
+    run = Probe({"--verify", file, "--key", StationKey()});
     EXPECT_EQ(run.exitCode, 1) << run.out;
     EXPECT_NE(run.out.find("SHA-256 differs"), std::string::npos) << run.out;
+
+    // The changed clip re-signed with another key: its signer is not checked
+    // without the station's key, and not trusted with it.
+    const QString otherKey = ResignWithNewKey(file, m_folder.File("other"));
+    ASSERT_FALSE(otherKey.isEmpty());
+    run = Probe({"--verify", file});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    EXPECT_EQ(run.out.find("verified"), std::string::npos) << run.out;
+    run = Probe({"--verify", file, "--key", StationKey()});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_NE(run.out.find("signed by a key that is not trusted: " + evidence::KeyFingerprint(otherKey).toStdString()),
+              std::string::npos)
+        << run.out;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cameras, ProbeExportCases,
@@ -300,7 +319,7 @@ TEST_F(ProbeExport, CountsThePicturesItSkipsInTheResultAndTheManifest)
               std::string::npos)
         << run.out;
     EXPECT_EQ(static_cast<int>(ReadClip(file).ms.size()), written);
-    run = Probe({"--verify", file});
+    run = Probe({"--verify", file, "--key", StationKey()});
     EXPECT_EQ(run.exitCode, 0) << run.out;
     EXPECT_NE(run.out.find(": " + std::to_string(written) + ", " + std::to_string(skipped) + " skipped"),
               std::string::npos)

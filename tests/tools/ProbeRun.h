@@ -32,4 +32,15 @@ ProbeRun Probe(const QStringList& arguments,
 // "127.0.0.1:PORT" of a simulated server.
 QString Address(const sim::OrloSimServer& server);
 
+// The public key (hex) in a station's evidence-key.json; empty when the file
+// holds none.
+QString StationPublicKey(const QString& keyFile);
+
+// What someone who changed an exported file would do: its manifest written
+// again with the fields it had (the station's name too), over the file as it
+// is now, signed with a new key of their own (made in `keyFolder`). Gives
+// that key's public half, empty when the manifest could not be read or
+// written.
+QString ResignWithNewKey(const QString& file, const QString& keyFolder);
+
 } // namespace probe_test

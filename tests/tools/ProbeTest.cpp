@@ -1,9 +1,6 @@
 // orlo-probe run as an administrator runs it, against simulated servers.
 
 #include "ProbeRun.h"
-#include "evidence/ManifestFile.h"
-#include "evidence/ManifestSigner.h"
-#include "platform/DataProtection.h"
 
 #include <QImage>
 #include <QProcessEnvironment>
@@ -317,53 +314,4 @@ TEST(Probe, ImpossibleArchiveTimesAreNoRecording)
         EXPECT_EQ(run.out.find("2173"), std::string::npos) << run.out;
         EXPECT_TRUE(QImage(file).isNull());
     }
-}
-
-TEST(Probe, VerifiesAnExportedFileAgainstItsManifestWithoutAServer)
-{
-    TempFolder folder;
-    platform::DataProtection protection(folder.File("config").toStdString());
-    const auto signer = evidence::ManifestSigner::Open(folder.File("evidence-key.json"), protection).signer;
-    ASSERT_TRUE(signer);
-    const QString file = folder.File("camera3.png");
-    ASSERT_TRUE(WriteFile(file, std::string(5000, 'p')));
-    evidence::EvidenceManifest manifest;
-    manifest.camera = 3;
-    // Manifest texts are outside input: shown without their control characters.
-    manifest.server = "10.1.2.3:5001\x1b[2J";
-    manifest.requestedStart = manifest.requestedEnd = evidence::ParseTime("2026-12-16T10:00:00.000").value();
-    manifest.actualStart = manifest.actualEnd = evidence::ParseTime("2026-12-16T09:59:59.960").value();
-    manifest.pictures = 1;
-    manifest.kind = evidence::kKindSnapshot;
-    manifest.format = "png";
-    manifest.station = "post 1";
-    manifest.exportTime = evidence::ParseTime("2026-12-16T10:00:01.000").value();
-    ASSERT_TRUE(evidence::WriteManifest(file, manifest, *signer).written);
-
-    ProbeRun run = Probe({"--verify", file});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 0) << run.out << run.err;
-    for (const std::string& item :
-         {"verified: " + file.toStdString() + "\n", std::string("snapshot of camera 3, server 10.1.2.3:5001\\u{1b}[2J"),
-          std::string("requested 2026-12-16T10:00:00.000 - 2026-12-16T10:00:00.000"),
-          std::string("pictures 2026-12-16T09:59:59.960 - 2026-12-16T09:59:59.960: 1,"),
-          "signed with key " + signer->PublicKeyHex().toStdString()})
-        EXPECT_NE(run.out.find(item), std::string::npos) << item << "\n" << run.out;
-    EXPECT_EQ(run.out.find('\x1b'), std::string::npos);
-
-    // One byte of the picture changed: not verified, saying what, exit 1.
-    std::string content = ReadFile(file);
-    content[100] = 'q';
-    ASSERT_TRUE(WriteFile(file, content));
-    run = Probe({"--verify", file});
-    ASSERT_TRUE(run.finished);
-    EXPECT_EQ(run.exitCode, 1);
-    EXPECT_NE(run.out.find("not verified: " + file.toStdString()), std::string::npos) << run.out;
-    EXPECT_NE(run.out.find("SHA-256 differs"), std::string::npos) << run.out;
-    EXPECT_EQ(run.out.find("camera 3"), std::string::npos) << run.out;
-
-    // Checking a file takes no server.
-    run = Probe({"--verify", file, "127.0.0.1"});
-    EXPECT_EQ(run.exitCode, 2);
-    EXPECT_NE(run.err.find("--verify checks a file and takes no server"), std::string::npos) << run.err;
 }
