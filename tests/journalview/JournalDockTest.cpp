@@ -339,6 +339,10 @@ private slots:
         }
         QVERIFY(newRows->isVisible());
         QCOMPARE(newRows->text(), QStringLiteral("Новых событий: 2"));
+        if (selected && !scrolled) {
+            QDir().mkpath(QStringLiteral(LOKTARA_SCREENS_DIR));
+            QVERIFY(dock->grab().save(QStringLiteral(LOKTARA_SCREENS_DIR "/journal-dock-new-rows.png")));
+        }
 
         QTest::mouseClick(newRows, Qt::LeftButton);
         QCOMPARE(table.rowAt(0), 0);
@@ -634,6 +638,9 @@ private slots:
                 more.push_back(MakeEvent(i % 3 == 1 ? EventKind::MotionBegins : EventKind::MotionEnds, time, 1 + i % 9,
                                          QStringLiteral("Тревога детектора движения")));
         }
+        // A server's own event, as its protocol gives it.
+        more.push_back(MakeEvent(EventKind::Other, At(9, 58, 0), 1,
+                                 QStringLiteral("<W>1</W><C>0</C><T>14.03.2026 09:58:00</T><S>door opened</S>")));
         QVERIFY(m_file->Insert(more));
         QVERIFY(m_file->Acknowledge(more[22], QStringLiteral("Пост 2"), At(9, 56, 10)));
         m_window->resize(width, 700);
