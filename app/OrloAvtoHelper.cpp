@@ -3,6 +3,7 @@
 #include "platform/DebugOutput.h"
 #include "serverlink/IOrloServerManager.h"
 #include "utils/OleTime.h"
+#include "wire/EventFields.h"
 #include "wire/OrloLimits.h"
 
 #include <QString>
@@ -58,16 +59,7 @@ bool IsLoggedIn(const ServerStateInfo& state)
 
 std::string ExtractTag(const std::string& text, const std::string& name)
 {
-    const std::string open = "<" + name + ">";
-    const std::string close = "</" + name + ">";
-    const std::size_t begin = text.find(open);
-    if (begin == std::string::npos)
-        return std::string();
-    const std::size_t from = begin + open.size();
-    const std::size_t end = text.find(close, from);
-    if (end == std::string::npos)
-        return std::string();
-    return text.substr(from, end - from);
+    return orlo_protocol::ExtractTag(text, name);
 }
 
 double ParseEventTime(const std::string& text)

@@ -3,6 +3,7 @@
 #include "journal/JournalReader.h"
 
 #include <QDateTime>
+#include <QLocale>
 #include <QSaveFile>
 #include <QStringList>
 
@@ -11,8 +12,20 @@ namespace journal {
 namespace {
 
 // The column names are part of the file format: Russian in any language.
-const QString kHeader = QStringLiteral(
-    "Время,Сервер,Камера,Название камеры,Событие,Текст,Номер,Подтвердил,Время подтверждения"); // untranslated
+// A server's text of tagged fields is written by what it says under "Текст"
+// and whole, as it came, in the last column.
+const QStringList kColumns = {
+    QStringLiteral("Время"),               // untranslated: the file's format
+    QStringLiteral("Сервер"),              // untranslated
+    QStringLiteral("Камера"),              // untranslated
+    QStringLiteral("Название камеры"),     // untranslated
+    QStringLiteral("Событие"),             // untranslated
+    QStringLiteral("Текст"),               // untranslated
+    QStringLiteral("Номер"),               // untranslated
+    QStringLiteral("Подтвердил"),          // untranslated
+    QStringLiteral("Время подтверждения"), // untranslated
+    QStringLiteral("Исходный текст"),      // untranslated
+};
 const char kLineEnd[] = "\r\n";
 const char kByteOrderMark[] = "\xEF\xBB\xBF";
 
@@ -23,37 +36,45 @@ QString FormatTime(qint64 ms)
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC).toString(QStringLiteral("dd.MM.yyyy HH:mm:ss"));
 }
 
-QByteArray CsvLine(const Event& event, const std::map<int, QString>& cameraNames)
+QByteArray CsvLine(const QStringList& fields, QChar separator)
+{
+    QStringList quoted;
+    for (const QString& field : fields)
+        quoted << CsvField(field, separator);
+    return quoted.join(separator).toUtf8() + kLineEnd;
+}
+
+QByteArray CsvLine(const Event& event, const std::map<int, QString>& cameraNames, QChar separator)
 {
     const auto name = cameraNames.find(event.camera);
     const bool acknowledged = !event.ackBy.isEmpty();
-    const QStringList fields = {
-        FormatTime(event.timeMs),
-        event.server,
-        event.camera != 0 ? QString::number(event.camera) : QString(),
-        name != cameraNames.end() ? name->second : QString(),
-        KindExportText(event.kind),
-        event.text,
-        event.plate,
-        event.ackBy,
-        acknowledged ? FormatTime(event.ackAtMs) : QString(),
-    };
-    QStringList quoted;
-    for (const QString& field : fields)
-        quoted << CsvField(field);
-    return quoted.join(QLatin1Char(',')).toUtf8() + kLineEnd;
+    const QString readable = ReadableText(event.text);
+    return CsvLine(
+        {
+            FormatTime(event.timeMs),
+            event.server,
+            event.camera != 0 ? QString::number(event.camera) : QString(),
+            name != cameraNames.end() ? name->second : QString(),
+            KindExportText(event.kind),
+            readable,
+            event.plate,
+            event.ackBy,
+            acknowledged ? FormatTime(event.ackAtMs) : QString(),
+            IsTaggedText(event.text) ? event.text : QString(),
+        },
+        separator);
 }
 
 } // namespace
 
-QString CsvField(const QString& value)
+QString CsvField(const QString& value, QChar separator)
 {
     static const QString kFormulaSigns = QStringLiteral("=+-@\t\r");
     QString field = value;
     const bool formula = !field.isEmpty() && kFormulaSigns.contains(field.at(0));
     if (formula)
         field.prepend(QLatin1Char('\''));
-    const bool quote = formula || field.contains(QLatin1Char(',')) || field.contains(QLatin1Char('"')) ||
+    const bool quote = formula || field.contains(separator) || field.contains(QLatin1Char('"')) ||
                        field.contains(QLatin1Char('\n')) || field.contains(QLatin1Char('\r'));
     if (!quote)
         return field;
@@ -61,8 +82,13 @@ QString CsvField(const QString& value)
     return QLatin1Char('"') + field + QLatin1Char('"');
 }
 
+QChar CsvSeparatorFor(const QLocale& locale)
+{
+    return locale.decimalPoint() == QLatin1Char(',') ? QLatin1Char(';') : QLatin1Char(',');
+}
+
 int ExportCsv(Store& store, const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames,
-              QString* error)
+              QChar separator, QString* error)
 {
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly)) {
@@ -70,12 +96,12 @@ int ExportCsv(Store& store, const QString& path, const Filter& filter, const std
         return -1;
     }
     file.write(kByteOrderMark);
-    file.write(kHeader.toUtf8() + kLineEnd);
+    file.write(CsvLine(kColumns, separator));
     int rows = 0;
     const bool read = store.ForEach(
         filter,
         [&](const Event& event) {
-            file.write(CsvLine(event, cameraNames));
+            file.write(CsvLine(event, cameraNames, separator));
             ++rows;
         },
         error);

@@ -9,8 +9,9 @@
 namespace journal {
 
 // Writes every row of the store matching the filter to a CSV file (see
-// Reader::RequestExport), atomically. The number of rows, or -1 with *error.
+// Reader::RequestExport) with fields separated by the separator,
+// atomically. The number of rows, or -1 with *error.
 int ExportCsv(Store& store, const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames,
-              QString* error);
+              QChar separator, QString* error);
 
 } // namespace journal

@@ -1,6 +1,7 @@
 #include "journal/JournalEvent.h"
 
 #include "utils/OleTime.h"
+#include "wire/EventFields.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -44,6 +45,35 @@ QString ShownText(const QString& stored)
     if (stored.isEmpty())
         return stored;
     return QCoreApplication::translate("JournalEvent", stored.toUtf8().constData());
+}
+
+namespace {
+
+// The tagged fields of a server's event text.
+const char* const kEventFields[] = {"W", "C", "T", "S"};
+
+} // namespace
+
+bool IsTaggedText(const QString& stored)
+{
+    for (const char* name : kEventFields) {
+        const QString open = QStringLiteral("<%1>").arg(QLatin1String(name));
+        const QString close = QStringLiteral("</%1>").arg(QLatin1String(name));
+        const int begin = stored.indexOf(open);
+        if (begin >= 0 && stored.indexOf(close, begin + open.size()) >= 0)
+            return true;
+    }
+    return false;
+}
+
+QString ReadableText(const QString& stored)
+{
+    if (!IsTaggedText(stored))
+        return stored;
+    // The tags are ASCII: found in the UTF-8 form, they cut it between
+    // whole characters.
+    const QString text = QString::fromStdString(orlo_protocol::ExtractTag(stored.toStdString(), "S"));
+    return text.trimmed().isEmpty() ? stored : text;
 }
 
 bool IsObservedKind(EventKind kind)

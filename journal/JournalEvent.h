@@ -36,6 +36,14 @@ QString KindExportText(EventKind kind);
 // language; any other text (a server's own) is shown as stored.
 QString ShownText(const QString& stored);
 
+// A server's protocol event text is made of tagged fields (a type, a 0-based
+// camera index, a time and a text: <W>1</W><C>0</C><S>door opened</S>); the
+// journal keeps it whole, as it came. IsTaggedText says whether a stored
+// text is one; ReadableText gives what it says to a reader: its text field
+// when it has one, else the stored text as it stands (any other text too).
+bool IsTaggedText(const QString& stored);
+QString ReadableText(const QString& stored);
+
 // Events whose time is the station's own clock when it noticed them (state
 // changes seen by the status tick) rather than a time the server gave: two
 // stations notice them a moment apart, so they are matched within a few

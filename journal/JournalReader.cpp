@@ -25,7 +25,8 @@ public:
     explicit Worker(StoreConfig config) : m_store(std::move(config), NextConnectionName()) {}
 
     EventList Page(const Filter& filter, const std::optional<PageCursor>& after, int limit, QString* error);
-    int Export(const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames, QString* error);
+    int Export(const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames, QChar separator,
+               QString* error);
 
 private:
     bool EnsureOpen(QString* error);
@@ -48,11 +49,11 @@ EventList Reader::Worker::Page(const Filter& filter, const std::optional<PageCur
 }
 
 int Reader::Worker::Export(const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames,
-                           QString* error)
+                           QChar separator, QString* error)
 {
     if (!EnsureOpen(error))
         return -1;
-    return ExportCsv(m_store, path, filter, cameraNames, error);
+    return ExportCsv(m_store, path, filter, cameraNames, separator, error);
 }
 
 Reader::Reader(StoreConfig config, QObject* parent)
@@ -87,13 +88,14 @@ void Reader::RequestPage(int request, const Filter& filter, const std::optional<
         Qt::QueuedConnection);
 }
 
-void Reader::RequestExport(const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames)
+void Reader::RequestExport(const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames,
+                           QChar separator)
 {
     QMetaObject::invokeMethod(
         m_worker,
-        [this, worker = m_worker, path, filter, cameraNames] {
+        [this, worker = m_worker, path, filter, cameraNames, separator] {
             QString error;
-            const int rows = worker->Export(path, filter, cameraNames, &error);
+            const int rows = worker->Export(path, filter, cameraNames, separator, &error);
             QMetaObject::invokeMethod(
                 this, [this, path, rows, error] { emit ExportDone(path, rows, error); }, Qt::QueuedConnection);
         },

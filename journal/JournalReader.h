@@ -10,6 +10,7 @@
 #include <memory>
 #include <vector>
 
+class QLocale;
 class QThread;
 
 namespace journal {
@@ -31,11 +32,13 @@ public:
     // Asks for a page; PageReady answers with the same request number.
     void RequestPage(int request, const Filter& filter, const std::optional<PageCursor>& after, int limit);
     // Writes every row matching the filter to a CSV file (UTF-8 with a
-    // byte-order mark; time, server, camera number, camera name, kind,
-    // text, plate, acknowledged by, acknowledged at), newest first, read
-    // page by page; the file appears whole or not at all. ExportDone
-    // answers (rows -1 on failure).
-    void RequestExport(const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames);
+    // byte-order mark, fields separated by the separator; time, server,
+    // camera number, camera name, kind, text, plate, acknowledged by,
+    // acknowledged at, and a server's text of tagged fields whole as it
+    // came), newest first, read page by page; the file appears whole or not
+    // at all. ExportDone answers (rows -1 on failure).
+    void RequestExport(const QString& path, const Filter& filter, const std::map<int, QString>& cameraNames,
+                       QChar separator = QLatin1Char(','));
 
 signals:
     void PageReady(int request, const journal::EventList& rows, const QString& error);
@@ -47,11 +50,16 @@ private:
     Worker* m_worker;
 };
 
-// One CSV line's fields quoted as spreadsheet programs read them: a field
-// with a comma, quote, line break or a leading = + - @ (or tab, carriage
-// return) is quoted, quotes doubled, and a leading formula sign made
-// harmless with an apostrophe.
-QString CsvField(const QString& value);
+// One CSV line's field quoted as spreadsheet programs read them: a field
+// with the separator, a quote, a line break or a leading = + - @ (or tab,
+// carriage return) is quoted, quotes doubled, and a leading formula sign
+// made harmless with an apostrophe.
+QString CsvField(const QString& value, QChar separator = QLatin1Char(','));
+
+// The separator spreadsheet programs split a CSV file by in the locale:
+// ";" where numbers are written with a decimal comma (a comma there is part
+// of a number), else ",".
+QChar CsvSeparatorFor(const QLocale& locale);
 
 } // namespace journal
 

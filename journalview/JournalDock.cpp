@@ -4,6 +4,7 @@
 #include "journalview/JournalModel.h"
 #include "wire/OrloLimits.h"
 
+#include <QCursor>
 #include <QDir>
 #include <QEvent>
 #include <QFileDialog>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollBar>
@@ -74,11 +76,20 @@ JournalDock::JournalDock(journal::StoreConfig config, CameraNamer cameraNames, Q
     connect(m_model, &JournalModel::ProblemChanged, this, &JournalDock::UpdateStateLine);
     connect(m_model, &QAbstractItemModel::modelReset, this, [this] {
         m_exportResult.clear();
+        m_unseenRows = 0;
+        UpdateNewRowsButton();
         UpdateStateLine();
         UpdateAcknowledgeButton();
     });
-    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &JournalDock::RememberTopRow);
-    connect(m_model, &QAbstractItemModel::rowsInserted, this, &JournalDock::KeepTopRow);
+    connect(m_model, &QAbstractItemModel::rowsAboutToBeInserted, this, &JournalDock::RememberRowsInView);
+    connect(m_model, &QAbstractItemModel::rowsInserted, this, &JournalDock::KeepRowsInView);
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        // Scrolled up to the newest rows: they are seen.
+        if (value == 0 && m_unseenRows > 0 && !m_keepRows) {
+            m_unseenRows = 0;
+            UpdateNewRowsButton();
+        }
+    });
     connect(m_model, &QAbstractItemModel::rowsRemoved, this, &JournalDock::UpdateStateLine);
     connect(m_model, &QAbstractItemModel::dataChanged, this, &JournalDock::UpdateAcknowledgeButton);
     connect(m_table->selectionModel(), &QItemSelectionModel::selectionChanged, this,
@@ -103,10 +114,19 @@ QWidget* JournalDock::MakeButtons()
     m_exportClip->setToolTip(tr("Сохранить видео выбранной камеры вокруг времени события"));
     m_export = new QPushButton(tr("Экспорт в CSV"), row);
     m_export->setToolTip(tr("Сохранить строки, отобранные фильтром, в файл CSV"));
+    // Down here, beside buttons of its height: shown or hidden, it moves no
+    // row of the table.
+    m_newRows = new QPushButton(row);
+    m_newRows->setObjectName(QStringLiteral("journalNewRows"));
+    m_newRows->setToolTip(tr("Прокрутить к новым событиям"));
+    m_newRows->hide();
     layout->addWidget(m_acknowledge);
     layout->addWidget(m_exportClip);
     layout->addStretch(1);
+    layout->addWidget(m_newRows);
+    layout->addStretch(1);
     layout->addWidget(m_export);
+    connect(m_newRows, &QPushButton::clicked, this, &JournalDock::ShowNewRows);
     connect(m_acknowledge, &QPushButton::clicked, this, &JournalDock::Acknowledge);
     connect(m_export, &QPushButton::clicked, this, &JournalDock::Export);
     connect(m_exportClip, &QPushButton::clicked, this, [this] { ExportClip(SelectedRow()); });
@@ -269,17 +289,26 @@ void JournalDock::Export()
 {
     m_filterBar->ApplyNow();
     const QString folder = m_exportFolder.isEmpty() ? QDir::homePath() : m_exportFolder;
+    // The separator is chosen with the file's type: the one spreadsheet
+    // programs of the system's locale split by unless chosen otherwise.
+    if (m_exportSeparator.isNull())
+        m_exportSeparator = journal::CsvSeparatorFor(QLocale::system());
+    const QString semicolons = tr("CSV, разделитель «;» (*.csv)");
+    const QString commas = tr("CSV, разделитель «,» (*.csv)");
+    QString type = m_exportSeparator == QLatin1Char(';') ? semicolons : commas;
     QString path = QFileDialog::getSaveFileName(this, tr("Экспорт в CSV"),
                                                 QDir(folder).filePath(QStringLiteral("журнал.csv")), // untranslated
-                                                QStringLiteral("CSV (*.csv)"));
+                                                semicolons + QStringLiteral(";;") + commas, &type);
     if (path.isEmpty())
         return;
     if (QFileInfo(path).suffix().isEmpty())
         path += QStringLiteral(".csv");
     m_exportFolder = QFileInfo(path).absolutePath();
+    if (type == semicolons || type == commas)
+        m_exportSeparator = type == commas ? QLatin1Char(',') : QLatin1Char(';');
     m_export->setEnabled(false);
     const journal::Filter& filter = m_model->CurrentFilter();
-    m_reader->RequestExport(path, filter, CameraNames(filter));
+    m_reader->RequestExport(path, filter, CameraNames(filter), m_exportSeparator);
 }
 
 std::map<int, QString> JournalDock::CameraNames(const journal::Filter& filter) const
@@ -320,24 +349,65 @@ void JournalDock::OnDoubleClicked(const QModelIndex& index)
         emit SignalOpenArchive(event.camera, event.timeMs);
 }
 
-void JournalDock::RememberTopRow(const QModelIndex& parent, int first)
+int JournalDock::AnchorRow() const
 {
-    // A table scrolled down keeps its rows in view when rows arrive above
-    // them; one at the top shows the new rows.
-    const int topRow = m_table->rowAt(0);
-    m_topRow = QPersistentModelIndex();
-    if (!parent.isValid() && m_table->verticalScrollBar()->value() > 0 && topRow >= 0 && first <= topRow)
-        m_topRow = QPersistentModelIndex(m_model->index(topRow, 0));
+    const int top = m_table->rowAt(0);
+    if (top < 0)
+        return -1;
+    // The row under the pointer is the one a click would take.
+    const QWidget* viewport = m_table->viewport();
+    const QPoint pointer = viewport->mapFromGlobal(QCursor::pos());
+    if (viewport->isVisible() && viewport->rect().contains(pointer)) {
+        const int row = m_table->rowAt(pointer.y());
+        return row >= 0 ? row : top;
+    }
+    if (m_table->verticalScrollBar()->value() > 0 || m_table->selectionModel()->hasSelection())
+        return top;
+    return -1;
 }
 
-void JournalDock::KeepTopRow()
+void JournalDock::RememberRowsInView(const QModelIndex& parent, int first, int last)
 {
-    if (m_topRow.isValid()) {
+    m_keepRows = false;
+    const int anchor = parent.isValid() ? -1 : AnchorRow();
+    if (anchor < 0 || first > anchor)
+        return;
+    m_keepRows = true;
+    m_scrollBefore = m_table->verticalScrollBar()->value();
+    m_rowsAbove = last - first + 1;
+    m_rowsOutOfSight = first <= m_table->rowAt(0) ? m_rowsAbove : 0;
+}
+
+void JournalDock::KeepRowsInView()
+{
+    if (m_keepRows) {
+        // The rows are all one height: the view moves down by the rows
+        // inserted above, in its scroll bar's steps.
         m_table->doItemsLayout();
-        m_table->scrollTo(m_topRow, QAbstractItemView::PositionAtTop);
+        const int step = m_table->verticalScrollMode() == QAbstractItemView::ScrollPerItem
+                             ? 1
+                             : m_table->verticalHeader()->defaultSectionSize();
+        m_table->verticalScrollBar()->setValue(m_scrollBefore + m_rowsAbove * step);
+        m_keepRows = false;
+        if (m_rowsOutOfSight > 0 && m_table->verticalScrollBar()->value() > 0) {
+            m_unseenRows += m_rowsOutOfSight;
+            UpdateNewRowsButton();
+        }
     }
-    m_topRow = QPersistentModelIndex();
     UpdateStateLine();
+}
+
+void JournalDock::ShowNewRows()
+{
+    m_table->scrollToTop();
+    m_unseenRows = 0;
+    UpdateNewRowsButton();
+}
+
+void JournalDock::UpdateNewRowsButton()
+{
+    m_newRows->setText(tr("Новых событий: %1").arg(m_unseenRows));
+    m_newRows->setVisible(m_unseenRows > 0);
 }
 
 void JournalDock::showEvent(QShowEvent* event)

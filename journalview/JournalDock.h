@@ -5,7 +5,6 @@
 #include "journalview/JournalFormat.h"
 
 #include <QDockWidget>
-#include <QPersistentModelIndex>
 #include <QSet>
 
 #include <map>
@@ -25,6 +24,9 @@ class JournalModel;
 // scrolled) and the buttons "Подтвердить", "Экспорт фрагмента…" and
 // "Экспорт в CSV"; a row's context menu exports a piece of video too. Its queries
 // run on a reader of its own, so a slow database never holds up the window.
+// Rows recorded since never move the rows in view while the operator is at
+// them (scrolled down, a row selected or the pointer over the table): they
+// come in above, counted on "Новых событий: N", which scrolls to them.
 class JournalDock : public QDockWidget
 {
     Q_OBJECT
@@ -67,8 +69,14 @@ private:
     void Export();
     void OnExportDone(const QString& path, int rows, const QString& error);
     void OnDoubleClicked(const QModelIndex& index);
-    void RememberTopRow(const QModelIndex& parent, int first);
-    void KeepTopRow();
+    // Rows arriving above the rows in view: the view keeps what it shows
+    // unless it follows the newest rows (at the top, nothing selected, the
+    // pointer elsewhere).
+    int AnchorRow() const;
+    void RememberRowsInView(const QModelIndex& parent, int first, int last);
+    void KeepRowsInView();
+    void ShowNewRows();
+    void UpdateNewRowsButton();
     std::map<int, QString> CameraNames(const journal::Filter& filter) const;
 
     CameraNamer m_cameraNames;
@@ -80,11 +88,13 @@ private:
     QPushButton* m_acknowledge;
     QPushButton* m_export;
     QPushButton* m_exportClip;
+    QPushButton* m_newRows;
 
     QString m_storeProblem;
     QString m_exportResult;
     bool m_exportFailed = false;
     QString m_exportFolder;
+    QChar m_exportSeparator;
     // Alarms acknowledged here that the table does not show so yet.
     QSet<qint64> m_acknowledged;
     // What each column needs; the widths follow the table's width until
@@ -92,8 +102,14 @@ private:
     std::vector<ColumnFit> m_columnFits;
     bool m_fittingColumns = false;
     bool m_columnsByHand = false;
-    // The row at the top of a scrolled table while rows are inserted above.
-    QPersistentModelIndex m_topRow;
+    // Rows being inserted above the rows in view: where the view stood, how
+    // far to move it so that they stay, and how many go out of sight above.
+    bool m_keepRows = false;
+    int m_scrollBefore = 0;
+    int m_rowsAbove = 0;
+    int m_rowsOutOfSight = 0;
+    // New rows above the view that the operator has not scrolled to yet.
+    int m_unseenRows = 0;
 };
 
 } // namespace journalview

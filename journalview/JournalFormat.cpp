@@ -59,7 +59,7 @@ QString CameraText(int camera, const QString& name)
 
 QString EventText(const journal::Event& event)
 {
-    return PlainLine(event.plate.isEmpty() ? journal::ShownText(event.text) : event.plate);
+    return PlainLine(event.plate.isEmpty() ? journal::ShownText(journal::ReadableText(event.text)) : event.plate);
 }
 
 QString AcknowledgedText(const journal::Event& event)

@@ -24,7 +24,8 @@ QString ShortTimeText(qint64 timeMs);
 // "5 — Коридор", "5" without a name, empty for a server's own events.
 QString CameraText(int camera, const QString& name);
 // The plate when there is one, else the text (in the user's language when
-// it is one the program records).
+// it is one the program records; a server's text of tagged fields by its
+// text field).
 QString EventText(const journal::Event& event);
 // "<station>, dd.MM HH:mm:ss" for an acknowledged event, else empty.
 QString AcknowledgedText(const journal::Event& event);

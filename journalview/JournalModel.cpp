@@ -79,8 +79,12 @@ QVariant JournalModel::data(const QModelIndex& index, int role) const
     const journal::Event& event = m_rows[static_cast<std::size_t>(index.row())];
     if (role == Qt::ToolTipRole && index.column() == ColumnText) {
         // Tooltips take markup: the text goes in escaped, so it shows as
-        // written, on as many lines as it has.
-        const QString text = event.plate.isEmpty() ? journal::ShownText(event.text) : event.plate;
+        // written, on as many lines as it has. A server's text of tagged
+        // fields is shown whole below what it says.
+        const QString readable = journal::ReadableText(event.text);
+        QString text = event.plate.isEmpty() ? journal::ShownText(readable) : event.plate;
+        if (event.plate.isEmpty() && readable != event.text)
+            text += QLatin1Char('\n') + event.text;
         return text.isEmpty()
                    ? QVariant()
                    : QVariant(QStringLiteral("<p style='white-space:pre-wrap'>%1</p>").arg(text.toHtmlEscaped()));

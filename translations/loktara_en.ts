@@ -1364,6 +1364,22 @@
         <source>Экспортировано строк: %1 — %2</source>
         <translation>Rows exported: %1 — %2</translation>
     </message>
+    <message>
+        <source>Прокрутить к новым событиям</source>
+        <translation>Scroll to the new events</translation>
+    </message>
+    <message>
+        <source>CSV, разделитель «;» (*.csv)</source>
+        <translation>CSV, separator “;” (*.csv)</translation>
+    </message>
+    <message>
+        <source>CSV, разделитель «,» (*.csv)</source>
+        <translation>CSV, separator “,” (*.csv)</translation>
+    </message>
+    <message>
+        <source>Новых событий: %1</source>
+        <translation>New events: %1</translation>
+    </message>
 </context>
 <context>
     <name>journalview::JournalFilterBar</name>

@@ -1,6 +1,7 @@
 #include "JournalFixture.h"
 #include "support/GuiTestSupport.h"
 
+#include "journal/JournalReader.h"
 #include "journalview/ColumnWidths.h"
 #include "journalview/JournalDock.h"
 #include "journalview/JournalModel.h"
@@ -8,12 +9,14 @@
 #include <QAction>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCursor>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMainWindow>
 #include <QMenu>
 #include <QPushButton>
@@ -72,6 +75,16 @@ QStringList ShownTimes(const JournalDock& dock)
     for (int row = 0; row < model.rowCount(); ++row)
         times << model.index(row, JournalModel::ColumnTime).data().toString().right(8);
     return times;
+}
+
+// Who acknowledged the event shown with that id; empty when nobody did or
+// it is not shown.
+QString AcknowledgedBy(const JournalModel& model, qint64 id)
+{
+    for (int row = 0; row < model.rowCount(); ++row)
+        if (model.EventAt(row).id == id)
+            return model.EventAt(row).ackBy;
+    return QString();
 }
 
 int RowAt(const JournalDock& dock, const QString& time)
@@ -232,16 +245,29 @@ private slots:
         QTRY_COMPARE(ShownTimes(*m_dock), QStringList{"08:15:00"});
     }
 
-    void RefreshKeepsSelectionAndPosition_data()
+    // Rows recorded since come in above; while the operator is at the rows
+    // (scrolled down, a row selected, the pointer over one) what is under
+    // the pointer and the selection stay where they are, and
+    // "Новых событий: N" scrolls to the new rows.
+    void NewRowsLeaveTheRowsInViewWhereTheyAre_data()
     {
         QTest::addColumn<bool>("scrolled");
-        QTest::newRow("scrolled down: the rows in view stay") << true;
-        QTest::newRow("at the top: the new row comes into view") << false;
+        QTest::addColumn<bool>("selected");
+        QTest::addColumn<bool>("pointerOver");
+        QTest::addColumn<bool>("follows"); // the new rows come into view at once
+        QTest::newRow("scrolled down") << true << false << false << false;
+        QTest::newRow("scrolled down, a row selected") << true << true << false << false;
+        QTest::newRow("at the top, a row selected") << false << true << false << false;
+        QTest::newRow("at the top, the pointer over a row") << false << false << true << false;
+        QTest::newRow("at the top, left alone: the new rows come into view") << false << false << false << true;
     }
 
-    void RefreshKeepsSelectionAndPosition()
+    void NewRowsLeaveTheRowsInViewWhereTheyAre()
     {
         QFETCH(bool, scrolled);
+        QFETCH(bool, selected);
+        QFETCH(bool, pointerOver);
+        QFETCH(bool, follows);
         JournalFile file;
         std::vector<journal::Event> alarms;
         for (int i = 0; i < 500; ++i)
@@ -252,37 +278,111 @@ private slots:
         JournalDock* dock = DockOf(*window);
         JournalModel& model = *Model(*dock);
         QTableView& table = *Table(*dock);
+        model.SetRefreshInterval(0);
         QVERIFY(journal_test::LoadAll(model));
         QCOMPARE(model.rowCount(), 500);
+        QCursor::setPos(window->frameGeometry().bottomRight() + QPoint(200, 200));
 
-        const int selectedRow = scrolled ? 250 : 3;
-        table.selectRow(selectedRow);
+        window->resizeDocks({dock}, {500}, Qt::Vertical);
+        QVERIFY(gui_test::RunPostedEvents());
         if (scrolled)
             table.scrollTo(model.index(240, 0), QAbstractItemView::PositionAtTop);
+        if (selected)
+            table.selectRow(table.rowAt(0) + 3);
+        // A spot of the table, held in the window's coordinates: the table
+        // itself must not move either.
+        const QPoint spot = table.visualRect(model.index(table.rowAt(0) + 2, JournalModel::ColumnKind)).center();
+        const QPoint spotInWindow = table.viewport()->mapTo(window.get(), spot);
+        if (pointerOver)
+            QCursor::setPos(table.viewport()->mapToGlobal(spot));
         QVERIFY(gui_test::RunPostedEvents());
-        const journal::Event selected = model.EventAt(selectedRow);
-        const qint64 topId = model.EventAt(table.rowAt(0)).id;
-        QVERIFY(Button(*dock, QStringLiteral("Подтвердить"))->isEnabled());
+        QVERIFY(table.viewport()->rect().contains(table.visualRect(model.index(table.rowAt(0) + 3, 0))));
+        QCOMPARE(table.rowAt(0) == 0, !scrolled);
+        const journal::Event underSpot = model.EventAt(table.indexAt(spot).row());
+        const qint64 selectedId = selected ? model.EventAt(table.selectionModel()->selectedRows().first().row()).id : 0;
+        QPushButton* newRows = Field<QPushButton>(*dock, "journalNewRows");
+        QVERIFY(newRows);
+        QVERIFY(!newRows->isVisible());
 
-        // Another station stores a new alarm and acknowledges the selected one.
+        // Another station stores two new events and acknowledges the alarm
+        // under the spot.
         const journal::Event newest =
             MakeEvent(EventKind::Plate, At(12, 0, 0), 7, QString(), QStringLiteral("А123ВС77"));
-        QVERIFY(file.Insert({newest}));
-        QVERIFY(file.Acknowledge(selected, QStringLiteral("Пост 2"), At(12, 0, 5)));
+        QVERIFY(file.Insert({MakeEvent(EventKind::MotionBegins, At(11, 59, 0), 3, QStringLiteral("Тревога")), newest}));
+        QVERIFY(file.Acknowledge(underSpot, QStringLiteral("Пост 2"), At(12, 0, 5)));
         model.SetRefreshInterval(20);
-        QTRY_COMPARE(model.rowCount(), 501);
-        QTRY_COMPARE(model.EventAt(selectedRow + 1).ackBy, QStringLiteral("Пост 2"));
+        QTRY_COMPARE(model.rowCount(), 502);
+        QTRY_COMPARE(AcknowledgedBy(model, underSpot.id), QStringLiteral("Пост 2"));
+        model.SetRefreshInterval(0);
         QVERIFY(gui_test::RunPostedEvents());
-
-        const QModelIndexList selection = table.selectionModel()->selectedRows();
-        QCOMPARE(selection.size(), 1);
-        QCOMPARE(model.EventAt(selection.first().row()).id, selected.id);
-        QVERIFY(!Button(*dock, QStringLiteral("Подтвердить"))->isEnabled());
-        if (scrolled)
-            QCOMPARE(model.EventAt(table.rowAt(0)).id, topId);
-        else
-            QCOMPARE(table.rowAt(0), 0);
         QCOMPARE(model.EventAt(0).plate, newest.plate);
+
+        if (follows) {
+            QCOMPARE(table.rowAt(0), 0);
+            QVERIFY(!newRows->isVisible());
+            return;
+        }
+        const QPoint spotNow = table.viewport()->mapFrom(window.get(), spotInWindow);
+        QCOMPARE(spotNow, spot);
+        QCOMPARE(model.EventAt(table.indexAt(spot).row()).id, underSpot.id);
+        if (selected) {
+            const QModelIndexList selection = table.selectionModel()->selectedRows();
+            QCOMPARE(selection.size(), 1);
+            const journal::Event shown = model.EventAt(selection.first().row());
+            QCOMPARE(shown.id, selectedId);
+            // The buttons act on the selected event, wherever its row went.
+            QSignalSpy asked(dock, &JournalDock::SignalExportClip);
+            QTest::mouseClick(Field<QPushButton>(*dock, "pushButtonExportClip"), Qt::LeftButton);
+            QCOMPARE(asked.count(), 1);
+            QCOMPARE(asked.first().at(0).toInt(), shown.camera);
+            QCOMPARE(asked.first().at(1).toLongLong(), shown.timeMs);
+        }
+        QVERIFY(newRows->isVisible());
+        QCOMPARE(newRows->text(), QStringLiteral("Новых событий: 2"));
+        if (selected && !scrolled) {
+            QDir().mkpath(QStringLiteral(LOKTARA_SCREENS_DIR));
+            QVERIFY(dock->grab().save(QStringLiteral(LOKTARA_SCREENS_DIR "/journal-dock-new-rows.png")));
+        }
+
+        QTest::mouseClick(newRows, Qt::LeftButton);
+        QCOMPARE(table.rowAt(0), 0);
+        QVERIFY(!newRows->isVisible());
+    }
+
+    // A row's context menu acts on the event clicked, even when rows come
+    // in above it while the menu is open.
+    void MenuActsOnTheEventClickedWhateverArrives()
+    {
+        JournalModel& model = *Model(*m_dock);
+        QTableView* table = Table(*m_dock);
+        QSignalSpy asked(m_dock, &JournalDock::SignalExportClip);
+        const int row = RowAt(*m_dock, QStringLiteral("08:10:00")); // a plate of camera 7
+        bool inserted = false;
+        QTimer poll;
+        connect(&poll, &QTimer::timeout, this, [&] {
+            if (!qobject_cast<QMenu*>(QApplication::activePopupWidget()))
+                return;
+            if (!inserted) {
+                inserted = true;
+                // Alarms of another camera arrive while the menu is open.
+                m_file->Insert({MakeEvent(EventKind::MotionBegins, At(9, 0, 0), 5, QStringLiteral("Тревога")),
+                                MakeEvent(EventKind::MotionBegins, At(9, 0, 10), 5, QStringLiteral("Тревога"))});
+                model.SetRefreshInterval(20);
+                return;
+            }
+            if (model.rowCount() < 16)
+                return;
+            poll.stop();
+            gui_test::ChooseFromNextMenu(QString("Экспорт фрагмента…"));
+        });
+        poll.start(10);
+        const QRect cell = table->visualRect(model.index(row, JournalModel::ColumnText));
+        QContextMenuEvent click(QContextMenuEvent::Mouse, cell.center(), table->viewport()->mapToGlobal(cell.center()));
+        QApplication::sendEvent(table->viewport(), &click);
+        QCOMPARE(model.rowCount(), 16);
+        QCOMPARE(asked.count(), 1);
+        QCOMPARE(asked.first().at(0).toInt(), 7);
+        QCOMPARE(asked.first().at(1).toLongLong(), At(8, 10, 0));
     }
 
     void AcknowledgesOnlyAlarmsNotYetAcknowledged_data()
@@ -415,8 +515,19 @@ private slots:
         QCOMPARE(asked.first().at(2).toString(), QString("192.168.0.10:5001"));
     }
 
+    // The file is split by the separator chosen with its type in the save
+    // dialog, the locale's one unless the operator picks the other.
+    void ExportsTheFilteredRows_data()
+    {
+        QTest::addColumn<QString>("chosen"); // empty: as the dialog offers
+        QTest::newRow("the locale's separator") << QString();
+        QTest::newRow("semicolons chosen") << QStringLiteral(";");
+        QTest::newRow("commas chosen") << QStringLiteral(",");
+    }
+
     void ExportsTheFilteredRows()
     {
+        QFETCH(QString, chosen);
         auto* cameras = Field<QLineEdit>(*m_dock, "journalCameras");
         TypeInto(cameras, QStringLiteral("5, 7"));
         QTest::keyClick(cameras, Qt::Key_Return);
@@ -424,18 +535,26 @@ private slots:
 
         QTemporaryDir folder;
         const QString path = folder.filePath(QStringLiteral("журнал утра.csv"));
-        gui_test::HandleNextModal([path](QWidget* modal) {
+        const QString typeOf = QStringLiteral("CSV, разделитель «%1» (*.csv)");
+        QString offered;
+        gui_test::HandleNextModal([&](QWidget* modal) {
             auto* dialog = qobject_cast<QFileDialog*>(modal);
             if (!dialog) {
                 modal->close();
                 return;
             }
+            offered = dialog->selectedNameFilter();
+            if (!chosen.isEmpty())
+                dialog->selectNameFilter(typeOf.arg(chosen));
             dialog->selectFile(path);
             static_cast<QDialog*>(dialog)->accept(); // as its "Сохранить" does
         });
         QTest::mouseClick(Button(*m_dock, QStringLiteral("Экспорт в CSV")), Qt::LeftButton);
         QTRY_COMPARE(StateLine(*m_dock),
                      QStringLiteral("Экспортировано строк: 4 — %1").arg(QDir::toNativeSeparators(path)));
+        const QChar locales = journal::CsvSeparatorFor(QLocale::system());
+        QCOMPARE(offered, typeOf.arg(locales));
+        const QChar separator = chosen.isEmpty() ? locales : chosen.at(0);
 
         QFile csv(path);
         QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -445,11 +564,13 @@ private slots:
         for (QString& line : lines)
             line.remove(QLatin1Char('\r'));
         QCOMPARE(lines.size(), 5);
-        QCOMPARE(lines[0], QStringLiteral("Время,Сервер,Камера,Название камеры,Событие,Текст,Номер,Подтвердил,"
-                                          "Время подтверждения"));
-        QVERIFY(lines[1].startsWith(QStringLiteral("14.03.2026 08:12:00,192.168.0.10:5001,7,Главный вход,Номер,")));
+        const auto joined = [separator](const QStringList& fields) { return fields.join(separator); };
+        QCOMPARE(lines[0], joined({"Время", "Сервер", "Камера", "Название камеры", "Событие", "Текст", "Номер",
+                                   "Подтвердил", "Время подтверждения", "Исходный текст"}));
+        QVERIFY(
+            lines[1].startsWith(joined({"14.03.2026 08:12:00", "192.168.0.10:5001", "7", "Главный вход", "Номер"})));
         QVERIFY(lines[1].contains(QStringLiteral("В456ОР99")));
-        QVERIFY(lines[4].startsWith(QStringLiteral("14.03.2026 08:05:00,192.168.0.10:5001,5,Коридор,Тревога,")));
+        QVERIFY(lines[4].startsWith(joined({"14.03.2026 08:05:00", "192.168.0.10:5001", "5", "Коридор", "Тревога"})));
     }
 
     void NamesAJournalItCannotReach()
@@ -517,6 +638,9 @@ private slots:
                 more.push_back(MakeEvent(i % 3 == 1 ? EventKind::MotionBegins : EventKind::MotionEnds, time, 1 + i % 9,
                                          QStringLiteral("Тревога детектора движения")));
         }
+        // A server's own event, as its protocol gives it.
+        more.push_back(MakeEvent(EventKind::Other, At(9, 58, 0), 1,
+                                 QStringLiteral("<W>1</W><C>0</C><T>14.03.2026 09:58:00</T><S>door opened</S>")));
         QVERIFY(m_file->Insert(more));
         QVERIFY(m_file->Acknowledge(more[22], QStringLiteral("Пост 2"), At(9, 56, 10)));
         m_window->resize(width, 700);

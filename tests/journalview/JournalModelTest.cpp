@@ -101,6 +101,10 @@ private slots:
             {"3", "Нет видео", "Нет видео", ""});
         add("server event", EventKind::ServerDisconnected, 0, "Сервер не отвечает", "", "",
             {"", "Сервер отключен", "Сервер не отвечает", ""});
+        add("server's text of tagged fields: its text", EventKind::Other, 1, "<W>1</W><C>0</C><S>door opened</S>", "",
+            "", {"1 — Вход", "Событие", "door opened", ""});
+        add("server's tagged text without a text field: whole", EventKind::Other, 3, "<W>5</W><C>2</C>", "", "",
+            {"3", "Событие", "<W>5</W><C>2</C>", ""});
         add("markup, control characters and quotes", EventKind::Other, 9,
             "<b>x</b>\tстрока\r\nвторая \"кавычки\" 'и' \x1b[31m", "", "<i>Пост</i>\n3",
             {"9 — Склад", "Событие", "<b>x</b> строка  вторая \"кавычки\" 'и'  [31m", "<i>Пост</i> 3, 15.03 00:00:05"});
