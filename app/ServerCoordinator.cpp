@@ -78,10 +78,22 @@ void ServerCoordinator::PostDisconnectTask()
 void ServerCoordinator::Configure(const std::vector<ServerRecord>& mapServers, const std::vector<ServerRecord>& extra)
 {
     ++m_requestedGeneration;
+    m_configured = true;
+    m_mapServers = mapServers;
     m_activeServers = mapServers;
     const std::vector<ServerRecord> windows = ServersOfOpenWindows();
     m_activeServers.insert(m_activeServers.end(), windows.begin(), windows.end());
     m_activeServers.insert(m_activeServers.end(), extra.begin(), extra.end());
+    // The settings' servers come last, those already named left out: a map's
+    // or a window's record of a server stays the one the link gets.
+    const auto named = [this](const ServerRecord& s) {
+        const auto key = ServerKey(s.Address, s.Port);
+        return std::any_of(m_activeServers.begin(), m_activeServers.end(),
+                           [&key](const ServerRecord& a) { return ServerKey(a.Address, a.Port) == key; });
+    };
+    for (const ServerRecord& s : m_settingsServers)
+        if (!named(s))
+            m_activeServers.push_back(s);
     PostDisconnectTask();
     std::shared_ptr<IOrloServerManager> link = m_link;
     Post([this, link, servers = m_activeServers] {
@@ -101,6 +113,28 @@ void ServerCoordinator::Configure(const std::vector<ServerRecord>& mapServers, c
             qWarning().noquote() << "Controller: configuring the servers failed with an exception of unknown type";
         }
     });
+}
+
+void ServerCoordinator::SetSettingsServers(std::vector<ServerRecord> servers)
+{
+    m_settingsServers = std::move(servers);
+}
+
+void ServerCoordinator::SettingsServersChanged(std::vector<ServerRecord> servers)
+{
+    const auto keys = [](const std::vector<ServerRecord>& list) {
+        std::vector<std::pair<std::string, int>> k;
+        for (const ServerRecord& s : list)
+            k.push_back(ServerKey(s.Address, s.Port));
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    const bool cameOrWent = keys(servers) != keys(m_settingsServers);
+    m_settingsServers = std::move(servers);
+    // A changed password reaches the link by ApplyPassword, without
+    // logging every server in again.
+    if (cameOrWent && m_configured)
+        Configure(m_mapServers, {});
 }
 
 void ServerCoordinator::RequestStatusText()

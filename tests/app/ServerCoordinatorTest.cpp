@@ -64,6 +64,38 @@ private slots:
         QCOMPARE(int(m_servers->ActiveServers().size()), 3);
     }
 
+    // The settings' servers are given to the link whether or not a map
+    // names them: after the map's, each server once, a map's record of a
+    // server winning. A server added in the settings fills the link again;
+    // a changed password alone does not.
+    void SettingsServersAreLinkedWithOrWithoutAMap()
+    {
+        const auto added = [this] {
+            std::vector<std::pair<std::string, std::string>> list;
+            for (const auto& a : m_link->AddedServers())
+                list.emplace_back(a.host, a.password);
+            return list;
+        };
+        using List = std::vector<std::pair<std::string, std::string>>;
+        m_servers->SetSettingsServers({Server("s-host", 5001, "s"), Server("M-HOST", 5001, "old")});
+        m_servers->Configure({}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        QCOMPARE(added(), (List{{"s-host", "s"}, {"M-HOST", "old"}}));
+
+        m_servers->Configure({Server("m-host", 5001, "m")}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        QCOMPARE(added(), (List{{"m-host", "m"}, {"s-host", "s"}}));
+        QCOMPARE(m_link->ConnectCalls(), 2);
+
+        m_servers->SettingsServersChanged({Server("s-host", 5001, "new"), Server("M-HOST", 5001, "old")});
+        QVERIFY(m_servers->Settled());
+        m_servers->SettingsServersChanged(
+            {Server("s-host", 5001, "new"), Server("M-HOST", 5001, "old"), Server("t-host", 6000, "t")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        QCOMPARE(m_link->ConnectCalls(), 3);
+        QCOMPARE(added(), (List{{"m-host", "m"}, {"s-host", "new"}, {"t-host", "t"}}));
+    }
+
     // One text for all servers, refused passwords and servers that stopped
     // answering named; compressed video without a decoder is added.
     void StatusTextTellsEveryServersState()
