@@ -10,6 +10,8 @@
 #include "wire/OrloLimits.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -18,6 +20,10 @@ namespace controller {
 namespace {
 
 constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
+// Learning a camera's coding: the rate its pictures are asked at, and how
+// often the link is asked whether it has seen one.
+constexpr int kCodingWatchFps = 5;
+constexpr int kCodingPollMs = 100;
 
 // The server of a camera as the link knows it; false when none carries it
 // (or the link's lock stayed busy).
@@ -37,6 +43,35 @@ bool CameraServer(IOrloServerManager& link, int camera, ServerRecord& server)
 }
 
 } // namespace
+
+// One camera whose coding is learned from its live pictures: subscribed
+// (itself the subscription's context) until the link has seen a picture or
+// the deadline passed.
+class ServerCoordinator::CodingWatch
+{
+public:
+    CodingWatch(int camera, int deadlineMs, std::function<void(VideoCoding)> learned)
+        : m_camera(camera), m_learned(std::move(learned))
+    {
+        m_deadline.start();
+        m_deadlineMs = deadlineMs;
+    }
+
+    // The pictures themselves are not needed: the link notes their coding.
+    static int Frame(int, double, int, int, int, int, const unsigned char*, void*) { return 0; }
+
+    int Camera() const { return m_camera; }
+    bool Expired() const { return m_deadline.hasExpired(m_deadlineMs); }
+    QTimer& Poll() { return m_poll; }
+    std::function<void(VideoCoding)> TakeLearned() { return std::move(m_learned); }
+
+private:
+    const int m_camera;
+    std::function<void(VideoCoding)> m_learned;
+    QElapsedTimer m_deadline;
+    qint64 m_deadlineMs = 0;
+    QTimer m_poll;
+};
 
 ServerCoordinator::ServerCoordinator(std::shared_ptr<IOrloServerManager> link, DialogCameraViewManager* windows,
                                      SceneView* view)
@@ -190,6 +225,44 @@ VideoCoding ServerCoordinator::CameraVideoCoding(int camera) const
     return m_link->CameraVideoCoding(camera);
 }
 
+void ServerCoordinator::LearnCameraCoding(int camera, int deadlineMs, std::function<void(VideoCoding)> learned)
+{
+    const VideoCoding known = m_link->CameraVideoCoding(camera);
+    if (known != VideoCoding::Unknown || !m_taskPool) {
+        learned(known);
+        return;
+    }
+    auto watch = std::make_unique<CodingWatch>(camera, deadlineMs, std::move(learned));
+    CodingWatch* w = watch.get();
+    m_codingWatches.push_back(std::move(watch));
+    m_link->SubscribeLive(camera, nullptr, 0, kCodingWatchFps, &CodingWatch::Frame, w);
+    m_link->SetLiveShownSize(camera, &CodingWatch::Frame, w, 1, 1);
+    connect(&w->Poll(), &QTimer::timeout, this, [this, w] {
+        const VideoCoding coding = m_link->CameraVideoCoding(w->Camera());
+        if (coding != VideoCoding::Unknown || w->Expired())
+            EndCodingWatch(w, coding);
+    });
+    w->Poll().start(kCodingPollMs);
+}
+
+void ServerCoordinator::EndCodingWatch(CodingWatch* watch, VideoCoding coding)
+{
+    const auto it = std::find_if(m_codingWatches.begin(), m_codingWatches.end(),
+                                 [watch](const std::unique_ptr<CodingWatch>& w) { return w.get() == watch; });
+    if (it == m_codingWatches.end())
+        return;
+    watch->Poll().stop();
+    m_link->UnsubscribeLive(watch->Camera(), &CodingWatch::Frame, watch);
+    std::function<void(VideoCoding)> learned = watch->TakeLearned();
+    // Gone before the caller hears of it, so that the caller may ask again.
+    std::unique_ptr<CodingWatch> ended = std::move(*it);
+    m_codingWatches.erase(it);
+    if (learned && m_taskPool)
+        learned(coding);
+    // (Deleted here, outside its timer's signal: posted for later.)
+    QTimer::singleShot(0, this, [gone = std::shared_ptr<CodingWatch>(std::move(ended))] {});
+}
+
 void ServerCoordinator::FindCameraServer(int camera, std::function<void(std::optional<ServerRecord>)> found)
 {
     std::shared_ptr<IOrloServerManager> link = m_link;
@@ -274,6 +347,12 @@ void ServerCoordinator::Shutdown()
     // context) goes away.
     if (m_previewCamera != 0)
         StopPreview(m_previewCamera);
+    // So do the pictures asked for to learn cameras' codings.
+    for (const std::unique_ptr<CodingWatch>& watch : m_codingWatches) {
+        watch->Poll().stop();
+        m_link->UnsubscribeLive(watch->Camera(), &CodingWatch::Frame, watch.get());
+    }
+    m_codingWatches.clear();
     PostDisconnectTask();
     // A task still talking to a slow server must not hold up quitting.
     m_link->BeginShutdown();

@@ -66,6 +66,12 @@ public:
     void PostWindowInfoTask(int camera);
     // How the camera's pictures come coded, as far as the link has seen.
     VideoCoding CameraVideoCoding(int camera) const;
+    // Learns how the camera's pictures come coded when the link has seen
+    // none yet: its live pictures are asked for, as small as they come,
+    // until the link has seen one or `deadlineMs` has passed. `learned` is
+    // called on the GUI thread with the coding (Unknown when no picture
+    // came), unless the coordinator goes first.
+    void LearnCameraCoding(int camera, int deadlineMs, std::function<void(VideoCoding)> learned);
     // Asks the link which server carries the camera; `found` is called on
     // the GUI thread with it (nothing when no server does), unless the
     // coordinator goes first.
@@ -106,6 +112,10 @@ private:
     std::atomic<int> m_appliedGeneration{0};
     std::atomic<int> m_statusBusy{0};
     int m_previewCamera = 0; // the camera whose frames feed the hover preview, or 0
+    // Cameras whose coding is being learned (LearnCameraCoding).
+    class CodingWatch;
+    void EndCodingWatch(CodingWatch* watch, VideoCoding coding);
+    std::vector<std::unique_ptr<CodingWatch>> m_codingWatches;
     std::unique_ptr<utils::ThreadPool> m_taskPool;
 };
 
