@@ -11,6 +11,14 @@
 
 namespace controller {
 
+namespace {
+
+// How long a camera's coding is waited for: a server still being connected
+// to (at start) answers within this.
+constexpr int kCodingDeadlineMs = 15000;
+
+} // namespace
+
 ClipExports::ClipExports(QWidget* parent, ServerCoordinator& servers, DialogCameraViewManager& windows,
                          std::function<std::vector<ServerRecord>()> knownServers)
     : m_parent(parent), m_servers(servers), m_windows(windows), m_knownServers(std::move(knownServers))
@@ -75,6 +83,16 @@ void ClipExports::Open(int camera, double time, const ServerRecord& server)
     source.coding = m_servers.CameraVideoCoding(camera);
     auto* dialog = new ClipExportDialog(source, m_probe, m_folder, m_parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose);
+    // A camera no window has shown: its coding (and so the clip's suffix)
+    // is learned before the name is taken as proposed.
+    if (source.coding == VideoCoding::Unknown) {
+        dialog->AwaitCoding();
+        QPointer<ClipExportDialog> shown(dialog);
+        m_servers.LearnCameraCoding(camera, kCodingDeadlineMs, [shown](VideoCoding coding) {
+            if (shown)
+                shown->SetCoding(coding);
+        });
+    }
     dialog->show();
     dialog->raise();
     dialog->activateWindow();

@@ -95,6 +95,7 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     m_maps =
         std::make_unique<MapSession>(m_mainWindow, m_view, m_windowManager.get(), settings, location.mapsDirectory);
     m_maps->ImportServers();
+    m_servers->SetSettingsServers(settings.Servers);
     m_monitor = std::make_unique<StatusMonitor>(m_link, *m_servers, m_windowManager.get(), m_view, m_platePoller,
                                                 m_mainWindow, [maps = m_maps.get()] { return maps->CurrentMap(); });
     m_journal->Configure(settings.Journal);
@@ -162,8 +163,7 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     connect(m_maps.get(), &MapSession::SignalSessionChanged, m_settings.get(), &SettingsStore::RequestSave);
     connect(m_maps.get(), &MapSession::SignalMapShown, this, &Controller::MapShown);
 
-    if (settings.LoadLatestMap != 0)
-        QTimer::singleShot(0, this, &Controller::SlotLoadLatestMap);
+    QTimer::singleShot(0, this, &Controller::FirstTurn);
 }
 
 Controller::~Controller()
@@ -251,6 +251,8 @@ void Controller::StoreSession(GeneralSettings& settings)
 void Controller::MapShown(const MapRecord& map, const std::vector<ServerRecord>& extraServers)
 {
     m_monitor->SetPopupCameras(map);
+    // (The map dialog may have changed the settings' servers.)
+    m_servers->SetSettingsServers(m_settings->Settings().Servers);
     m_servers->Configure(map.Servers, extraServers);
     // The latest map is remembered.
     m_settings->RequestSave();
@@ -280,6 +282,16 @@ void Controller::SlotLoadLatestMap()
         m_windowManager->SetCameraServerInfo(window.Camera, entry);
     }
     m_mainWindow->SetCurrentMap(m_maps->CurrentMapPath());
+}
+
+void Controller::FirstTurn()
+{
+    if (m_settings->Settings().LoadLatestMap != 0)
+        SlotLoadLatestMap();
+    // Without a map the link still holds the settings' servers, so that
+    // their cameras are listed and can be opened from the first start.
+    if (!m_maps->CurrentMap())
+        m_servers->Configure({}, {});
 }
 
 void Controller::SlotShowHideTopToolbar(bool show)
@@ -315,6 +327,8 @@ void Controller::SlotShowAppSettings()
         m_servers->ApplyPassword(s);
         m_maps->ApplyPassword(s);
     }
+    // A server added or removed here is connected or dropped at once.
+    m_servers->SettingsServersChanged(settings.Servers);
     m_settings->SaveNow();
 }
 
@@ -408,8 +422,9 @@ void Controller::SlotOnTimerRefreshCameraStatus()
 
 void Controller::SlotOnTimerServerStatus()
 {
-    // Only while a map is in use, as the status bar tells of its servers.
-    if (m_maps->CurrentMap())
+    // While a map is in use or the link holds servers (the settings'
+    // without a map): the status bar tells of them.
+    if (m_maps->CurrentMap() || !m_servers->ActiveServers().empty())
         m_servers->RequestStatusText();
 }
 

@@ -95,6 +95,9 @@ public slots:
     void SlotLoadLatestMap();
 
 private:
+    // The first turn of the event loop: the latest map when configured,
+    // else the settings' servers alone are connected.
+    void FirstTurn();
     // The latest map and the open windows (with their servers and
     // geometries), as settings.xml remembers them.
     void StoreSession(GeneralSettings& settings);

@@ -10,6 +10,8 @@
 #include "wire/OrloLimits.h"
 
 #include <QDebug>
+#include <QElapsedTimer>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -18,6 +20,10 @@ namespace controller {
 namespace {
 
 constexpr int kBandwidth = orlo_limits::kLinkBandwidth;
+// Learning a camera's coding: the rate its pictures are asked at, and how
+// often the link is asked whether it has seen one.
+constexpr int kCodingWatchFps = 5;
+constexpr int kCodingPollMs = 100;
 
 // The server of a camera as the link knows it; false when none carries it
 // (or the link's lock stayed busy).
@@ -37,6 +43,35 @@ bool CameraServer(IOrloServerManager& link, int camera, ServerRecord& server)
 }
 
 } // namespace
+
+// One camera whose coding is learned from its live pictures: subscribed
+// (itself the subscription's context) until the link has seen a picture or
+// the deadline passed.
+class ServerCoordinator::CodingWatch
+{
+public:
+    CodingWatch(int camera, int deadlineMs, std::function<void(VideoCoding)> learned)
+        : m_camera(camera), m_learned(std::move(learned))
+    {
+        m_deadline.start();
+        m_deadlineMs = deadlineMs;
+    }
+
+    // The pictures themselves are not needed: the link notes their coding.
+    static int Frame(int, double, int, int, int, int, const unsigned char*, void*) { return 0; }
+
+    int Camera() const { return m_camera; }
+    bool Expired() const { return m_deadline.hasExpired(m_deadlineMs); }
+    QTimer& Poll() { return m_poll; }
+    std::function<void(VideoCoding)> TakeLearned() { return std::move(m_learned); }
+
+private:
+    const int m_camera;
+    std::function<void(VideoCoding)> m_learned;
+    QElapsedTimer m_deadline;
+    qint64 m_deadlineMs = 0;
+    QTimer m_poll;
+};
 
 ServerCoordinator::ServerCoordinator(std::shared_ptr<IOrloServerManager> link, DialogCameraViewManager* windows,
                                      SceneView* view)
@@ -78,10 +113,22 @@ void ServerCoordinator::PostDisconnectTask()
 void ServerCoordinator::Configure(const std::vector<ServerRecord>& mapServers, const std::vector<ServerRecord>& extra)
 {
     ++m_requestedGeneration;
+    m_configured = true;
+    m_mapServers = mapServers;
     m_activeServers = mapServers;
     const std::vector<ServerRecord> windows = ServersOfOpenWindows();
     m_activeServers.insert(m_activeServers.end(), windows.begin(), windows.end());
     m_activeServers.insert(m_activeServers.end(), extra.begin(), extra.end());
+    // The settings' servers come last, those already named left out: a map's
+    // or a window's record of a server stays the one the link gets.
+    const auto named = [this](const ServerRecord& s) {
+        const auto key = ServerKey(s.Address, s.Port);
+        return std::any_of(m_activeServers.begin(), m_activeServers.end(),
+                           [&key](const ServerRecord& a) { return ServerKey(a.Address, a.Port) == key; });
+    };
+    for (const ServerRecord& s : m_settingsServers)
+        if (!named(s))
+            m_activeServers.push_back(s);
     PostDisconnectTask();
     std::shared_ptr<IOrloServerManager> link = m_link;
     Post([this, link, servers = m_activeServers] {
@@ -101,6 +148,28 @@ void ServerCoordinator::Configure(const std::vector<ServerRecord>& mapServers, c
             qWarning().noquote() << "Controller: configuring the servers failed with an exception of unknown type";
         }
     });
+}
+
+void ServerCoordinator::SetSettingsServers(std::vector<ServerRecord> servers)
+{
+    m_settingsServers = std::move(servers);
+}
+
+void ServerCoordinator::SettingsServersChanged(std::vector<ServerRecord> servers)
+{
+    const auto keys = [](const std::vector<ServerRecord>& list) {
+        std::vector<std::pair<std::string, int>> k;
+        for (const ServerRecord& s : list)
+            k.push_back(ServerKey(s.Address, s.Port));
+        std::sort(k.begin(), k.end());
+        return k;
+    };
+    const bool cameOrWent = keys(servers) != keys(m_settingsServers);
+    m_settingsServers = std::move(servers);
+    // A changed password reaches the link by ApplyPassword, without
+    // logging every server in again.
+    if (cameOrWent && m_configured)
+        Configure(m_mapServers, {});
 }
 
 void ServerCoordinator::RequestStatusText()
@@ -154,6 +223,44 @@ void ServerCoordinator::PostWindowInfoTask(int camera)
 VideoCoding ServerCoordinator::CameraVideoCoding(int camera) const
 {
     return m_link->CameraVideoCoding(camera);
+}
+
+void ServerCoordinator::LearnCameraCoding(int camera, int deadlineMs, std::function<void(VideoCoding)> learned)
+{
+    const VideoCoding known = m_link->CameraVideoCoding(camera);
+    if (known != VideoCoding::Unknown || !m_taskPool) {
+        learned(known);
+        return;
+    }
+    auto watch = std::make_unique<CodingWatch>(camera, deadlineMs, std::move(learned));
+    CodingWatch* w = watch.get();
+    m_codingWatches.push_back(std::move(watch));
+    m_link->SubscribeLive(camera, nullptr, 0, kCodingWatchFps, &CodingWatch::Frame, w);
+    m_link->SetLiveShownSize(camera, &CodingWatch::Frame, w, 1, 1);
+    connect(&w->Poll(), &QTimer::timeout, this, [this, w] {
+        const VideoCoding coding = m_link->CameraVideoCoding(w->Camera());
+        if (coding != VideoCoding::Unknown || w->Expired())
+            EndCodingWatch(w, coding);
+    });
+    w->Poll().start(kCodingPollMs);
+}
+
+void ServerCoordinator::EndCodingWatch(CodingWatch* watch, VideoCoding coding)
+{
+    const auto it = std::find_if(m_codingWatches.begin(), m_codingWatches.end(),
+                                 [watch](const std::unique_ptr<CodingWatch>& w) { return w.get() == watch; });
+    if (it == m_codingWatches.end())
+        return;
+    watch->Poll().stop();
+    m_link->UnsubscribeLive(watch->Camera(), &CodingWatch::Frame, watch);
+    std::function<void(VideoCoding)> learned = watch->TakeLearned();
+    // Gone before the caller hears of it, so that the caller may ask again.
+    std::unique_ptr<CodingWatch> ended = std::move(*it);
+    m_codingWatches.erase(it);
+    if (learned && m_taskPool)
+        learned(coding);
+    // (Deleted here, outside its timer's signal: posted for later.)
+    QTimer::singleShot(0, this, [gone = std::shared_ptr<CodingWatch>(std::move(ended))] {});
 }
 
 void ServerCoordinator::FindCameraServer(int camera, std::function<void(std::optional<ServerRecord>)> found)
@@ -240,6 +347,12 @@ void ServerCoordinator::Shutdown()
     // context) goes away.
     if (m_previewCamera != 0)
         StopPreview(m_previewCamera);
+    // So do the pictures asked for to learn cameras' codings.
+    for (const std::unique_ptr<CodingWatch>& watch : m_codingWatches) {
+        watch->Poll().stop();
+        m_link->UnsubscribeLive(watch->Camera(), &CodingWatch::Frame, watch.get());
+    }
+    m_codingWatches.clear();
     PostDisconnectTask();
     // A task still talking to a slow server must not hold up quitting.
     m_link->BeginShutdown();

@@ -38,8 +38,18 @@ public:
     ~ServerCoordinator() override;
 
     // The link is emptied and filled again with the map's servers, those of
-    // the open windows and the extra ones (the link drops duplicates).
+    // the open windows, the extra ones (the link drops duplicates) and the
+    // settings' servers that none of them names.
     void Configure(const std::vector<ServerRecord>& mapServers, const std::vector<ServerRecord>& extra);
+    // The servers of the settings: the link holds them whether or not a map
+    // names them, so that their cameras are listed from the first start.
+    // Taken by the next Configure.
+    void SetSettingsServers(std::vector<ServerRecord> servers);
+    // The settings' servers as the settings dialog left them: when servers
+    // came or went (not only passwords changed) and the link was filled
+    // before, it is filled again with the last map's servers, the open
+    // windows' and these.
+    void SettingsServersChanged(std::vector<ServerRecord> servers);
     // No reconfiguration is waiting or running.
     bool Settled() const { return m_requestedGeneration.load() == m_appliedGeneration.load(); }
     const std::vector<ServerRecord>& ActiveServers() const { return m_activeServers; }
@@ -56,6 +66,12 @@ public:
     void PostWindowInfoTask(int camera);
     // How the camera's pictures come coded, as far as the link has seen.
     VideoCoding CameraVideoCoding(int camera) const;
+    // Learns how the camera's pictures come coded when the link has seen
+    // none yet: its live pictures are asked for, as small as they come,
+    // until the link has seen one or `deadlineMs` has passed. `learned` is
+    // called on the GUI thread with the coding (Unknown when no picture
+    // came), unless the coordinator goes first.
+    void LearnCameraCoding(int camera, int deadlineMs, std::function<void(VideoCoding)> learned);
     // Asks the link which server carries the camera; `found` is called on
     // the GUI thread with it (nothing when no server does), unless the
     // coordinator goes first.
@@ -89,10 +105,17 @@ private:
     DialogCameraViewManager* m_windows;
     SceneView* m_view;
     std::vector<ServerRecord> m_activeServers;
+    std::vector<ServerRecord> m_mapServers;      // of the last Configure
+    std::vector<ServerRecord> m_settingsServers; // the settings' list
+    bool m_configured = false;                   // Configure has run
     std::atomic<int> m_requestedGeneration{0};
     std::atomic<int> m_appliedGeneration{0};
     std::atomic<int> m_statusBusy{0};
     int m_previewCamera = 0; // the camera whose frames feed the hover preview, or 0
+    // Cameras whose coding is being learned (LearnCameraCoding).
+    class CodingWatch;
+    void EndCodingWatch(CodingWatch* watch, VideoCoding coding);
+    std::vector<std::unique_ptr<CodingWatch>> m_codingWatches;
     std::unique_ptr<utils::ThreadPool> m_taskPool;
 };
 

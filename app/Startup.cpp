@@ -2,6 +2,7 @@
 
 #include "platform/DynamicLibrary.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QLibraryInfo>
@@ -211,6 +212,16 @@ std::unique_ptr<QTranslator> LoadTranslation(const QString& language, const QStr
     if (tried)
         *tried = paths.join(QStringLiteral(", "));
     return nullptr;
+}
+
+QString MissingTranslationText(const QString& language, bool found, const QString& tried)
+{
+    if (found || language == QLatin1String("ru"))
+        return QString();
+    return QCoreApplication::translate("main", "Не найден файл перевода (язык %1): %2\n\n"
+                                               "Окна программы остаются на русском языке. Файл перевода "
+                                               "должен лежать в папке translations рядом с программой.")
+        .arg(language, tried);
 }
 
 std::unique_ptr<QTranslator> LoadQtTranslation(const QString& language)

@@ -94,6 +94,11 @@ QStringList TranslationFolders(const QString& programDirectory);
 // holds it; nothing for Russian. Null, with the files tried in *tried, when
 // no folder holds a readable one.
 std::unique_ptr<QTranslator> LoadTranslation(const QString& language, const QStringList& folders, QString* tried);
+// What the user is told when the program's translation into the language
+// was not found (`tried`: the files looked for, as LoadTranslation names
+// them): the windows stay in Russian. Empty when nothing is missing (found,
+// or Russian asked for).
+QString MissingTranslationText(const QString& language, bool found, const QString& tried);
 // Qt's own texts (standard buttons, file and colour dialogs) in the
 // language, from Qt's translations; null when they are not installed (the
 // texts stay as Qt has them, in English).

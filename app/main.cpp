@@ -55,12 +55,18 @@ int main(int argc, char** argv)
         startup::LoadTranslation(language, startup::TranslationFolders(QCoreApplication::applicationDirPath()), &tried);
     if (translation)
         QCoreApplication::installTranslator(translation.get());
+    // Missing, the program's own translation is named to the user once the
+    // window is up; Qt's own (its buttons' texts) only in the debug output.
+    const QString missingTranslation = startup::MissingTranslationText(language, translation != nullptr, tried);
+    if (!missingTranslation.isEmpty())
+        qWarning().noquote() << "loktara: no translation for" << language << "in" << tried
+                             << "- the windows stay in Russian";
     const std::unique_ptr<QTranslator> qtTranslation = startup::LoadQtTranslation(language);
     if (qtTranslation)
         QCoreApplication::installTranslator(qtTranslation.get());
     else if (language != QLatin1String("ru"))
-        qWarning().noquote() << "loktara: no translation for" << language << "in" << tried
-                             << "- the windows stay in Russian";
+        qWarning().noquote() << "loktara: Qt's own translation for" << language
+                             << "is not installed - its standard buttons stay in English";
 
     const startup::DataLocation location = startup::ChooseDataLocation(
         startup::ReadLocationInputs(QCoreApplication::applicationDirPath(), options.dataDir));
@@ -97,5 +103,10 @@ int main(int argc, char** argv)
     // way "Выход" does, so the configuration is still written.
     platform::QuitOnSignal quit;
     window.showMaximized();
+    if (!missingTranslation.isEmpty()) {
+        auto* box = new QMessageBox(QMessageBox::Warning, "Loktara", missingTranslation, QMessageBox::Ok, &window);
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->show();
+    }
     return app.exec();
 }

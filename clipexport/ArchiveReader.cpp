@@ -62,6 +62,7 @@ public:
     int m_skipped = 0;
     QString m_error;
     bool m_answered = false;
+    bool m_recordingEnded = false;
 
 private:
     enum class Taken
@@ -120,6 +121,7 @@ bool ArchiveReader::Impl::Start(double from, double to)
     m_error.clear();
     m_pending.clear();
     m_answered = false;
+    m_recordingEnded = false;
     m_state = State::Failed;
     if (m_camera < 1 || m_camera > orlo_limits::kCameraIndices) {
         m_error = QStringLiteral("camera %1 is not a camera number").arg(m_camera);
@@ -172,6 +174,7 @@ ArchiveReader::Step ArchiveReader::Impl::Next(RecordedPicture& out)
             // server left to ask; otherwise the exchange itself failed.
             if (emptyReplies > 0) {
                 m_state = State::Ended;
+                m_recordingEnded = true;
                 return Step::End;
             }
             m_state = State::Failed;
@@ -182,6 +185,7 @@ ArchiveReader::Step ArchiveReader::Impl::Next(RecordedPicture& out)
         if (dataLength <= 0) {
             if (++emptyReplies >= kMaxEmptyReplies) {
                 m_state = State::Ended;
+                m_recordingEnded = true;
                 return Step::End;
             }
             continue;
@@ -317,6 +321,11 @@ QString ArchiveReader::Error() const
 bool ArchiveReader::ServersAnswered() const
 {
     return m_impl->m_answered;
+}
+
+bool ArchiveReader::RecordingEnded() const
+{
+    return m_impl->m_recordingEnded;
 }
 
 } // namespace clipexport

@@ -43,6 +43,9 @@ public:
     // After a failed Start: whether a server answered the archive request
     // (then nothing is recorded from `from` on).
     bool ServersAnswered() const;
+    // After Step::End: whether the recording ended before `to` (the servers
+    // had nothing later), rather than a picture past `to` ending the read.
+    bool RecordingEnded() const;
 
 private:
     class Impl;

@@ -42,6 +42,15 @@ bool RenameOver(const QString& from, const QString& to)
     return std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
 }
 
+std::vector<evidence::Gap> GapsOf(const ClipWriter& writer)
+{
+    std::vector<QDateTime> times;
+    times.reserve(writer.Times().size());
+    for (const double time : writer.Times())
+        times.push_back(evidence::WallClockTime(time));
+    return evidence::Gaps(times);
+}
+
 evidence::EvidenceManifest ManifestOf(const ExportRequest& request, const ClipWriter& writer, VideoKind kind,
                                       int skipped)
 {
@@ -56,11 +65,7 @@ evidence::EvidenceManifest ManifestOf(const ExportRequest& request, const ClipWr
     manifest.actualEnd = evidence::WallClockTime(writer.LastTime());
     manifest.pictures = writer.Written();
     manifest.picturesSkipped = skipped;
-    std::vector<QDateTime> times;
-    times.reserve(writer.Times().size());
-    for (const double time : writer.Times())
-        times.push_back(evidence::WallClockTime(time));
-    manifest.gaps = evidence::Gaps(times);
+    manifest.gaps = GapsOf(writer);
     manifest.programVersion = request.programVersion;
     manifest.station = request.station.isEmpty() ? QSysInfo::machineHostName() : request.station;
     // When the clip was made, by this computer's wall clock, as the
@@ -126,6 +131,10 @@ ExportResult ExportClip(ArchiveReader& reader, ClipWriter& writer, const ExportR
     ExportResult result;
     result.pictures = writer.Written();
     result.skipped = reader.Skipped() + writer.Skipped();
+    result.firstTime = writer.FirstTime();
+    result.lastTime = writer.LastTime();
+    result.gaps = GapsOf(writer);
+    result.recordingEnded = reader.RecordingEnded();
     if (!RenameOver(request.partPath, request.path)) {
         QFile::remove(request.partPath);
         result.outcome = Outcome::WriteFailed;

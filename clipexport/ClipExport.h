@@ -60,6 +60,14 @@ struct ExportResult
     int pictures = 0;
     int skipped = 0;
     evidence::EvidenceManifest manifest; // as written, for Done
+    // For a written clip (Done, KeyFailed): what of the range it covers.
+    // The times of its first and last picture (OLE), the pauses between
+    // its pictures longer than evidence::kGapThresholdMs, and whether the
+    // recording ended before the range did.
+    double firstTime = 0;
+    double lastTime = 0;
+    std::vector<evidence::Gap> gaps;
+    bool recordingEnded = false;
 };
 
 // Reads the camera's pictures from `reader` into `writer` (made for

@@ -6,6 +6,7 @@
 
 #include <QBoxLayout>
 #include <QCheckBox>
+#include <QDir>
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -291,6 +292,9 @@ void DialogMapEdit::SlotSaveDataClicked()
     if (name.isEmpty() || !AcceptsName(name))
         return;
 
+    if (m_radioFile->isChecked() && !TakeTypedImage())
+        return;
+
     m_working.Name = ToLocal8Bit(name);
     const QString targetImage = name + "." + QFileInfo(m_imageSourcePath).suffix();
     if (m_radioFile->isChecked()) {
@@ -318,6 +322,42 @@ void DialogMapEdit::SlotSaveDataClicked()
 
     m_map = m_working;
     done(Saved);
+}
+
+bool DialogMapEdit::TakeTypedImage()
+{
+    const QString typed = m_editFilePath->text().trimmed();
+    // The field as filled or chosen, or emptied: the image as it was.
+    if (typed.isEmpty() || typed == m_imageFileName)
+        return true;
+    QString path = QDir::fromNativeSeparators(typed);
+    if (path == QLatin1String("~") || path.startsWith(QLatin1String("~/")))
+        path = QDir::homePath() + path.mid(1);
+    // A bare name is one in the maps directory.
+    const QFileInfo file(QDir(m_mapsDirectory).absoluteFilePath(path));
+    const QString shown = QDir::toNativeSeparators(file.absoluteFilePath());
+    const QString suffix = file.suffix().toLower();
+    QString why;
+    if (!file.exists())
+        why = tr("Файл изображения карты не найден: %1").arg(shown);
+    else if (!file.isFile())
+        why = tr("Изображение карты должно быть файлом, а %1 — папка").arg(shown);
+    else if (suffix != "png" && suffix != "bmp" && suffix != "jpg" && suffix != "jpeg" && suffix != "svg")
+        why = tr("Изображение карты должно быть файлом PNG, BMP, JPEG или SVG: %1").arg(shown);
+    else {
+        QFile image(file.absoluteFilePath());
+        if (!image.open(QIODevice::ReadOnly))
+            why = tr("Не удалось прочитать файл изображения карты %1: %2").arg(shown, image.errorString());
+    }
+    if (!why.isEmpty()) {
+        QMessageBox::warning(this, kMessageTitle, why, QMessageBox::Ok);
+        m_editFilePath->setFocus();
+        return false;
+    }
+    m_imageFileName = file.fileName();
+    m_imageSourcePath = file.absoluteFilePath();
+    m_imageChosen = true;
+    return true;
 }
 
 // The image is written to a temporary file and renamed over the old one, so

@@ -55,6 +55,10 @@ private:
     void CollectChosenServers();
     void EnableSourceWidgets(bool file);
     bool AcceptsName(const QString& name);
+    // A path typed into the image field (rather than chosen with the file
+    // dialog) becomes the image to copy; false (said to the user) when no
+    // readable image file is there.
+    bool TakeTypedImage();
     // Puts the map's image into the maps directory under that file name,
     // replacing an older one; false (said to the user) when it cannot.
     bool PlaceImage(const QString& targetImage);

@@ -88,6 +88,23 @@ public:
         }
     }
 
+    // What of the range the clip covers, before the result line: the times
+    // of its first and last picture and whether the recording ended before
+    // the range did ("recorded FIRST LAST ENDED"), then each pause between
+    // pictures ("gap START LENGTH"); times in milliseconds since 1970 of the
+    // servers' wall clock.
+    void Covered(const ExportResult& result)
+    {
+        if (!m_machine)
+            return;
+        std::printf("recorded %lld %lld %d\n", static_cast<long long>(utils::OleToMsSince1970(result.firstTime)),
+                    static_cast<long long>(utils::OleToMsSince1970(result.lastTime)), result.recordingEnded ? 1 : 0);
+        for (const evidence::Gap& gap : result.gaps)
+            std::printf("gap %lld %lld\n", static_cast<long long>(gap.start.toMSecsSinceEpoch()),
+                        static_cast<long long>(gap.lengthMs));
+        std::fflush(stdout);
+    }
+
     int Done(int pictures, int skipped)
     {
         EndLine();
@@ -333,6 +350,7 @@ int RunExport(const ExportOptions& options)
         last.pictures = result.pictures;
         last.msTotal = last.msDone = utils::OleToMsSince1970(options.to) - utils::OleToMsSince1970(options.from);
         report.Progress(last, true);
+        report.Covered(result);
         return report.Done(result.pictures, result.skipped);
     }
     // Whatever failed, no partial clip is left.

@@ -189,6 +189,18 @@
         <source>Экспорт останавливается…</source>
         <translation>Stopping export…</translation>
     </message>
+    <message>
+        <source>Определяется кодирование видео камеры…</source>
+        <translation>Finding out how the camera's video is coded…</translation>
+    </message>
+    <message>
+        <source>Кодирование видео камеры не определено (камера не прислала кадр): в исходном качестве файл JPEG-камеры будет в формате Matroska (.mkv)</source>
+        <translation>The camera's video coding is not known (the camera sent no picture): as recorded, a JPEG camera's file will be Matroska (.mkv)</translation>
+    </message>
+    <message>
+        <source>Кодирование видео камеры ещё определяется: имя файла зависит от него</source>
+        <translation>The camera's video coding is still being found out: the file's name depends on it</translation>
+    </message>
 </context>
 <context>
     <name>ClipExportRun</name>
@@ -251,6 +263,30 @@
     <message>
         <source>Экспорт не удался (%1); файл не сохранён</source>
         <translation>Export failed (%1); file not saved</translation>
+    </message>
+    <message>
+        <source>нет записи до %1</source>
+        <translation>nothing recorded before %1</translation>
+    </message>
+    <message>
+        <source>пропуск %1–%2</source>
+        <translation>gap %1–%2</translation>
+    </message>
+    <message>
+        <source>ещё пропусков: %1</source>
+        <translation>%1 more gaps</translation>
+    </message>
+    <message>
+        <source>запись кончается в %1</source>
+        <translation>the recording ends at %1</translation>
+    </message>
+    <message>
+        <source>нет записи после %1</source>
+        <translation>nothing recorded after %1</translation>
+    </message>
+    <message>
+        <source>записано %1 с из %2 с: %3</source>
+        <translation>%1 s of %2 s recorded: %3</translation>
     </message>
 </context>
 <context>
@@ -637,6 +673,22 @@
     <message>
         <source>Удалить изображение карты из каталога &apos;maps&apos;?</source>
         <translation>Delete the map&apos;s image from the &apos;maps&apos; folder?</translation>
+    </message>
+    <message>
+        <source>Файл изображения карты не найден: %1</source>
+        <translation>The map's image file was not found: %1</translation>
+    </message>
+    <message>
+        <source>Изображение карты должно быть файлом, а %1 — папка</source>
+        <translation>The map's image must be a file, and %1 is a folder</translation>
+    </message>
+    <message>
+        <source>Изображение карты должно быть файлом PNG, BMP, JPEG или SVG: %1</source>
+        <translation>The map's image must be a PNG, BMP, JPEG or SVG file: %1</translation>
+    </message>
+    <message>
+        <source>Не удалось прочитать файл изображения карты %1: %2</source>
+        <translation>Cannot read the map's image file %1: %2</translation>
     </message>
 </context>
 <context>
@@ -1486,6 +1538,14 @@ This second copy closes.</translation>
 %1
 
 Settings may not be saved.</translation>
+    </message>
+    <message>
+        <source>Не найден файл перевода (язык %1): %2
+
+Окна программы остаются на русском языке. Файл перевода должен лежать в папке translations рядом с программой.</source>
+        <translation>The translation file (language %1) was not found: %2
+
+The program's windows stay in Russian. The translation file belongs in the folder translations beside the program.</translation>
     </message>
 </context>
 </TS>

@@ -157,6 +157,34 @@ void ClipExportDialog::FormatChanged()
         ProposeFileName();
         return;
     }
+    FollowSuffix();
+}
+
+void ClipExportDialog::AwaitCoding()
+{
+    m_codingPending = true;
+    ShowMessage(tr("Определяется кодирование видео камеры…"), false);
+}
+
+void ClipExportDialog::SetCoding(VideoCoding coding)
+{
+    if (!m_codingPending)
+        return;
+    m_codingPending = false;
+    if (coding == VideoCoding::Unknown) {
+        ShowMessage(tr("Кодирование видео камеры не определено (камера не прислала кадр): "
+                       "в исходном качестве файл JPEG-камеры будет в формате Matroska (.mkv)"),
+                    true);
+        return;
+    }
+    m_source.coding = coding;
+    FormatChanged();
+    if (!Exporting())
+        ShowMessage(QString(), false);
+}
+
+void ClipExportDialog::FollowSuffix()
+{
     const QString text = m_file->text().trimmed();
     const QString suffix = QFileInfo(text).suffix().toLower();
     if (suffix != QLatin1String("mp4") && suffix != QLatin1String("mkv"))
@@ -198,6 +226,8 @@ QString ClipExportDialog::Problem(const QString& file) const
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".loktara-write-XXXXXX")));
     if (!probe.open())
         return tr("Нет права записи в папку %1").arg(QDir::toNativeSeparators(folder));
+    if (m_codingPending && ChosenFormat() == clip_export::Format::Original)
+        return tr("Кодирование видео камеры ещё определяется: имя файла зависит от него");
     if (!QFileInfo(m_probe.program).isExecutable())
         return tr("Не найдена программа экспорта %1").arg(QDir::toNativeSeparators(m_probe.program));
     return QString();

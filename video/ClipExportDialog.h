@@ -30,6 +30,12 @@ public:
     ~ClipExportDialog() override;
 
     const clip_export::Source& Source() const { return m_source; }
+    // The camera's coding is being learned: the dialog says so, and an
+    // export as recorded waits for it (its file's suffix follows the coding).
+    void AwaitCoding();
+    // The coding learned (Unknown: it could not be): the proposed name
+    // follows it, or the dialog says it is not known.
+    void SetCoding(VideoCoding coding);
     // Whether an export runs.
     bool Exporting() const;
 
@@ -54,6 +60,9 @@ private:
     // an edited name keeps its name and gets the format's suffix.
     void ProposeFileName();
     void FormatChanged();
+    // An edited name ending in .mp4 or .mkv gets the suffix of the coding
+    // and format.
+    void FollowSuffix();
     // Why the export cannot start, or empty.
     QString Problem(const QString& file) const;
     QString ChosenFile() const;
@@ -67,6 +76,7 @@ private:
     clip_export::ProbeSetup m_probe;
     QString m_folder;
     bool m_nameEdited = false;
+    bool m_codingPending = false;
     clip_export::ProbeRun* m_run = nullptr;
 
     QDateTimeEdit* m_start = nullptr;

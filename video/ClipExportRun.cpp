@@ -6,9 +6,12 @@
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
+#include <QLocale>
 #include <QLoggingCategory>
 #include <QProcessEnvironment>
 #include <QTimer>
+
+#include <algorithm>
 
 namespace clip_export {
 
@@ -22,6 +25,10 @@ constexpr int kKillAfterMs = 5000;
 constexpr int kEndWaitMs = 3000;
 // The probe's lines are short; anything longer is not one of them.
 constexpr int kLongestLine = 4096;
+// A clip that misses less than this at either end of the range (about a
+// picture's distance) is not said to fall short; the probe names pauses
+// longer than this too.
+constexpr qint64 kShortfallMs = 2000;
 
 const char kPasswordVariable[] = "ORLO_PROBE_PASSWORD";
 const char kTimeFormat[] = "dd.MM.yyyy HH:mm:ss";
@@ -99,12 +106,74 @@ ProbeLine ParseProbeLine(const QString& line)
             parsed.kind = ProbeLine::Kind::Ok;
         return parsed;
     }
+    if (words.size() == 4 && words[0] == QLatin1String("recorded")) {
+        qint64 ended = 0;
+        if (ToNumber(words[1], parsed.firstMs) && ToNumber(words[2], parsed.lastMs) && ToNumber(words[3], ended) &&
+            ended <= 1 && parsed.firstMs <= parsed.lastMs) {
+            parsed.kind = ProbeLine::Kind::Recorded;
+            parsed.ended = ended == 1;
+        }
+        return parsed;
+    }
+    if (words.size() == 3 && words[0] == QLatin1String("gap")) {
+        if (ToNumber(words[1], parsed.firstMs) && ToNumber(words[2], parsed.lengthMs))
+            parsed.kind = ProbeLine::Kind::Gap;
+        return parsed;
+    }
     if (words.size() >= 3 && words[0] == QLatin1String("result") && words[1] == QLatin1String("error")) {
         parsed.kind = ProbeLine::Kind::Error;
         parsed.code = words[2];
         parsed.detail = words.mid(3).join(QLatin1Char(' '));
     }
     return parsed;
+}
+
+QString ShortfallText(const Outcome::Covered& covered, double from, double to)
+{
+    const qint64 fromMs = utils::OleToMsSince1970(from);
+    const qint64 toMs = utils::OleToMsSince1970(to);
+    const qint64 asked = toMs - fromMs;
+    if (asked <= 0)
+        return QString();
+    // A range over midnight names the days too.
+    const bool oneDay = WallClock(from).date() == WallClock(to).date();
+    const auto at = [oneDay](qint64 ms) {
+        return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC)
+            .toString(oneDay ? QStringLiteral("HH:mm:ss") : QStringLiteral("dd.MM.yyyy HH:mm:ss"));
+    };
+    QStringList why;
+    qint64 missing = 0;
+    const qint64 lead = covered.firstMs - fromMs;
+    if (lead > kShortfallMs) {
+        why << QCoreApplication::translate("ClipExportRun", "нет записи до %1").arg(at(covered.firstMs));
+        missing += lead;
+    }
+    constexpr int kGapsNamed = 3;
+    int gapsNamed = 0;
+    for (const auto& [start, length] : covered.gaps) {
+        missing += length;
+        if (gapsNamed++ < kGapsNamed)
+            why << QCoreApplication::translate("ClipExportRun", "пропуск %1–%2").arg(at(start), at(start + length));
+    }
+    if (gapsNamed > kGapsNamed)
+        why << QCoreApplication::translate("ClipExportRun", "ещё пропусков: %1").arg(gapsNamed - kGapsNamed);
+    const qint64 tail = toMs - covered.lastMs;
+    if (tail > kShortfallMs) {
+        why << (covered.recordingEnded ? QCoreApplication::translate("ClipExportRun", "запись кончается в %1")
+                                       : QCoreApplication::translate("ClipExportRun", "нет записи после %1"))
+                   .arg(at(covered.lastMs));
+        missing += tail;
+    }
+    if (why.isEmpty())
+        return QString();
+    const auto seconds = [](qint64 ms) {
+        // Tenths, without a trailing ",0".
+        const qint64 tenths = (ms + 50) / 100;
+        return tenths % 10 == 0 ? QLocale().toString(tenths / 10)
+                                : QLocale().toString(static_cast<double>(tenths) / 10, 'f', 1);
+    };
+    return QCoreApplication::translate("ClipExportRun", "записано %1 с из %2 с: %3")
+        .arg(seconds(std::max<qint64>(0, asked - missing)), seconds(asked), why.join(QStringLiteral(", ")));
 }
 
 QString OutcomeText(const Outcome& outcome, const Request& request)
@@ -118,7 +187,13 @@ QString OutcomeText(const Outcome& outcome, const Request& request)
                            .arg(outcome.pictures);
         if (outcome.skipped > 0)
             text += QCoreApplication::translate("ClipExportRun", "; пропущено %1").arg(outcome.skipped);
-        return text + QLatin1Char(')');
+        text += QLatin1Char(')');
+        if (outcome.covered) {
+            const QString shortfall = ShortfallText(*outcome.covered, request.from, request.to);
+            if (!shortfall.isEmpty())
+                text += QStringLiteral("; ") + shortfall;
+        }
+        return text;
     }
     case Outcome::Kind::Cancelled:
         return QCoreApplication::translate("ClipExportRun", "Экспорт отменён; файл не сохранён");
@@ -227,6 +302,13 @@ void ProbeRun::ReadOutput()
         case ProbeLine::Kind::Progress: emit Progress(parsed.pictures, parsed.doneMs, parsed.totalMs); break;
         case ProbeLine::Kind::Ok:
         case ProbeLine::Kind::Error: m_result = parsed; break;
+        case ProbeLine::Kind::Recorded:
+            m_covered.firstMs = parsed.firstMs;
+            m_covered.lastMs = parsed.lastMs;
+            m_covered.recordingEnded = parsed.ended;
+            m_coveredSaid = true;
+            break;
+        case ProbeLine::Kind::Gap: m_covered.gaps.emplace_back(parsed.firstMs, parsed.lengthMs); break;
         case ProbeLine::Kind::Other: qCDebug(lcClipExport).noquote() << "Clip export: probe said" << line; break;
         }
     }
@@ -270,6 +352,8 @@ void ProbeRun::OnFinished(int exitCode, QProcess::ExitStatus status)
         outcome.kind = Outcome::Kind::Saved;
         outcome.pictures = m_result->pictures;
         outcome.skipped = m_result->skipped;
+        if (m_coveredSaid)
+            outcome.covered = m_covered;
     } else if (m_cancelled) {
         outcome.kind = Outcome::Kind::Cancelled;
     } else {

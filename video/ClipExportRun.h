@@ -9,6 +9,8 @@
 #include <QStringList>
 
 #include <optional>
+#include <utility>
+#include <vector>
 
 class QTimer;
 
@@ -82,6 +84,8 @@ struct ProbeLine
         Progress, // pictures written, milliseconds covered of the whole
         Ok,       // the clip is written
         Error,    // the export failed: code and English detail
+        Recorded, // the clip's first and last picture, whether the recording ended
+        Gap,      // a pause between the clip's pictures
     };
     Kind kind = Kind::Other;
     qint64 pictures = 0; // Progress, Ok
@@ -90,6 +94,12 @@ struct ProbeLine
     qint64 totalMs = 0;  // Progress
     QString code;        // Error
     QString detail;      // Error
+    // Recorded: ms since 1970 of the servers' wall clock; Gap: its start
+    // in firstMs and its length in lengthMs.
+    qint64 firstMs = 0;
+    qint64 lastMs = 0;
+    qint64 lengthMs = 0;
+    bool ended = false;
 };
 ProbeLine ParseProbeLine(const QString& line);
 
@@ -109,7 +119,22 @@ struct Outcome
     QString code;   // ProbeError: the probe's; ProbeFailed: "start", "crashed" or "silent"
     QString detail; // English, for the log
     int exitCode = 0;
+    // Saved: what of the range the clip covers, when the probe said it (ms
+    // since 1970 of the servers' wall clock).
+    struct Covered
+    {
+        qint64 firstMs = 0;
+        qint64 lastMs = 0;
+        bool recordingEnded = false;
+        std::vector<std::pair<qint64, qint64>> gaps; // start, length
+    };
+    std::optional<Covered> covered;
 };
+
+// Where a saved clip falls short of the range asked for, in the operator's
+// words ("записано 48,5 с из 60 с: запись кончается в 10:00:48"); empty
+// when it covers the range but for pauses of up to 2 seconds.
+QString ShortfallText(const Outcome::Covered& covered, double from, double to);
 
 // The outcome in the operator's words.
 QString OutcomeText(const Outcome& outcome, const Request& request);
@@ -150,6 +175,8 @@ private:
     QTimer* m_killTimer;
     QByteArray m_pending;
     std::optional<ProbeLine> m_result;
+    Outcome::Covered m_covered;
+    bool m_coveredSaid = false;
     bool m_started = false;
     bool m_cancelled = false;
     bool m_finished = false;

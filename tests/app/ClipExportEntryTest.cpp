@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
@@ -151,6 +152,33 @@ private slots:
         QCOMPARE(Described(source.server), expected);
         QVERIFY(QString::fromStdString(source.server.Username) == password);
         QCOMPARE(journal::OleDateToMs(source.time), timeMs);
+    }
+
+    // A camera no window has shown: its coding is learned from one live
+    // picture before the clip's name is taken as proposed (a JPEG camera's
+    // clip as recorded is Matroska), and an export as recorded waits.
+    void CodingOfACameraNotSeenIsLearnedBeforeTheName()
+    {
+        emit Journal()->SignalExportClip(3, journal::OleDateToMs(kMoment), "b-host:5001");
+        QTRY_COMPARE(Dialogs().size(), 1);
+        ClipExportDialog* dialog = Dialogs().front();
+        auto* file = dialog->findChild<QLineEdit*>("lineEditFile");
+        auto* message = dialog->findChild<QLabel*>("labelMessage");
+        QCOMPARE(message->text(), QString("Определяется кодирование видео камеры…"));
+        const auto watching = [this] {
+            for (const auto& s : m_link->LiveSubscriptions())
+                if (s.camera == 3)
+                    return true;
+            return false;
+        };
+        QVERIFY(watching());
+        dialog->findChild<QPushButton*>("pushButtonExport")->click();
+        QCOMPARE(message->text(), QString("Кодирование видео камеры ещё определяется: имя файла зависит от него"));
+
+        m_link->SetCameraCoding(3, VideoCoding::Jpeg);
+        QTRY_COMPARE(file->text(), QDir(m_dir->File("evidence")).filePath("camera3_2025-12-09_10-20-00.mkv"));
+        QVERIFY(message->text().isEmpty());
+        QTRY_VERIFY(!watching());
     }
 
     void CameraOnNoServerIsSaid()

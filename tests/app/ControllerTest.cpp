@@ -210,12 +210,14 @@ private slots:
         m_controller->SlotCameraLeftClick(1);
         QTRY_VERIFY(gui_test::CameraWindow(m_window.get(), 1));
 
-        // Switching maps gives the link the map's servers only.
+        // Switching maps gives the link the map's servers and the
+        // settings' others, but no server for the window.
         m_window->Form().mapsToolBar->actions()[0]->trigger(); // alpha
         QTRY_COMPARE(link->ConnectCalls(), 2);
-        const auto added = link->AddedServers();
-        QCOMPARE(int(added.size()), 1);
-        QCOMPARE(added.front().host, std::string("b-host"));
+        std::vector<std::string> hosts;
+        for (const auto& added : link->AddedServers())
+            hosts.push_back(added.host);
+        QCOMPARE(hosts, (std::vector<std::string>{"b-host", "a-host", "z-host"}));
 
         m_controller.reset();
         const QString written = ReadText(SettingsPath());
@@ -270,14 +272,18 @@ private slots:
         QVERIFY(!ReadText(SettingsPath()).contains("outside"));
     }
 
-    // A map without servers empties the link, and the status bar is
-    // emptied at the next status round.
+    // A map without servers, with no servers in the settings either,
+    // empties the link, and the status bar is emptied at the next status
+    // round.
     void MapWithoutServersEmptiesTheLinkAndTheStatusBar()
     {
         WriteMap("gamma", {}, {Camera(1, 10, 20)});
+        QVERIFY(QFile::remove(Maps() + "Beta.xml"));
+        QVERIFY(QFile::remove(Maps() + "alpha.xml"));
         GeneralSettings settings;
         QVERIFY(SettingsManager::ReadSettings(SettingsPath(), settings));
         settings.Name = "gamma";
+        settings.Servers.clear();
         QVERIFY(SettingsManager::WriteSettings(SettingsPath(), settings));
         auto link = std::make_shared<test_support::FakeServerLink>();
         Start(link);
@@ -287,6 +293,30 @@ private slots:
         m_window->Form().statusBar->showMessage("old text");
         m_controller->SlotOnTimerServerStatus();
         QTRY_COMPARE(m_window->Form().statusBar->currentMessage(), QString());
+    }
+
+    // Servers entered in the settings are connected from the first start,
+    // though no map names them and no map is shown, and the status bar
+    // tells of them.
+    void SettingsServersAreConnectedWithoutAMap()
+    {
+        QVERIFY(QFile::remove(Maps() + "Beta.xml"));
+        QVERIFY(QFile::remove(Maps() + "alpha.xml"));
+        GeneralSettings settings;
+        settings.Servers = {Server("z-host", 6000, "zed"), Server("a-host", 5001, "pw")};
+        QVERIFY(SettingsManager::WriteSettings(SettingsPath(), settings));
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        link->SetStates({test_support::ServerState("z-host", 6000, kStateConnected, 1, 4)});
+        Start(link);
+        QTRY_COMPARE(link->ConnectCalls(), 1);
+        QVERIFY(!MapShown());
+        std::vector<std::pair<std::string, std::string>> added;
+        for (const auto& a : link->AddedServers())
+            added.emplace_back(a.host, a.password);
+        QCOMPARE(added, (std::vector<std::pair<std::string, std::string>>{{"a-host", "pw"}, {"z-host", "zed"}}));
+
+        m_controller->SlotOnTimerServerStatus();
+        QTRY_COMPARE(m_window->Form().statusBar->currentMessage(), QString("z-host:6000 - Подключен"));
     }
 
     // Resting the mouse on an icon shows a card with the camera's live

@@ -10,6 +10,7 @@
 #include "video/DialogCameraViewManager.h"
 
 #include "support/FakeServerLink.h"
+#include "support/GuiTestSupport.h"
 #include "support/Records.h"
 #include "support/TestSupport.h"
 
@@ -62,6 +63,75 @@ private slots:
         }
         QCOMPARE(hosts, (std::vector<std::string>{"m-host", "w-host", "x-host"}));
         QCOMPARE(int(m_servers->ActiveServers().size()), 3);
+    }
+
+    // The settings' servers are given to the link whether or not a map
+    // names them: after the map's, each server once, a map's record of a
+    // server winning. A server added in the settings fills the link again;
+    // a changed password alone does not.
+    void SettingsServersAreLinkedWithOrWithoutAMap()
+    {
+        const auto added = [this] {
+            std::vector<std::pair<std::string, std::string>> list;
+            for (const auto& a : m_link->AddedServers())
+                list.emplace_back(a.host, a.password);
+            return list;
+        };
+        using List = std::vector<std::pair<std::string, std::string>>;
+        m_servers->SetSettingsServers({Server("s-host", 5001, "s"), Server("M-HOST", 5001, "old")});
+        m_servers->Configure({}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        QCOMPARE(added(), (List{{"s-host", "s"}, {"M-HOST", "old"}}));
+
+        m_servers->Configure({Server("m-host", 5001, "m")}, {});
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        QCOMPARE(added(), (List{{"m-host", "m"}, {"s-host", "s"}}));
+        QCOMPARE(m_link->ConnectCalls(), 2);
+
+        m_servers->SettingsServersChanged({Server("s-host", 5001, "new"), Server("M-HOST", 5001, "old")});
+        QVERIFY(m_servers->Settled());
+        m_servers->SettingsServersChanged(
+            {Server("s-host", 5001, "new"), Server("M-HOST", 5001, "old"), Server("t-host", 6000, "t")});
+        QTRY_VERIFY_WITH_TIMEOUT(m_servers->Settled(), 15000);
+        QCOMPARE(m_link->ConnectCalls(), 3);
+        QCOMPARE(added(), (List{{"m-host", "m"}, {"s-host", "new"}, {"t-host", "t"}}));
+    }
+
+    // A camera's coding is learned from its live pictures, asked for as
+    // small as they come, until the link has seen one or the time is up;
+    // a coding already known is given at once, asking for nothing.
+    void CameraCodingIsLearnedFromItsLivePictures()
+    {
+        m_link->SetCameraCoding(2, VideoCoding::Compressed);
+        std::vector<VideoCoding> learned;
+        m_servers->LearnCameraCoding(2, 60000, [&learned](VideoCoding c) { learned.push_back(c); });
+        QCOMPARE(learned, std::vector<VideoCoding>{VideoCoding::Compressed});
+        QVERIFY(m_link->LiveSubscriptions().empty());
+
+        m_servers->LearnCameraCoding(5, 60000, [&learned](VideoCoding c) { learned.push_back(c); });
+        m_servers->LearnCameraCoding(6, 300, [&learned](VideoCoding c) { learned.push_back(c); });
+        const auto live = m_link->LiveSubscriptions();
+        QCOMPARE(int(live.size()), 2);
+        QCOMPARE(live[0].camera, 5);
+        QCOMPARE(live[1].camera, 6);
+        const auto sizes = m_link->ShownSizeCalls();
+        QCOMPARE(int(sizes.size()), 2);
+        QCOMPARE(QSize(sizes[0].width, sizes[0].height), QSize(1, 1));
+        // Camera 6 sends nothing: not known when the time is up.
+        QTRY_COMPARE(int(learned.size()), 2);
+        QCOMPARE(learned[1], VideoCoding::Unknown);
+        QCOMPARE(int(m_link->LiveSubscriptions().size()), 1);
+        m_link->SetCameraCoding(5, VideoCoding::Jpeg);
+        QTRY_COMPARE(int(learned.size()), 3);
+        QCOMPARE(learned[2], VideoCoding::Jpeg);
+        QVERIFY(m_link->LiveSubscriptions().empty());
+
+        // Quitting ends a watch without a word.
+        m_servers->LearnCameraCoding(7, 60000, [&learned](VideoCoding c) { learned.push_back(c); });
+        m_servers->Shutdown();
+        QVERIFY(m_link->LiveSubscriptions().empty());
+        QVERIFY(gui_test::RunPostedEvents());
+        QCOMPARE(int(learned.size()), 3);
     }
 
     // One text for all servers, refused passwords and servers that stopped

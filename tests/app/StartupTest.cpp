@@ -193,6 +193,19 @@ TEST(Startup, TheEnglishTranslationIsFoundBesideTheProgramOrInTheInstalledTree)
     EXPECT_EQ(tried, QDir(empty.path()).filePath(QStringLiteral("loktara_en.qm")));
 }
 
+// A translation asked for and not found is named to the user with the files
+// looked for; nothing is said when it was found or Russian was asked for.
+TEST(Startup, AMissingTranslationIsNamedWithTheFilesLookedFor)
+{
+    const QString tried = QStringLiteral("/opt/portable/translations/loktara_en.qm, /opt/share/loktara/translations/"
+                                         "loktara_en.qm");
+    const QString text = startup::MissingTranslationText(QStringLiteral("en"), false, tried);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("Не найден файл перевода (язык en): ") + tried)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Окна программы остаются на русском языке"))) << text.toStdString();
+    EXPECT_TRUE(startup::MissingTranslationText(QStringLiteral("en"), true, QString()).isEmpty());
+    EXPECT_TRUE(startup::MissingTranslationText(QStringLiteral("ru"), false, QString()).isEmpty());
+}
+
 TEST(Startup, ASecondProgramOnTheSameInstallationIsRefusedUntilTheFirstEnds)
 {
     QTemporaryDir dir;

@@ -216,6 +216,60 @@ private slots:
         QCOMPARE(m_map.Path, before.Path);
     }
 
+    // An image path typed into the field rather than chosen: a readable
+    // image there is copied under the map's name; otherwise the dialog says
+    // why and stays open, with the map unchanged and nothing copied.
+    void TypedImagePath_data()
+    {
+        QTest::addColumn<QString>("typed");   // %1: the test's folder
+        QTest::addColumn<QString>("message"); // %1: the test's folder; empty: saved
+        QTest::addColumn<QString>("saved");   // the map's image when saved
+        QTest::newRow("missing") << "%1/nowhere/plan.png"
+                                 << "Файл изображения карты не найден: %1/nowhere/plan.png"
+                                 << "";
+        QTest::newRow("a folder") << "%1/maps"
+                                  << "Изображение карты должно быть файлом, а %1/maps — папка"
+                                  << "";
+        QTest::newRow("not an image") << "%1/notes.txt"
+                                      << "Изображение карты должно быть файлом PNG, BMP, JPEG или SVG: %1/notes.txt"
+                                      << "";
+        QTest::newRow("full path") << "%1/fresh.PNG"
+                                   << ""
+                                   << "Sklad.PNG";
+        QTest::newRow("name in the maps folder") << "Plan.png"
+                                                 << ""
+                                                 << "Sklad.png";
+    }
+    void TypedImagePath()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, message);
+        QFETCH(QString, saved);
+        QVERIFY(test_support::WriteFile(m_dir->Path() + "/fresh.PNG", "typed picture"));
+        QVERIFY(test_support::WriteFile(m_dir->Path() + "/notes.txt", "not a picture"));
+        m_map = MapRecord();
+        Open(true);
+        const QStringList before = Files(m_maps);
+        Edit("editMapName")->setText("Sklad");
+        Edit("editFilePath")->setText(typed.arg(m_dir->Path()));
+        QString said;
+        if (!message.isEmpty())
+            gui_test::AnswerNextMessageBox(QMessageBox::Ok, &said);
+        Button("buttonSaveData")->click();
+        if (message.isEmpty()) {
+            QCOMPARE(m_dialog->result(), int(DialogMapEdit::Saved));
+            QCOMPARE(QString::fromStdString(m_map.Path), saved);
+            QVERIFY(QFile::exists(m_maps + saved));
+            return;
+        }
+        QCOMPARE(said, message.arg(m_dir->Path()));
+        QVERIFY(m_dialog->isVisible());
+        QVERIFY(m_dialog->result() != int(DialogMapEdit::Saved));
+        QVERIFY(m_map.Name.empty());
+        QVERIFY(m_map.Path.empty());
+        QCOMPARE(Files(m_maps), before);
+    }
+
     void RenamingCopiesTheCurrentImageUnderTheNewName()
     {
         Open(false);

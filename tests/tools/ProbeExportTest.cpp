@@ -189,8 +189,8 @@ TEST_P(ProbeExportCases, WritesEveryPictureWithItsTimeAndASignedManifestThatVeri
     EXPECT_EQ(longest, 10040); // the recording's 10-second gap and one frame
 
     if (c.progress) {
-        // Every line is a progress line, counting up, or the one result line
-        // at the end.
+        // Every line is a progress line, counting up, then what the clip
+        // covers, or the one result line at the end.
         std::istringstream lines(run.out);
         std::string line;
         int lastPictures = 0;
@@ -200,6 +200,10 @@ TEST_P(ProbeExportCases, WritesEveryPictureWithItsTimeAndASignedManifestThatVeri
             int pictures = 0;
             long long done = 0, total = 0, skipped = -1;
             char tail = 0;
+            if (line.rfind("recorded ", 0) == 0 || line.rfind("gap ", 0) == 0) {
+                ASSERT_TRUE(results.empty()) << line;
+                continue;
+            }
             if (std::sscanf(line.c_str(), "progress %d %lld %lld%c", &pictures, &done, &total, &tail) == 3) {
                 ASSERT_TRUE(results.empty()) << line;
                 EXPECT_GE(pictures, lastPictures);
@@ -324,6 +328,77 @@ TEST_F(ProbeExport, CountsThePicturesItSkipsInTheResultAndTheManifest)
     EXPECT_NE(run.out.find(": " + std::to_string(written) + ", " + std::to_string(skipped) + " skipped"),
               std::string::npos)
         << run.out;
+}
+
+// What of the range the clip covers: its first and last picture, whether
+// the recording ended before the range did, and the pauses between its
+// pictures, in milliseconds of the servers' wall clock.
+struct Covered
+{
+    long long first = 0;
+    long long last = 0;
+    int ended = -1;
+    std::vector<std::pair<long long, long long>> gaps;
+    int lines = 0;
+};
+
+Covered CoveredOf(const std::string& out)
+{
+    Covered covered;
+    std::istringstream lines(out);
+    std::string line;
+    while (std::getline(lines, line)) {
+        long long a = 0, b = 0;
+        int ended = -1;
+        char tail = 0;
+        if (std::sscanf(line.c_str(), "recorded %lld %lld %d%c", &a, &b, &ended, &tail) == 3) {
+            covered = {a, b, ended, covered.gaps, covered.lines + 1};
+        } else if (std::sscanf(line.c_str(), "gap %lld %lld%c", &a, &b, &tail) == 2) {
+            covered.gaps.emplace_back(a, b);
+        }
+    }
+    return covered;
+}
+
+TEST_F(ProbeExport, SaysWhatOfTheRangeTheClipCovers)
+{
+    // Across the recording's 10-second gap: the whole range, but for it.
+    const QString file = m_folder.File("clip.mkv");
+    ProbeRun run = Probe(Export(1, file, {"--progress"}));
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    Covered covered = CoveredOf(run.out);
+    const std::vector<std::int64_t> recorded = Recorded(0);
+    const long long from = utils::OleToMsSince1970(m_from);
+    const long long to = utils::OleToMsSince1970(m_to);
+    EXPECT_EQ(covered.lines, 1) << run.out;
+    EXPECT_EQ(covered.ended, 0);
+    EXPECT_GE(covered.first, from);
+    EXPECT_LT(covered.first, from + 100);
+    EXPECT_LE(covered.last, to);
+    EXPECT_GT(covered.last, to - 100);
+    EXPECT_EQ(covered.last - covered.first, recorded.back());
+    ASSERT_EQ(covered.gaps.size(), 1u) << run.out;
+    EXPECT_EQ(covered.gaps[0].second, 10040);
+    EXPECT_GT(covered.gaps[0].first, from);
+    EXPECT_LT(covered.gaps[0].first + covered.gaps[0].second, to);
+    QFile::remove(file);
+    QFile::remove(file + ".manifest.json");
+
+    // Reaching past the recording's end (now): the recording ended, and
+    // the clip's last picture is of about now.
+    const double end = m_server.Archive().EndOle();
+    SetRange(end - 10 * kSecond, 30);
+    const long long before = utils::OleToMsSince1970(m_server.Archive().EndOle());
+    run = Probe(Export(1, file, {"--progress"}));
+    const long long after = utils::OleToMsSince1970(m_server.Archive().EndOle());
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    covered = CoveredOf(run.out);
+    EXPECT_EQ(covered.lines, 1) << run.out;
+    EXPECT_EQ(covered.ended, 1) << run.out;
+    EXPECT_GE(covered.last, before - 1000);
+    EXPECT_LE(covered.last, after);
+    EXPECT_LT(covered.last, utils::OleToMsSince1970(m_to) - 10000);
+    EXPECT_TRUE(covered.gaps.empty()) << run.out;
 }
 
 TEST_F(ProbeExport, CancelledBySigtermLeavesNoClipAndExitsWithThree)

@@ -3,11 +3,13 @@
 #include "video/ClipExportDialog.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QDateTimeEdit>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
+#include <QLocale>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
@@ -116,6 +118,9 @@ class ClipExportDialogTest : public QObject
     Q_OBJECT
 
 private slots:
+    // Numbers as a Russian desktop writes them ("48,5").
+    void initTestCase() { QLocale::setDefault(QLocale(QLocale::Russian, QLocale::Russia)); }
+
     void Defaults_data()
     {
         QTest::addColumn<VideoCoding>("coding");
@@ -305,6 +310,25 @@ private slots:
         QTest::newRow("ok said, then failed")
             << "echo 'result ok 1500 0'\nexit 4\n"
             << "Экспорт не удался: программа экспорта завершилась без результата (код 4)" << true;
+        // What of the range a saved clip covers (the range asked for is
+        // 10:20:00 to 10:21:00; times in ms from its start).
+        const auto covered = [](qint64 first, qint64 last, int ended, qint64 gapAt = -1, qint64 gapLength = 0) {
+            const qint64 from = QDateTime(QDate(2025, 12, 9), QTime(10, 20), Qt::UTC).toMSecsSinceEpoch();
+            QString body = QString("echo 'recorded %1 %2 %3'\n").arg(from + first).arg(from + last).arg(ended);
+            if (gapAt >= 0)
+                body += QString("echo 'gap %1 %2'\n").arg(from + gapAt).arg(gapLength);
+            return body + "echo 'result ok 1200 0'\n";
+        };
+        const QString saved = "Фрагмент сохранён: %1 (1200 кадров)";
+        QTest::newRow("covers the range") << covered(40, 59960, 0) << saved << false;
+        QTest::newRow("the recording ends")
+            << covered(40, 48500, 1) << saved + "; записано 48,5 с из 60 с: запись кончается в 10:20:48" << false;
+        QTest::newRow("a gap") << covered(0, 59960, 0, 10000, 20040)
+                               << saved + "; записано 40 с из 60 с: пропуск 10:20:10–10:20:30" << false;
+        QTest::newRow("starts late") << covered(5000, 59960, 0)
+                                     << saved + "; записано 55 с из 60 с: нет записи до 10:20:05" << false;
+        QTest::newRow("nothing after a time, the recording going on")
+            << covered(0, 30000, 0) << saved + "; записано 30 с из 60 с: нет записи после 10:20:30" << false;
         QTest::newRow("crashed after saying ok")
             << "echo 'result ok 1500 0'\nkill -SEGV $$\n"
             << "Экспорт не удался: программа экспорта завершилась аварийно" << true;

@@ -6,6 +6,7 @@
 
 #include "evidence/ManifestFile.h"
 #include "sim/LiveStreams.h"
+#include "sim/Recording.h"
 #include "video/ClipExportDialog.h"
 
 #include <QComboBox>
@@ -16,6 +17,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -74,6 +76,36 @@ private slots:
         QVERIFY(verified.manifest->pictures > 100);
         QVERIFY(text.contains(QString::number(verified.manifest->pictures)));
         QVERIFY(!QFileInfo::exists(file + ".part"));
+    }
+
+    // A range that reaches past the recording's end (now), or over a gap
+    // in it, is saved as far as it is recorded, and the outcome says how
+    // much of it that is and why.
+    void ShorterClipSaysWhy_data()
+    {
+        QTest::addColumn<int>("secondsAfterStart"); // the moment, from the recording's start; -1: now
+        QTest::addColumn<QString>("why");
+        QTest::newRow("past the recording's end") << -1 << "запись кончается в ";
+        QTest::newRow("over a gap") << 20 * 60 + 5 << "пропуск ";
+    }
+    void ShorterClipSaysWhy()
+    {
+        QFETCH(int, secondsAfterStart);
+        QFETCH(QString, why);
+        QTemporaryDir folder;
+        const sim::Recording& recording = m_server->Archive();
+        const double moment =
+            secondsAfterStart < 0 ? recording.EndOle() : recording.BeginOle() + secondsAfterStart * kSecond;
+        ClipExportDialog dialog(Source(moment), Probe(folder), folder.path());
+        dialog.show();
+        QSignalSpy finished(&dialog, &ClipExportDialog::ExportFinished);
+        QTest::mouseClick(Child<QPushButton>(dialog, "pushButtonExport"), Qt::LeftButton);
+        QVERIFY(finished.wait(60000));
+        const QString text = finished.first().first().toString();
+        QVERIFY2(text.startsWith(QString::fromUtf8("Фрагмент сохранён: ")), qPrintable(text));
+        QVERIFY2(text.contains(QRegularExpression(QString::fromUtf8("\\); записано [0-9,.]+ с из 60 с: "))),
+                 qPrintable(text));
+        QVERIFY2(text.contains(why), qPrintable(text));
     }
 
     void CancelledExportLeavesNoFile()
