@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <memory>
 #include <mutex>
 
 namespace clientlib {
@@ -35,14 +36,15 @@ std::uint16_t ChannelCommand(int channel, std::uint16_t operation)
     return base == 0 ? 0 : static_cast<std::uint16_t>(base + operation);
 }
 
-// One exchange with each connected server; `take` handles each reply that
+// One exchange with each connected server, in handle order, each server's
+// lock taken in turn (never two at once); `take` handles each reply that
 // was read (its payload consumed afterwards). Gives whether any reply came.
+// Called with the archive lock held.
 template <typename Prepare, typename Take> bool EachConnected(std::uint16_t command, Prepare prepare, Take take)
 {
-    Library& lib = Lib();
     bool answered = false;
-    for (int handle = 1; handle <= lib.count; ++handle) {
-        TServerDM* c = Connected(handle);
+    for (const std::shared_ptr<TServerDM>& connection : Connections()) {
+        HeldConnection c = Connected(connection);
         if (!c)
             continue;
         prepare(*c, BeginRequest(command));
@@ -63,7 +65,7 @@ int OrloClient_Arch_Open(int channel)
     const std::uint16_t command = ChannelCommand(channel, orlo_protocol::kArchOpen);
     if (!command)
         return 0;
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
+    std::lock_guard<std::mutex> lock(Lib().archiveMutex);
     int result = 0;
     EachConnected(
         command, [](TServerDM&, Header&) {},
@@ -79,7 +81,7 @@ int OrloClient_Arch_Close(int channel)
     const std::uint16_t command = ChannelCommand(channel, orlo_protocol::kArchClose);
     if (!command)
         return 0;
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
+    std::lock_guard<std::mutex> lock(Lib().archiveMutex);
     return EachConnected(
                command, [](TServerDM&, Header&) {}, [](TServerDM&, const Header&) {})
                ? 1
@@ -91,7 +93,7 @@ int OrloClient_Arch_GetInfo(int channel, double* begin, double* end)
     const std::uint16_t command = ChannelCommand(channel, orlo_protocol::kArchGetInfo);
     if (!command)
         return 0;
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
+    std::lock_guard<std::mutex> lock(Lib().archiveMutex);
     double earliest = kLatest, latest = 0.0;
     int result = 0;
     EachConnected(
@@ -131,7 +133,7 @@ int OrloClient_Arch_FindData(int channel, double time, bool forward)
     const double preset = forward ? kLatest : 0.0;
     double closest = preset;
     int result = -1;
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
+    std::lock_guard<std::mutex> lock(Lib().archiveMutex);
     EachConnected(
         command,
         [&](TServerDM& c, Header& request) {
@@ -165,21 +167,22 @@ int ReadArchive(int channel, bool forward, int step, int* camera, bool* cameraMa
     if (!command || !camera || !cameraMask || !value || !time || !extraLength || !dataLength)
         return -1;
     Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    std::lock_guard<std::mutex> lock(lib.archiveMutex);
 
-    // Strictly earlier (later) wins: on equal times the lowest handle.
-    TServerDM* chosen = nullptr;
+    // Strictly earlier (later) wins: on equal times the lowest handle. The
+    // pass is the archive lock's; only the chosen server's lock is taken.
+    std::shared_ptr<TServerDM> candidate;
     double best = forward ? kLatest : 0.0;
-    for (int handle = 1; handle <= lib.count; ++handle) {
-        TServerDM* c = Connected(handle);
-        if (!c || !c->archiveHasData[channel])
+    for (const std::shared_ptr<TServerDM>& c : Connections()) {
+        if (c->State() != kStateConnected || !c->archiveHasData[channel])
             continue;
         const double next = c->nextArchiveTime[channel];
         if (forward ? next < best : next > best) {
             best = next;
-            chosen = c;
+            candidate = c;
         }
     }
+    HeldConnection chosen = Connected(candidate);
     if (!chosen)
         return -1;
     lib.archiveCurrent[channel].store(best);

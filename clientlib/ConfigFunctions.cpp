@@ -28,8 +28,7 @@ std::int64_t Size(const void* data, std::int64_t length)
 int HeaderReadRequest(int handle, std::uint16_t command, std::int32_t a, std::int32_t b,
                       std::initializer_list<Block> payload)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     Header& request = BeginRequest(command);
@@ -45,8 +44,7 @@ int HeaderReadRequest(int handle, std::uint16_t command, std::int32_t a, std::in
 // Begin and end of a camera set-up: the reply must answer and say yes (A).
 int CamSet(std::uint16_t command, int handle)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     BeginRequest(command);
@@ -65,8 +63,7 @@ int CamSet(std::uint16_t command, int handle)
 // Reads a named configuration or mask into the caller's buffer.
 int ReadNamed(std::uint16_t command, int handle, char* name, int nameLength, void* buffer, int capacity)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     const std::int64_t nameSize = Size(name, nameLength);
@@ -115,8 +112,7 @@ int OrloClient_EndCamSet(int handle)
 
 int OrloClient_GetRunConfig(int handle, char* buffer, int capacity)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     BeginRequest(orlo_protocol::kCmdGetRunConfig);
@@ -175,8 +171,7 @@ int OrloClient_WriteCamProgram(int handle, char* name, int nameLength, void* dat
 
 int OrloClient_ReadCamProgram(int handle, char* name, int nameLength, void* buffer, int* length)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c || !length)
         return -1;
     const int capacity = *length;
@@ -192,8 +187,7 @@ int OrloClient_ReadCamProgram(int handle, char* name, int nameLength, void* buff
 
 int OrloClient_ReadCamCruise(int camera, void* buffer, int* length)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = ConnectedForCamera(camera);
+    HeldConnection c = ConnectedForCamera(camera);
     if (!c || !length)
         return -1;
     const int capacity = *length;
@@ -208,8 +202,7 @@ int OrloClient_ReadCamCruise(int camera, void* buffer, int* length)
 
 int OrloClient_WriteCamCruiseCurrent(int camera, int value)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = ConnectedForCamera(camera);
+    HeldConnection c = ConnectedForCamera(camera);
     if (!c)
         return -1;
     Header& request = BeginRequest(orlo_protocol::kCmdWriteCamCruiseCurrent);
@@ -225,8 +218,7 @@ int OrloClient_WriteCamCruiseCurrent(int camera, int value)
 
 int OrloClient_WriteCamParamToCurrentConfig(int handle, int camera, void* data, int length)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     const std::int64_t dataSize = Size(data, length);
@@ -242,8 +234,7 @@ int OrloClient_WriteCamParamToCurrentConfig(int handle, int camera, void* data, 
 
 int OrloClient_ReadCamCurrentParam(int handle, int camera, void* buffer, int capacity)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     Header& request = BeginRequest(orlo_protocol::kCmdReadCamCurrentParam);
@@ -266,8 +257,7 @@ int OrloClient_ReadShedule(int handle, void* buffer1, int* length1, void* buffer
                            int* length3, char* text1, int capacity1, char* text2, int capacity2, char* text3,
                            int capacity3)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     BeginRequest(orlo_protocol::kCmdReadShedule);
@@ -303,8 +293,7 @@ int OrloClient_ReadShedule(int handle, void* buffer1, int* length1, void* buffer
 int OrloClient_WriteShedule(int handle, void* buffer1, int length1, void* buffer2, int length2, void* buffer3,
                             int length3, char* text1, int length4, char* text2, int length5, char* text3, int length6)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     const std::int64_t sizes[6] = {Size(buffer1, length1), Size(buffer2, length2), Size(buffer3, length3),

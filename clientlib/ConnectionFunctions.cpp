@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <vector>
 
 namespace clientlib {
 
@@ -17,6 +18,8 @@ namespace {
 
 // Reads the G alarm records of a watchdog reply into the table from entry
 // target on; records that would lie outside the table are read and dropped.
+// The records are read first and put into the table after, so that the
+// table's lock is never held across a read.
 bool ReadAlarmRecords(TServerDM& c, const Header& reply)
 {
     constexpr std::int64_t kRecord = sizeof(TCamAlarmData);
@@ -34,8 +37,14 @@ bool ReadAlarmRecords(TServerDM& c, const Header& reply)
     }
     if (!ReadBlock(c, nullptr, before * kRecord, 0))
         return false;
-    if (inside > 0 && !c.ReadExact(&Lib().alarms[start], static_cast<int>(inside * kRecord)))
-        return false;
+    if (inside > 0) {
+        std::vector<TCamAlarmData> records(static_cast<std::size_t>(inside));
+        if (!c.ReadExact(records.data(), static_cast<int>(inside * kRecord)))
+            return false;
+        Library& lib = Lib();
+        std::lock_guard<std::mutex> lock(lib.alarmsMutex);
+        std::copy(records.begin(), records.end(), lib.alarms + start);
+    }
     return ReadBlock(c, nullptr, after * kRecord, 0);
 }
 
@@ -44,18 +53,21 @@ bool ReadAlarmRecords(TServerDM& c, const Header& reply)
 int OrloClient_OpenServer(char* name, char* address, int port, int bandwidth, int options)
 {
     Library& lib = Lib();
-    // The handle count is tested under the lock, so two callers cannot both
-    // take the last handle.
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
-    if (lib.count >= kMaxConnections)
-        return -1;
-    const int handle = lib.count + 1;
-    lib.count = handle;
-    if (!lib.connections[handle]) {
+    std::lock_guard<std::mutex> handout(lib.handoutMutex);
+    int handle = 0;
+    {
+        // The handle count is tested and raised under one lock, so two
+        // callers cannot both take the last handle.
         std::lock_guard<std::mutex> places(lib.connectionsMutex);
-        lib.connections[handle] = std::make_shared<TServerDM>();
+        if (lib.count >= kMaxConnections)
+            return -1;
+        handle = lib.count + 1;
+        if (!lib.connections[handle])
+            lib.connections[handle] = std::make_shared<TServerDM>();
+        lib.count = handle;
     }
-    TServerDM& c = *lib.connections[handle];
+    HeldConnection held = Held(handle);
+    TServerDM& c = *held;
     c.name = name ? name : "";
     c.address = address ? address : "";
     c.port = port;
@@ -73,20 +85,27 @@ int OrloClient_OpenServer(char* name, char* address, int port, int bandwidth, in
 int AdoptConnectedSocket(int fd)
 {
     Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
-    if (lib.count >= kMaxConnections)
-        return -1;
-    const int handle = ++lib.count;
-    if (!lib.connections[handle]) {
+    std::lock_guard<std::mutex> handout(lib.handoutMutex);
+    int handle = 0;
+    {
         std::lock_guard<std::mutex> places(lib.connectionsMutex);
-        lib.connections[handle] = std::make_shared<TServerDM>();
+        if (lib.count >= kMaxConnections)
+            return -1;
+        handle = lib.count + 1;
+        if (!lib.connections[handle])
+            lib.connections[handle] = std::make_shared<TServerDM>();
+        lib.count = handle;
     }
-    TServerDM& c = *lib.connections[handle];
+    HeldConnection held = Held(handle);
+    TServerDM& c = *held;
     c.name.clear();
     c.address.clear();
     c.port = 0;
     c.opened = Now();
-    c.serverData = TServerData{};
+    {
+        std::lock_guard<std::mutex> data(c.dataMutex);
+        c.serverData = TServerData{};
+    }
     c.Adopt(fd);
     return handle;
 }
@@ -94,24 +113,34 @@ int AdoptConnectedSocket(int fd)
 int OrloClient_CloseAll()
 {
     Library& lib = Lib();
+    std::lock_guard<std::mutex> handout(lib.handoutMutex);
+    int count = 0;
     {
-        std::lock_guard<platform::CriticalSection> lock(lib.lock);
-        for (int handle = lib.count; handle >= 1; --handle) {
-            if (!lib.connections[handle])
-                continue;
-            lib.connections[handle]->Close();
-            lib.count = handle - 1;
-        }
-        lib.count = 0;
+        std::lock_guard<std::mutex> places(lib.connectionsMutex);
+        count = lib.count;
     }
+    // From the last handle down, each waiting only for its own exchange; a
+    // handle is taken back before its connection's lock is let go, so that
+    // nobody waiting for it reopens it.
+    for (int handle = count; handle >= 1; --handle) {
+        HeldConnection held = Held(handle);
+        if (!held)
+            continue;
+        held->Close();
+        std::lock_guard<std::mutex> places(lib.connectionsMutex);
+        lib.count = handle - 1;
+    }
+    std::lock_guard<std::mutex> places(lib.connectionsMutex);
+    lib.count = 0;
     return 0;
 }
 
 int OrloClient_RepairConnection(int handle)
 {
-    Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
-    TServerDM* c = Connection(handle);
+    HeldConnection c = Held(handle);
+    // A handle taken back while its lock was waited for is left closed.
+    if (c && Connection(handle).get() != &*c)
+        c.Release();
     if (c && c->State() != kStateConnected && !c->IsConnecting()) {
         c->Close();
         c->Connect();
@@ -121,9 +150,8 @@ int OrloClient_RepairConnection(int handle)
 
 int OrloClient_State(TSocketState* out, int handle)
 {
-    Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
-    TServerDM* c = Connection(handle);
+    // The state alone: read without waiting for an exchange in progress.
+    const std::shared_ptr<TServerDM> c = Connection(handle);
     if (out)
         *out = c ? c->State() : kStateNotConnected;
     return handle;
@@ -131,9 +159,7 @@ int OrloClient_State(TSocketState* out, int handle)
 
 int OrloClient_Data(TServerData* out, char* password, int handle)
 {
-    Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     Header& request = BeginRequest(orlo_protocol::kCmdData);
@@ -152,10 +178,15 @@ int OrloClient_Data(TServerData* out, char* password, int handle)
     }
     if (reply.a > 0) {
         // At most one TServerData is kept; a longer payload is read and dropped.
-        if (!ReadBlock(*c, &c->serverData, reply.a, sizeof(TServerData)))
+        TServerData data = c->serverData;
+        if (!ReadBlock(*c, &data, reply.a, sizeof(TServerData)))
             return -1;
+        {
+            std::lock_guard<std::mutex> guard(c->dataMutex);
+            c->serverData = data;
+        }
         if (out)
-            *out = c->serverData;
+            *out = data;
     }
     return reply.b;
 }
@@ -164,11 +195,10 @@ int OrloClient_WD(int* counter)
 {
     if (counter)
         *counter = 0;
-    Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
     int result = 0;
-    for (int handle = 1; handle <= lib.count; ++handle) {
-        TServerDM* c = Connected(handle);
+    // Each server's lock in turn, in handle order.
+    for (const std::shared_ptr<TServerDM>& connection : Connections()) {
+        HeldConnection c = Connected(connection);
         if (!c)
             continue;
         BeginRequest(orlo_protocol::kCmdWatchdog);
@@ -193,7 +223,7 @@ int OrloClient_WD(int* counter)
 int OrloClient_GetAlarmInfo(int camera, TCamAlarmData* out)
 {
     Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    std::lock_guard<std::mutex> lock(lib.alarmsMutex);
     if (out && camera >= 0 && camera < kAlarmEntries)
         *out = lib.alarms[camera];
     return 1;
@@ -202,7 +232,7 @@ int OrloClient_GetAlarmInfo(int camera, TCamAlarmData* out)
 int OrloClient_GetDMCamStatus(int camera)
 {
     Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
+    std::lock_guard<std::mutex> lock(lib.alarmsMutex);
     if (camera < 0 || camera >= kAlarmEntries)
         return 0;
     return lib.alarms[camera].detectorOn != 0 ? 1 : 0;
@@ -210,11 +240,9 @@ int OrloClient_GetDMCamStatus(int camera)
 
 int OrloClient_OperatorAns(char* text, bool flag, int value)
 {
-    Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
     int result = 0;
-    for (int handle = 1; handle <= lib.count; ++handle) {
-        TServerDM* c = Connected(handle);
+    for (const std::shared_ptr<TServerDM>& connection : Connections()) {
+        HeldConnection c = Connected(connection);
         if (!c)
             continue;
         Header& request = BeginRequest(orlo_protocol::kCmdOperatorAns);

@@ -43,8 +43,7 @@ bool Checked(TServerDM& c, const Header& reply, std::uint16_t command)
 
 int OrloClient_SetExternalEvent(int camera, bool a, bool b, int cValue, int d)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = ConnectedForCamera(camera);
+    HeldConnection c = ConnectedForCamera(camera);
     if (!c)
         return -1;
     Header& request = BeginRequest(orlo_protocol::kCmdSetExternalEvent);
@@ -62,8 +61,7 @@ int OrloClient_SetExternalEvent(int camera, bool a, bool b, int cValue, int d)
 
 int OrloClient_SetExternalEvent_X(int handle, int value)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     Header& request = BeginRequest(orlo_protocol::kCmdSetExternalEventX);
@@ -78,8 +76,7 @@ int OrloClient_SetExternalEvent_X(int handle, int value)
 
 int OrloClient_SetDMCamStatus(int camera, bool on)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = ConnectedForCamera(camera);
+    HeldConnection c = ConnectedForCamera(camera);
     if (!c)
         return -1;
     Header& request = BeginRequest(orlo_protocol::kCmdSetDMCamStatus);
@@ -94,8 +91,7 @@ int OrloClient_SetDMCamStatus(int camera, bool on)
 
 int OrloClient_SetFastDigitCam(int camera)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = ConnectedForCamera(camera);
+    HeldConnection c = ConnectedForCamera(camera);
     if (!c)
         return -1;
     BeginRequest(orlo_protocol::kCmdSetFastDigitCam).target = camera;
@@ -111,7 +107,7 @@ namespace {
 // Point of interest and operator: the camera and two values, header read.
 bool CameraCommand(std::uint16_t command, int camera, int a, int b, Header& reply)
 {
-    TServerDM* c = ConnectedForCamera(camera);
+    HeldConnection c = ConnectedForCamera(camera);
     if (!c)
         return false;
     Header& request = BeginRequest(command);
@@ -127,22 +123,19 @@ bool CameraCommand(std::uint16_t command, int camera, int a, int b, Header& repl
 
 int OrloClient_SetPointOfInterest(int camera, int a, int b)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
     Header reply;
     return CameraCommand(orlo_protocol::kCmdSetPointOfInterest, camera, a, b, reply) ? reply.a : -1;
 }
 
 int OrloClient_SetOperator(int camera, int a, int b)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
     Header reply;
     return CameraCommand(orlo_protocol::kCmdSetOperator, camera, a, b, reply) ? 1 : -1;
 }
 
 int OrloClient_Action(int handle, int value)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     BeginRequest(orlo_protocol::kCmdAction).a = value;
@@ -156,8 +149,7 @@ int OrloClient_Action(int handle, int value)
 int OrloClient_OrloCamTele(int handle, int camera, TOrloTeleFunction function, unsigned char* block)
 {
     constexpr int kBlockSize = 16;
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c || !block)
         return 0;
     Header& request = BeginRequest(orlo_protocol::kCmdOrloCamTele);
@@ -173,8 +165,7 @@ int OrloClient_OrloCamTele(int handle, int camera, TOrloTeleFunction function, u
 
 int OrloClient_ExtPultSwitchCam(int handle, int value)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     // A announces 16 bytes that the request does not carry, as servers expect.
@@ -190,8 +181,7 @@ int OrloClient_ExtPultSwitchCam(int handle, int value)
 
 int OrloClient_AvtoDetect(char* data, int length, int* values, int count, int camera)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = ConnectedForCamera(camera);
+    HeldConnection c = ConnectedForCamera(camera);
     if (!c)
         return -1;
     const std::int64_t dataSize = Size(data, length);
@@ -214,9 +204,8 @@ int OrloClient_GetProtocolEvent(int handle, char* text)
     constexpr std::int64_t kTextSize = 512;
     if (!text)
         return -1;
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
     text[0] = '\0';
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     BeginRequest(orlo_protocol::kCmdGetProtocolEvent);
@@ -237,8 +226,7 @@ namespace {
 // Item count and start item of the event protocol: the reply's A.
 int ProtocolValue(std::uint16_t command, int handle)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     BeginRequest(command);
@@ -262,8 +250,7 @@ int OrloClient_ProtocolGetStartItem(int handle)
 
 int OrloClient_ProtocolRead(int handle, int* item, void* buffer, int capacity)
 {
-    std::lock_guard<platform::CriticalSection> lock(Lib().lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c || !item)
         return -1;
     BeginRequest(orlo_protocol::kCmdProtocolRead).a = *item;

@@ -31,73 +31,139 @@ double Now()
     return fixed != 0 ? fixed : utils::OleNow();
 }
 
-TServerDM* Connection(int handle)
+std::shared_ptr<TServerDM> Connection(int handle)
 {
     Library& lib = Lib();
+    std::lock_guard<std::mutex> lock(lib.connectionsMutex);
     if (handle < 1 || handle > lib.count)
         return nullptr;
-    return lib.connections[handle].get();
+    return lib.connections[handle];
 }
 
-TServerDM* Connected(int handle)
-{
-    TServerDM* connection = Connection(handle);
-    return connection && connection->State() == kStateConnected ? connection : nullptr;
-}
-
-TServerDM* ConnectedForCamera(int camera)
+std::vector<std::shared_ptr<TServerDM>> Connections()
 {
     Library& lib = Lib();
-    for (int handle = 1; handle <= lib.count; ++handle) {
-        TServerDM* connection = Connected(handle);
-        if (connection && connection->serverData.firstCamera <= camera && camera <= connection->serverData.lastCamera)
-            return connection;
-    }
-    return nullptr;
+    std::lock_guard<std::mutex> lock(lib.connectionsMutex);
+    std::vector<std::shared_ptr<TServerDM>> out;
+    for (int handle = 1; handle <= lib.count; ++handle)
+        if (lib.connections[handle])
+            out.push_back(lib.connections[handle]);
+    return out;
 }
+
+HeldConnection::HeldConnection(std::shared_ptr<TServerDM> connection)
+    : m_connection(std::move(connection)),
+      m_lock(m_connection ? std::unique_lock<std::mutex>(m_connection->exchangeMutex) : std::unique_lock<std::mutex>())
+{
+}
+
+void HeldConnection::Release()
+{
+    if (m_lock.owns_lock())
+        m_lock.unlock();
+    m_connection.reset();
+}
+
+HeldConnection Held(int handle)
+{
+    return HeldConnection(Connection(handle));
+}
+
+HeldConnection Connected(std::shared_ptr<TServerDM> connection)
+{
+    // Not worth waiting for when it is not connected now; checked again once
+    // held, as the exchange under way may have failed.
+    if (!connection || connection->State() != kStateConnected)
+        return HeldConnection();
+    HeldConnection held(std::move(connection));
+    if (held->State() != kStateConnected)
+        held.Release();
+    return held;
+}
+
+HeldConnection Connected(int handle)
+{
+    return Connected(Connection(handle));
+}
+
+HeldConnection ConnectedForCamera(int camera)
+{
+    for (const std::shared_ptr<TServerDM>& connection : Connections()) {
+        if (connection->State() != kStateConnected)
+            continue;
+        {
+            std::lock_guard<std::mutex> data(connection->dataMutex);
+            if (connection->serverData.firstCamera > camera || camera > connection->serverData.lastCamera)
+                continue;
+        }
+        if (HeldConnection held = Connected(connection))
+            return held;
+    }
+    return HeldConnection();
+}
+
+namespace {
+
+// A request under construction: the header and the bytes to send. One per
+// thread: a request is built and sent by one thread within one function.
+struct RequestBuffer
+{
+    orlo_protocol::Header header;
+    std::vector<std::uint8_t> bytes;
+    std::size_t position = 0;
+    std::size_t used = 0;
+};
+
+RequestBuffer& Request()
+{
+    thread_local RequestBuffer request;
+    return request;
+}
+
+} // namespace
 
 orlo_protocol::Header& BeginRequest(std::uint16_t command)
 {
-    Library& lib = Lib();
-    lib.header = orlo_protocol::Header();
-    lib.header.magic = orlo_protocol::kMagic;
-    lib.header.command = command;
-    lib.header.session = 0;
-    lib.sendPosition = 0;
-    lib.sendUsed = 0;
-    return lib.header;
+    RequestBuffer& r = Request();
+    r.header = orlo_protocol::Header();
+    r.header.magic = orlo_protocol::kMagic;
+    r.header.command = command;
+    r.header.session = 0;
+    r.position = 0;
+    r.used = 0;
+    return r.header;
 }
 
 void AppendPayload(const void* data, std::size_t size)
 {
-    Library& lib = Lib();
-    if (lib.sendUsed == 0) {
+    RequestBuffer& r = Request();
+    if (r.used == 0) {
         // The header goes first; its length field is completed on sending.
-        lib.sendUsed = orlo_protocol::kHeaderSize;
-        lib.sendPosition = lib.sendUsed;
-        if (lib.sendBuffer.size() < lib.sendUsed)
-            lib.sendBuffer.resize(lib.sendUsed);
+        r.used = orlo_protocol::kHeaderSize;
+        r.position = r.used;
+        if (r.bytes.size() < r.used)
+            r.bytes.resize(r.used);
     }
     if (size == 0)
         return;
-    const std::size_t needed = lib.sendPosition + size;
-    if (lib.sendBuffer.size() < needed)
-        lib.sendBuffer.resize(needed);
-    std::memcpy(lib.sendBuffer.data() + lib.sendPosition, data, size);
-    lib.sendPosition = needed;
-    lib.sendUsed = needed;
+    const std::size_t needed = r.position + size;
+    if (r.bytes.size() < needed)
+        r.bytes.resize(needed);
+    std::memcpy(r.bytes.data() + r.position, data, size);
+    r.position = needed;
+    r.used = needed;
 }
 
 bool SendRequest(TServerDM& connection)
 {
-    Library& lib = Lib();
+    RequestBuffer& r = Request();
     connection.BeginExchange();
     AppendPayload(nullptr, 0); // makes sure the header has its place
-    lib.header.length = static_cast<std::uint32_t>(lib.sendUsed);
-    orlo_protocol::Encode(lib.header, lib.sendBuffer.data());
-    if (!connection.IsOpen() || lib.sendUsed == 0)
+    r.header.length = static_cast<std::uint32_t>(r.used);
+    orlo_protocol::Encode(r.header, r.bytes.data());
+    if (!connection.IsOpen() || r.used == 0)
         return false;
-    return connection.Send(lib.sendBuffer.data(), lib.sendUsed);
+    return connection.Send(r.bytes.data(), r.used);
 }
 
 bool ReadReplyHeader(TServerDM& connection, orlo_protocol::Header& reply)
@@ -188,6 +254,7 @@ void InterruptExchanges()
     detail::Library& lib = detail::Lib();
     std::vector<std::shared_ptr<TServerDM>> connections;
     {
+        // Every object made so far, handed out or not.
         std::lock_guard<std::mutex> lock(lib.connectionsMutex);
         for (const auto& connection : lib.connections)
             if (connection)

@@ -3,7 +3,6 @@
 // Shared state and steps of the built-in client library (internal).
 
 #include "clientlib/TServerDM.h"
-#include "platform/CriticalSection.h"
 #include "wire/OrloLimits.h"
 #include "wire/OrloRecords.h"
 #include "wire/Protocol.h"
@@ -34,39 +33,83 @@ constexpr std::int64_t kLiveBytesPerCamera = orlo_limits::kBytesPerCamera;
 // keep without bound.
 constexpr std::int64_t kMaxDiscard = 64 * 1024 * 1024;
 
+// The library's shared state and its locks. Exchanges with one server wait
+// only for that server: each connection has a lock of its own, held for the
+// whole of an exchange with it, and everything shared between connections is
+// guarded on its own, never across an exchange.
+//
+// Lock order (outer first; a thread takes them only in this order):
+//  1. handoutMutex: the functions that hand out and take back handles;
+//  2. archiveMutex: the archive functions (the reading pass across servers);
+//  3. one connection's lock (TServerDM::exchangeMutex), never two at once:
+//     functions that span servers take each server's lock in turn;
+//  4. short locks that guard data and are never held across an exchange or
+//     while another is taken: connectionsMutex, alarmsMutex, a connection's
+//     dataMutex and its socket lock.
 struct Library
 {
-    // Serialises every library function from start to end.
-    platform::CriticalSection lock;
-    // Guards the connection objects' places (taken under the lock when one
-    // is made), so that an interrupt can reach them without the lock.
+    // Serialises OpenServer, CloseAll and socket adoption, so that a handle
+    // counted out is set up (or taken back) before the next one.
+    std::mutex handoutMutex;
+    // Serialises the archive functions: the next times and has-data flags
+    // of every connection, and the channels' pass, change only under it.
+    std::mutex archiveMutex;
+    // Guards the connection objects' places and the count of handles.
     std::mutex connectionsMutex;
     std::shared_ptr<TServerDM> connections[kMaxConnections + 1]; // by handle; 0 unused
     int count = 0;
-    std::vector<std::uint8_t> sendBuffer;
-    std::size_t sendPosition = 0;
-    std::size_t sendUsed = 0;
-    orlo_protocol::Header header;
+    // Guards the alarm table.
+    std::mutex alarmsMutex;
     TCamAlarmData alarms[kAlarmEntries] = {};
-    // The current time of each archive channel, read without the lock.
+    // The current time of each archive channel, read without any lock.
     std::atomic<double> archiveCurrent[kArchiveChannels] = {};
-    std::uint8_t extraStatus[kExtraStatusSize] = {};
 
     ~Library();
 };
 
 Library& Lib();
 
+// A connection held for exchanges: its lock is held for as long as this
+// object lives. Empty when there is no such connection (or, as the functions
+// giving it say, when it is not connected once its lock is held).
+class HeldConnection
+{
+public:
+    HeldConnection() = default;
+    // Waits for the connection's lock.
+    explicit HeldConnection(std::shared_ptr<TServerDM> connection);
+
+    explicit operator bool() const { return m_connection != nullptr; }
+    TServerDM& operator*() const { return *m_connection; }
+    TServerDM* operator->() const { return m_connection.get(); }
+    void Release();
+
+private:
+    std::shared_ptr<TServerDM> m_connection;
+    std::unique_lock<std::mutex> m_lock;
+};
+
 // The current time as an OLE date (UTC).
 double Now();
 
-// The connection of a handle handed out, or null.
-TServerDM* Connection(int handle);
-// The same, only when it is connected (state 3).
-TServerDM* Connected(int handle);
-// The first connected connection whose camera range holds the camera.
-TServerDM* ConnectedForCamera(int camera);
+// The connection of a handle handed out, or null; no connection lock taken.
+std::shared_ptr<TServerDM> Connection(int handle);
+// The connections of the handles handed out, in handle order.
+std::vector<std::shared_ptr<TServerDM>> Connections();
+// The connection of a handle, held; empty for an unknown handle.
+HeldConnection Held(int handle);
+// The connection of a handle, held, only when it is connected (state 3)
+// once its lock is held: an exchange that failed meanwhile leaves it
+// unconnected, and no further exchange is tried.
+HeldConnection Connected(int handle);
+// The same for an already found connection.
+HeldConnection Connected(std::shared_ptr<TServerDM> connection);
+// The first connected connection, in handle order, whose camera range holds
+// the camera, held. Only that connection's lock is waited for.
+HeldConnection ConnectedForCamera(int camera);
 
+// Requests are built in a buffer of the calling thread's own (header and
+// payload), so that exchanges with different servers go on side by side.
 // Starts a request: a zero header with magic, command and session word.
 orlo_protocol::Header& BeginRequest(std::uint16_t command);
 void AppendPayload(const void* data, std::size_t size);

@@ -47,9 +47,7 @@ bool ReadRecordBlocks(TServerDM& c, TRealCamReqFromServer& record, unsigned char
 
 int OrloClient_GetRealSerialAJPG(int handle, int* count, TRealCamReqFromServer* records, unsigned char* data)
 {
-    Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c || !count)
         return -1;
     const int requested = std::clamp(*count, 0, kMaxLiveRecords);
@@ -117,9 +115,7 @@ namespace {
 
 int GetCamsStatus(int handle, TCamStatusData* out, unsigned char* extra, std::int64_t extraCapacity)
 {
-    Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c)
         return -1;
     BeginRequest(orlo_protocol::kCmdCamsStatus);
@@ -145,7 +141,9 @@ int GetCamsStatus(int handle, TCamStatusData* out, unsigned char* extra, std::in
 
 int OrloClient_GetCamsStatus(int handle, TCamStatusData* out)
 {
-    return GetCamsStatus(handle, out, Lib().extraStatus, kExtraStatusSize);
+    // The second status payload is read and not kept: nothing asks for it.
+    unsigned char extra[kExtraStatusSize];
+    return GetCamsStatus(handle, out, extra, kExtraStatusSize);
 }
 
 int OrloClient_GetCamsStatus(int handle, TCamStatusData* out, unsigned char* extra)
@@ -155,9 +153,7 @@ int OrloClient_GetCamsStatus(int handle, TCamStatusData* out, unsigned char* ext
 
 int OrloClient_ReadCamName(int handle, int camera, void* buffer, int* length)
 {
-    Library& lib = Lib();
-    std::lock_guard<platform::CriticalSection> lock(lib.lock);
-    TServerDM* c = Connected(handle);
+    HeldConnection c = Connected(handle);
     if (!c || !length)
         return -1;
     // The caller passes its buffer's size in *length.

@@ -48,7 +48,8 @@ void InterruptExchanges();
 
 // One connection to a video server: its settings, its state and its blocking
 // TCP socket. Connecting runs on a detached thread of its own; everything
-// else is called under the library's process-wide lock.
+// else is called with the connection's own lock (exchangeMutex) held, so
+// that a slow server holds up only the callers that talk to it.
 class TServerDM : public std::enable_shared_from_this<TServerDM>
 {
 public:
@@ -91,6 +92,13 @@ public:
     int State() const { return m_state.load(); }
     void SetState(int state) { m_state.store(state); }
 
+    // Held for the whole of an exchange with this server and while its
+    // settings change (see Library.h for the order of the library's locks).
+    std::mutex exchangeMutex;
+    // Guards serverData: written with both this and exchangeMutex held, read
+    // with either (finding a camera's server takes only this one).
+    mutable std::mutex dataMutex;
+
     double opened = 0;
     std::int32_t received = 0;
     std::int32_t bandwidth = 0;
@@ -99,6 +107,7 @@ public:
     std::string address;
     std::int32_t options = 0;
     TServerData serverData{};
+    // The archive pass, changed and read under the library's archiveMutex.
     double nextArchiveTime[4] = {};
     bool archiveHasData[4] = {};
     std::int32_t eventCounter = 0;

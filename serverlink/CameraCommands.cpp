@@ -46,6 +46,12 @@ template <typename Call> int CameraCommands::Locked(Call call)
     return CallLocked(m_lock, link_lock::kGuiTries, link_result::kFailed, call);
 }
 
+template <typename Call> int CameraCommands::Released(Call call)
+{
+    ReleasedLock released(&m_lock);
+    return call();
+}
+
 int CameraCommands::GetProtocolEvent(int handle, std::string& text)
 {
     if (!m_libraryLoaded)
@@ -88,29 +94,34 @@ int CameraCommands::ReadProtocolItems(int handle, long long fromItem, int maxIte
 int CameraCommands::SetCameraAlarm(int camera, bool on)
 {
     return Locked([&] {
-        return Succeeded(
-            m_module.SetExternalEvent(camera - 1, false, true, on ? kAlarmSeconds : 0, on ? kAlarmLevel : 0) > 0);
+        return Succeeded(Released([&] {
+                             return m_module.SetExternalEvent(camera - 1, false, true, on ? kAlarmSeconds : 0,
+                                                              on ? kAlarmLevel : 0);
+                         }) > 0);
     });
 }
 
 int CameraCommands::SetDetectorEnabled(int camera, bool enabled)
 {
-    return Locked([&] { return Succeeded(m_module.SetDMCamStatus(camera - 1, enabled) > 0); });
+    return Locked(
+        [&] { return Succeeded(Released([&] { return m_module.SetDMCamStatus(camera - 1, enabled); }) > 0); });
 }
 
 int CameraCommands::SetExternalEvent(int camera, bool a, bool b, int c, int d)
 {
-    return Locked([&] { return Succeeded(m_module.SetExternalEvent(camera - 1, a, b, c, d) >= 0); });
+    return Locked(
+        [&] { return Succeeded(Released([&] { return m_module.SetExternalEvent(camera - 1, a, b, c, d); }) >= 0); });
 }
 
 int CameraCommands::SetExternalEventX(int handle, int value)
 {
-    return Locked([&] { return Succeeded(m_module.SetExternalEvent_X(handle, value) >= 0); });
+    return Locked([&] { return Succeeded(Released([&] { return m_module.SetExternalEvent_X(handle, value); }) >= 0); });
 }
 
 int CameraCommands::SwitchMonitorCamera(int handle, int camera)
 {
-    return Locked([&] { return Succeeded(m_module.ExtPultSwitchCam(handle, camera - 1) >= 0); });
+    return Locked(
+        [&] { return Succeeded(Released([&] { return m_module.ExtPultSwitchCam(handle, camera - 1); }) >= 0); });
 }
 
 int CameraCommands::SendTele(int camera, TOrloTeleFunction function, unsigned char* block, bool useStoredSpeeds)
@@ -130,7 +141,7 @@ int CameraCommands::SendTele(int camera, TOrloTeleFunction function, unsigned ch
             block[kHorizontalSpeedAt] = static_cast<unsigned char>(horizontal);
             block[kVerticalSpeedAt] = static_cast<unsigned char>(vertical);
         }
-        return Succeeded(m_module.OrloCamTele(handle, camera - 1, function, block) > 0);
+        return Succeeded(Released([&] { return m_module.OrloCamTele(handle, camera - 1, function, block); }) > 0);
     });
 }
 

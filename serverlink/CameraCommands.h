@@ -45,6 +45,10 @@ public:
 private:
     // The call's result with the library checked and the lock held.
     template <typename Call> int Locked(Call call);
+    // A library call made under Locked that waits on one server: made with
+    // the link lock let go, so that a server that does not answer holds up
+    // only the caller, not the other servers' pictures.
+    template <typename Call> int Released(Call call);
     int SendTele(int camera, TOrloTeleFunction function, unsigned char* block, bool useStoredSpeeds);
 
     IOrloModule& m_module;

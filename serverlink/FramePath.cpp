@@ -5,6 +5,7 @@
 #include "FramePath.h"
 
 #include "serverlink/IOrloServerManager.h"
+#include "serverlink/LinkLock.h"
 #include "serverlink/OrloModule.h"
 #include "serverlink/ServerTable.h"
 #include "utils/OleTime.h"
@@ -29,9 +30,34 @@ bool DecodesPictures(int mode)
 
 } // namespace
 
-FramePath::FramePath(ServerTable& servers, IOrloModule& module)
-    : m_servers(servers), m_module(module), m_archive(servers, module, m_storage, m_undecodable, m_codings)
+FramePath::FramePath(ServerTable& servers, IOrloModule& module, platform::CriticalSection* linkLock)
+    : m_servers(servers), m_module(module), m_linkLock(linkLock),
+      m_archive(servers, module, m_storage, m_undecodable, m_codings)
 {
+}
+
+FramePath::ScratchLease::ScratchLease(FramePath& path, std::size_t cameraCount) : m_path(path)
+{
+    if (!path.m_spareScratches.empty()) {
+        m_scratch = std::move(path.m_spareScratches.back());
+        path.m_spareScratches.pop_back();
+    } else {
+        m_scratch = std::make_unique<LiveScratch>();
+    }
+    const std::size_t bufferSize =
+        std::min<std::size_t>(cameraCount, kCamerasPerCall) * static_cast<std::size_t>(kLiveBytesPerCamera);
+    if (m_scratch->bufferSize < bufferSize) {
+        m_scratch->buffer.reset(new std::uint8_t[bufferSize]);
+        m_scratch->bufferSize = bufferSize;
+    }
+    for (auto& requests : m_scratch->requests)
+        requests.clear();
+    path.m_liveBufferSize = m_scratch->bufferSize;
+}
+
+FramePath::ScratchLease::~ScratchLease()
+{
+    m_path.m_spareScratches.push_back(std::move(m_scratch));
 }
 
 FramePath::~FramePath() = default;
@@ -49,9 +75,11 @@ FrameCacheEntry& FramePath::CacheEntry(int camera)
 int FramePath::GetLiveFrames(int* frameCount, const std::vector<int>& cameras, std::vector<TOrloFrame>& frames,
                              int mode)
 {
-    PrepareLiveCall(cameras.size());
+    PrepareLiveCall();
+    ScratchLease scratch(*this, cameras.size());
     frames.resize(cameras.size());
     LiveCall call{frames, mode};
+    call.scratch = scratch.get();
     if (QueueRequests(cameras, call) == 0)
         return link_result::kNotAvailable;
     FetchReplies(call);
@@ -62,16 +90,9 @@ int FramePath::GetLiveFrames(int* frameCount, const std::vector<int>& cameras, s
     return link_result::kOk;
 }
 
-void FramePath::PrepareLiveCall(std::size_t cameraCount)
+void FramePath::PrepareLiveCall()
 {
     m_lastLiveRequest.store(utils::OleNow());
-    const std::size_t bufferSize =
-        std::min<std::size_t>(cameraCount, kCamerasPerCall) * static_cast<std::size_t>(kLiveBytesPerCamera);
-    if (m_liveBufferSize < bufferSize) {
-        m_liveBuffer.reset(new std::uint8_t[bufferSize]);
-        m_liveBufferSize = bufferSize;
-    }
-    std::fill(std::begin(m_requestCounts), std::end(m_requestCounts), 0);
 }
 
 int FramePath::QueueRequests(const std::vector<int>& cameras, LiveCall& call)
@@ -92,9 +113,9 @@ int FramePath::QueueRequests(const std::vector<int>& cameras, LiveCall& call)
         // A JPEG camera the display path keeps no picture of yet is asked
         // for a full one (time and frame number 0).
         const bool askFull = call.display && !m_avcFlags[index] && !entry.display->HasPicture();
-        int& n = m_requestCounts[handle];
-        if (n < kRequestsPerHandle) {
-            TRealCamReqFromServer& r = m_requests[handle][n++];
+        std::vector<TRealCamReqFromServer>& requests = call.scratch->requests[handle];
+        if (requests.size() < kRequestsPerHandle) {
+            TRealCamReqFromServer& r = requests.emplace_back();
             r = TRealCamReqFromServer{};
             r.camera = index;
             r.widthLimit = 3840;
@@ -140,16 +161,27 @@ void FramePath::TakeReadyAvcFrame(int handle, int index, LiveCall& call)
 
 void FramePath::FetchReplies(LiveCall& call)
 {
+    LiveScratch& scratch = *call.scratch;
+    const unsigned epoch = m_servers.Epoch();
     for (int handle = 1; handle <= kHandles && !call.Full(); ++handle) {
-        const int total = m_requestCounts[handle];
+        const int total = static_cast<int>(scratch.requests[handle].size());
         for (int first = 0; first < total && !call.Full(); first += kCamerasPerCall) {
             const int asked = std::min(kCamerasPerCall, total - first);
             int count = asked;
-            TRealCamReqFromServer* batch = &m_requests[handle][first];
-            if (m_module.GetRealSerialAJPG(handle, &count, batch, m_liveBuffer.get()) <= 0 || count <= 0)
+            TRealCamReqFromServer* batch = scratch.requests[handle].data() + first;
+            int result = 0;
+            {
+                // Only this call's own requests and buffer are touched.
+                ReleasedLock released(m_linkLock);
+                result = m_module.GetRealSerialAJPG(handle, &count, batch, scratch.buffer.get());
+            }
+            // Connections closed meanwhile: handles may name other servers now.
+            if (m_servers.Epoch() != epoch)
+                return;
+            if (result <= 0 || count <= 0)
                 continue;
             count = std::min(count, asked);
-            WalkLiveReply(batch, count, m_liveBuffer.get(), std::int64_t(asked) * kLiveBytesPerCamera,
+            WalkLiveReply(batch, count, scratch.buffer.get(), std::int64_t(asked) * kLiveBytesPerCamera,
                           [&](const LiveRecordView& view) { return TakeLiveRecord(handle, view, call); });
             // Before the buffer takes the next reply.
             DecodePending(call);
@@ -294,9 +326,11 @@ bool FramePath::DecodeLiveJpeg(const LiveRecordView& view, FrameCacheEntry& entr
 int FramePath::GetDisplayFrames(int* frameCount, const std::vector<ShownCamera>& cameras,
                                 std::vector<TOrloFrame>& frames)
 {
-    PrepareLiveCall(cameras.size());
+    PrepareLiveCall();
+    ScratchLease scratch(*this, cameras.size());
     frames.resize(cameras.size());
     LiveCall call{frames, kFrameModeBgr, true};
+    call.scratch = scratch.get();
     m_displayNumbers.clear();
     for (const ShownCamera& camera : cameras)
         m_displayNumbers.push_back(camera.camera);
@@ -384,6 +418,11 @@ int FramePath::ReadArchiveFrame(int channel, int* gotFrame, const std::vector<in
                                 TOrloFrame* frame, int mode)
 {
     return m_archive.Read(channel, gotFrame, cameras, forward, step, frame, mode);
+}
+
+int FramePath::CameraServer(int index) const
+{
+    return m_servers.FindCameraServer(index, nullptr);
 }
 
 void FramePath::ArchiveSought(double time)

@@ -20,6 +20,10 @@
 class IOrloModule;
 class ServerTable;
 
+namespace platform {
+class CriticalSection;
+}
+
 // The last live reply of a camera: what the next request tells the server
 // the client holds, and the base pictures for block overlays: the decoded
 // full-size one of the frame modes, and what the display path keeps (from
@@ -36,9 +40,12 @@ struct FrameCacheEntry
 };
 
 // The link's pictures: live requests and replies with their frame cache,
-// receive buffer and JPEG decoders, and the AVC storage, which the archive
+// receive buffers and JPEG decoders, and the AVC storage, which the archive
 // reader beside them shares. Every call except the idle-decoder check and
-// the undecodable-video queries is made with the link lock held.
+// the undecodable-video queries is made with the link lock held. Given the
+// link lock, a live call lets go of it while it waits for a server's reply,
+// so that live calls for different servers (from different threads) go on
+// side by side: a server that does not answer holds up only its own.
 class FramePath
 {
 public:
@@ -47,7 +54,7 @@ public:
     static constexpr int kHandles = 64;
     static constexpr int kRequestsPerHandle = 128;
 
-    FramePath(ServerTable& servers, IOrloModule& module);
+    FramePath(ServerTable& servers, IOrloModule& module, platform::CriticalSection* linkLock = nullptr);
     ~FramePath();
     FramePath(const FramePath&) = delete;
     FramePath& operator=(const FramePath&) = delete;
@@ -67,6 +74,8 @@ public:
     void ResetCameraFrameCache(int camera, bool keepData);
     void ClearFrameCache(bool keepEntries);
 
+    // The handle of the camera index's (0-based) server, 0 for none.
+    int CameraServer(int index) const;
     // A seek moved the archive: reads go on from that time.
     void ArchiveSought(double time);
     // A server's cameras send JPEG again until a reply says otherwise.
@@ -76,6 +85,7 @@ public:
     // than half a second (called from the link thread without the link lock).
     void DropIdleLiveDecoders(double now);
 
+    // The receive buffer's size of the last live call.
     std::size_t LiveBufferSize() const { return m_liveBufferSize; }
 
     // True once compressed video arrived while the decoder library is
@@ -87,6 +97,15 @@ public:
     VideoCoding CameraVideoCoding(int index) const { return m_codings.Of(index); }
 
 private:
+    // What one live call sends and receives: its requests by server handle
+    // and its receive buffer, its own as the call lets go of the link lock
+    // while it waits for a reply. Kept for the next calls.
+    struct LiveScratch
+    {
+        std::vector<TRealCamReqFromServer> requests[kHandles + 1];
+        std::unique_ptr<std::uint8_t[]> buffer; // not zero-filled: only what a reply wrote is read
+        std::size_t bufferSize = 0;
+    };
     // One GetLiveFrames call in progress.
     struct LiveCall
     {
@@ -94,10 +113,25 @@ private:
         int mode;
         bool display = false; // a display call: pictures are kept, decoded later
         std::size_t produced = 0;
+        LiveScratch* scratch = nullptr;
         bool Full() const { return produced >= frames.size(); }
     };
+    // Gives a live call its scratch for the cameras and takes it back.
+    class ScratchLease
+    {
+    public:
+        ScratchLease(FramePath& path, std::size_t cameraCount);
+        ~ScratchLease();
+        ScratchLease(const ScratchLease&) = delete;
+        ScratchLease& operator=(const ScratchLease&) = delete;
+        LiveScratch* get() const { return m_scratch.get(); }
 
-    void PrepareLiveCall(std::size_t cameraCount);
+    private:
+        FramePath& m_path;
+        std::unique_ptr<LiveScratch> m_scratch;
+    };
+
+    void PrepareLiveCall();
     // Takes the decoded AVC frames of the listed cameras and queues one
     // request per camera; gives the number of cameras available.
     int QueueRequests(const std::vector<int>& cameras, LiveCall& call);
@@ -128,12 +162,11 @@ private:
 
     ServerTable& m_servers;
     IOrloModule& m_module;
+    platform::CriticalSection* const m_linkLock;
 
     std::vector<std::unique_ptr<FrameCacheEntry>> m_cache;
-    TRealCamReqFromServer m_requests[kHandles + 1][kRequestsPerHandle] = {};
-    int m_requestCounts[kHandles + 1] = {};
-    // Not zero-filled: only what a reply wrote is read.
-    std::unique_ptr<std::uint8_t[]> m_liveBuffer;
+    // The scratches of the live calls not under way.
+    std::vector<std::unique_ptr<LiveScratch>> m_spareScratches;
     std::size_t m_liveBufferSize = 0;
     std::uint8_t m_avcFlags[orlo_limits::kCameraIndices] = {};
     std::atomic<double> m_lastLiveRequest{0};

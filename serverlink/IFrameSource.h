@@ -35,4 +35,13 @@ public:
                                  TOrloFrame* frame, int mode) = 0;
     // The next live request for the camera asks for a full picture.
     virtual void ResetCameraFrameCache(int camera, bool keepData) = 0;
+    // The server of each camera, as a number the cameras of one server
+    // share (0: none), so that the cameras of different servers can be
+    // fetched side by side. false when it cannot be told now. A source
+    // that does not tell puts every camera with the first.
+    virtual bool CameraServers(const std::vector<int>& cameras, std::vector<int>& servers)
+    {
+        servers.assign(cameras.size(), 0);
+        return true;
+    }
 };

@@ -72,6 +72,17 @@ void LinkFrames::ResetCameraFrameCache(int camera, bool keepData)
         m_frames.ResetCameraFrameCache(camera, keepData);
 }
 
+bool LinkFrames::CameraServers(const std::vector<int>& cameras, std::vector<int>& servers)
+{
+    TriedLock lock(m_lock, link_lock::kFrameTries);
+    if (!lock)
+        return false;
+    servers.clear();
+    for (int camera : cameras)
+        servers.push_back(m_frames.CameraServer(camera - 1));
+    return true;
+}
+
 void LinkFrames::ClearFrameCache(bool keepEntries)
 {
     TriedLock lock(m_lock, link_lock::kCacheTries);

@@ -11,8 +11,9 @@ class CriticalSection;
 
 // The link's frame path as its callers use it: behind the link lock, which
 // a frame read tries for about 20 ms (and then answers "busy") and a cache
-// reset for about 50 ms, so that a status round waiting on a slow server
-// never holds up the pictures for long.
+// reset for about 50 ms. Neither the frame path nor the status round holds
+// the lock while it waits on a server, so a slow server holds up only the
+// calls that ask it for something.
 class LinkFrames : public IFrameSource
 {
 public:
@@ -29,6 +30,8 @@ public:
     int ReadArchiveFrame(int channel, int* gotFrame, const std::vector<int>& cameras, bool forward, int step,
                          TOrloFrame* frame, int mode) override;
     void ResetCameraFrameCache(int camera, bool keepData) override;
+    // The connection handle of each camera's server.
+    bool CameraServers(const std::vector<int>& cameras, std::vector<int>& servers) override;
     void ClearFrameCache(bool keepEntries);
 
 private:

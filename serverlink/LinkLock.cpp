@@ -19,3 +19,15 @@ TriedLock::~TriedLock()
     if (m_owned)
         m_lock.unlock();
 }
+
+ReleasedLock::ReleasedLock(platform::CriticalSection* lock) : m_lock(lock)
+{
+    if (m_lock)
+        m_lock->unlock();
+}
+
+ReleasedLock::~ReleasedLock()
+{
+    if (m_lock)
+        m_lock->lock();
+}

@@ -46,3 +46,21 @@ template <typename Call> int CallLocked(platform::CriticalSection& lock, int tri
         return notTaken;
     return call();
 }
+
+// Lets go of a lock its thread holds (once) for as long as it lives, and
+// takes it again at its end, waiting as long as it takes. Used around a
+// library call that waits on one server, so that the link's work for the
+// other servers (their live pictures above all) goes on meanwhile; what the
+// caller read under the lock must be checked again afterwards. A null lock
+// is not touched.
+class ReleasedLock
+{
+public:
+    explicit ReleasedLock(platform::CriticalSection* lock);
+    ~ReleasedLock();
+    ReleasedLock(const ReleasedLock&) = delete;
+    ReleasedLock& operator=(const ReleasedLock&) = delete;
+
+private:
+    platform::CriticalSection* m_lock;
+};

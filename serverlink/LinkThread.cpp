@@ -42,7 +42,8 @@ void LinkThread::Run()
 void LinkThread::StatusRound()
 {
     // The library serialises the watchdog itself; the link lock is taken
-    // twice, so that queries from the GUI get their turn in between.
+    // twice, so that queries from the GUI get their turn in between, and
+    // both steps let go of it while they wait on a server.
     m_connections.Watchdog();
     {
         std::lock_guard<platform::CriticalSection> lock(m_lock);

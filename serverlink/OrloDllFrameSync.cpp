@@ -9,6 +9,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <functional>
 
 namespace {
 
@@ -32,6 +33,10 @@ OrloDllFrameSync::~OrloDllFrameSync()
     m_stop.store(true);
     if (m_liveThread.joinable())
         m_liveThread.join();
+    // No lane is added any more.
+    for (auto& lane : m_lanes)
+        if (lane->thread.joinable())
+            lane->thread.join();
     if (m_archiveThread.joinable())
         m_archiveThread.join();
 }
@@ -187,13 +192,15 @@ void OrloDllFrameSync::Deliver(Subscriptions& subscriptions, const TOrloFrame& f
     }
 }
 
-void OrloDllFrameSync::ListLiveCameras()
+void OrloDllFrameSync::ListLiveCameras(LiveLane& lane)
 {
     const auto now = std::chrono::steady_clock::now();
     std::lock_guard<std::mutex> lock(m_mutex);
-    m_liveList.clear();
-    m_shownList.clear();
+    lane.liveList.clear();
+    lane.shownList.clear();
     for (const int camera : m_liveCameras) {
+        if (m_cameraServer[static_cast<std::size_t>(camera)] != lane.server)
+            continue;
         bool allSized = true;
         frame_decoding::ShownSize largest;
         auto range = m_live.equal_range(camera);
@@ -203,7 +210,7 @@ void OrloDllFrameSync::ListLiveCameras()
             largest.height = std::max(largest.height, it->second.shown.height);
         }
         if (!allSized) {
-            m_liveList.push_back(camera);
+            lane.liveList.push_back(camera);
             continue;
         }
         if (largest.width <= 0 || largest.height <= 0) {
@@ -214,30 +221,60 @@ void OrloDllFrameSync::ListLiveCameras()
                 continue;
             asked = now;
         }
-        m_shownList.push_back(ShownCamera{camera, largest});
+        lane.shownList.push_back(ShownCamera{camera, largest});
     }
 }
 
 void OrloDllFrameSync::LiveLoop()
 {
+    std::vector<int> cameras;
+    std::vector<int> servers;
     while (!m_stop.load()) {
-        SleepMs(1);
-        if (!m_source || m_livePaused.load())
-            continue;
-        ListLiveCameras();
-        int count = 0;
-        if (!m_liveList.empty() && m_source->GetLiveFrames(&count, m_liveList, m_liveFrames, kFrameModeBgr) == 0)
-            DeliverLive(count, TOrloFrame::kBgr24);
-        if (!m_shownList.empty() && m_source->GetDisplayFrames(&count, m_shownList, m_liveFrames) == 0)
-            DeliverLive(count, TOrloFrame::kBgrx32);
+        if (m_source) {
+            {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                cameras.assign(m_liveCameras.begin(), m_liveCameras.end());
+            }
+            // A camera keeps its lane while its server cannot be told.
+            if (!cameras.empty() && m_source->CameraServers(cameras, servers) && servers.size() == cameras.size()) {
+                std::lock_guard<std::mutex> lock(m_mutex);
+                for (std::size_t i = 0; i < cameras.size(); ++i) {
+                    m_cameraServer[static_cast<std::size_t>(cameras[i])] = servers[i];
+                    const bool laned = std::any_of(m_lanes.begin(), m_lanes.end(),
+                                                   [&](const auto& lane) { return lane->server == servers[i]; });
+                    if (laned)
+                        continue;
+                    m_lanes.push_back(std::make_unique<LiveLane>());
+                    LiveLane& lane = *m_lanes.back();
+                    lane.server = servers[i];
+                    lane.thread = std::thread(&OrloDllFrameSync::LaneLoop, this, std::ref(lane));
+                }
+            }
+        }
+        SleepMs(kLaneCheckMs);
     }
 }
 
-void OrloDllFrameSync::DeliverLive(int count, int format)
+void OrloDllFrameSync::LaneLoop(LiveLane& lane)
 {
-    for (int i = 0; i < count && i < static_cast<int>(m_liveFrames.size()); ++i) {
+    while (!m_stop.load()) {
+        SleepMs(1);
+        if (m_livePaused.load())
+            continue;
+        ListLiveCameras(lane);
+        int count = 0;
+        if (!lane.liveList.empty() && m_source->GetLiveFrames(&count, lane.liveList, lane.frames, kFrameModeBgr) == 0)
+            DeliverLive(lane, count, TOrloFrame::kBgr24);
+        if (!lane.shownList.empty() && m_source->GetDisplayFrames(&count, lane.shownList, lane.frames) == 0)
+            DeliverLive(lane, count, TOrloFrame::kBgrx32);
+    }
+}
+
+void OrloDllFrameSync::DeliverLive(LiveLane& lane, int count, int format)
+{
+    for (int i = 0; i < count && i < static_cast<int>(lane.frames.size()); ++i) {
         std::lock_guard<std::mutex> lock(m_mutex);
-        Deliver(m_live, m_liveFrames[static_cast<std::size_t>(i)], format);
+        Deliver(m_live, lane.frames[static_cast<std::size_t>(i)], format);
     }
 }
 

@@ -8,15 +8,17 @@
 #include <atomic>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <thread>
 #include <vector>
 
-// The frame fetching worker: consumers subscribe per camera; a live thread
-// pulls the newest frame of every live-subscribed camera as fast as the
-// source answers, an archive thread plays the archive back at recorded
-// speed. Frames reach their camera's consumers as 24-bit pixels (format 3),
+// The frame fetching worker: consumers subscribe per camera; live threads
+// pull the newest frame of every live-subscribed camera as fast as the
+// source answers, one thread per server (as the source groups the cameras),
+// so that a server slow to answer holds up only its own cameras; an archive
+// thread plays the archive back at recorded speed. Frames reach their camera's consumers as 24-bit pixels (format 3),
 // except live frames of a camera every consumer of which has said the size
 // it shows it at: those come from the source's display call as 32-bit pixels
 // (TOrloFrame::kBgrx32), decoded for the largest of the sizes, and reach
@@ -33,6 +35,8 @@ public:
     // shows it now: its picture stays current enough to be shown at once
     // when one does, for a small share of the traffic and work.
     static constexpr int kUnshownAskMs = 500;
+    // How often the live cameras are sorted by server again.
+    static constexpr int kLaneCheckMs = 10;
 
     // The source is where the pictures come from; null while the link has no
     // client library, and then nothing is fetched.
@@ -70,20 +74,34 @@ private:
         frame_decoding::ShownSize shown;
     };
     using Subscriptions = std::multimap<int, Subscription>;
+    // The live pictures of one server's cameras, pulled by a thread of
+    // their own.
+    struct LiveLane
+    {
+        int server = 0;
+        std::thread thread;
+        // The lane thread's own.
+        std::vector<int> liveList;
+        std::vector<ShownCamera> shownList;
+        std::vector<TOrloFrame> frames;
+    };
 
     // Adds the subscription, starting the thread of its kind on the first.
     void Subscribe(Subscriptions& subscriptions, std::set<int>& cameras, std::thread& thread,
                    void (OrloDllFrameSync::*loop)(), const Subscription& subscription);
+    // Sorts the live cameras by server and starts a lane for each server
+    // that has none yet.
     void LiveLoop();
+    void LaneLoop(LiveLane& lane);
     void ArchiveLoop();
-    // Sorts the live cameras for this round into those of the 24-bit call
-    // and those of the display call (with the largest size shown).
-    void ListLiveCameras();
+    // Sorts the lane's live cameras for this round into those of the 24-bit
+    // call and those of the display call (with the largest size shown).
+    void ListLiveCameras(LiveLane& lane);
     // Calls the frame's consumers with its pixels in the given format (the
     // 24-bit ones: all; the display path's: those that said a size).
     void Deliver(Subscriptions& subscriptions, const TOrloFrame& frame, int format);
-    // The first count frames of m_liveFrames to their consumers.
-    void DeliverLive(int count, int format);
+    // The first count frames of the lane's to their consumers.
+    void DeliverLive(LiveLane& lane, int count, int format);
     static void Remove(Subscriptions& subscriptions, std::set<int>& cameras, int camera, FrameCallback callback,
                        void* context);
 
@@ -107,10 +125,13 @@ private:
     // asked for while a read is on its way is done by the next read, as
     // that one may come from before a seek that went with the request.
     unsigned m_archiveModeRequests = 0;
-    std::vector<TOrloFrame> m_liveFrames;
-    std::vector<int> m_liveList;
-    std::vector<ShownCamera> m_shownList;
-    // When each camera index was last asked for while nobody showed it (the
-    // live thread's own).
+    // The live lanes, one per server (added by the live thread under
+    // m_mutex; joined at the end).
+    std::vector<std::unique_ptr<LiveLane>> m_lanes;
+    // Per camera number: the server whose lane fetches it, -1 while not
+    // known yet (under m_mutex).
+    std::vector<int> m_cameraServer = std::vector<int>(kFrameRateCameras, -1);
+    // When each camera index was last asked for while nobody showed it
+    // (under m_mutex).
     std::vector<std::chrono::steady_clock::time_point> m_unshownAsked;
 };

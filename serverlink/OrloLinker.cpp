@@ -33,12 +33,12 @@ std::unique_ptr<IOrloModule> MakeModule(int kind, const std::string& libraryDire
 
 OrloLinker::OrloLinker(int moduleKind, const std::string& libraryDirectory, int threadEndWaitMs)
     : m_module(MakeModule(moduleKind, libraryDirectory)), m_libraryLoaded(m_module->IsLoaded()),
-      m_speeds(std::make_unique<PtzSpeeds>()), m_frames(std::make_unique<FramePath>(m_servers, *m_module)),
+      m_speeds(std::make_unique<PtzSpeeds>()), m_frames(std::make_unique<FramePath>(m_servers, *m_module, &m_lock)),
       m_lockedFrames(std::make_unique<LinkFrames>(*m_frames, m_lock, m_libraryLoaded)),
       m_queries(std::make_unique<LinkQueries>(m_servers, m_lock)),
       m_archive(std::make_unique<ArchiveControl>(*m_module, m_libraryLoaded, *m_frames, m_lock)),
       m_commands(std::make_unique<CameraCommands>(*m_module, m_libraryLoaded, m_servers, *m_speeds, m_lock)),
-      m_connections(std::make_unique<ServerConnections>(m_servers, *m_frames, *m_module, m_stop)),
+      m_connections(std::make_unique<ServerConnections>(m_servers, *m_frames, *m_module, m_stop, &m_lock)),
       m_worker(std::make_unique<OrloDllFrameSync>(m_libraryLoaded ? m_lockedFrames.get() : nullptr)),
       m_thread(std::make_unique<LinkThread>(*m_connections, *m_frames, m_lock, m_stop, threadEndWaitMs))
 {

@@ -2,6 +2,7 @@
 
 #include "platform/ManualResetEvent.h"
 #include "serverlink/FramePath.h"
+#include "serverlink/LinkLock.h"
 #include "serverlink/LoginOutcome.h"
 #include "serverlink/OrloModule.h"
 #include "serverlink/ServerTable.h"
@@ -40,8 +41,8 @@ void NoteState(LinkedServer& s, int state)
 } // namespace
 
 ServerConnections::ServerConnections(ServerTable& servers, FramePath& frames, IOrloModule& module,
-                                     platform::ManualResetEvent& stop)
-    : m_servers(servers), m_frames(frames), m_module(module), m_stop(stop)
+                                     platform::ManualResetEvent& stop, platform::CriticalSection* linkLock)
+    : m_servers(servers), m_frames(frames), m_module(module), m_stop(stop), m_linkLock(linkLock)
 {
 }
 
@@ -122,6 +123,40 @@ void ServerConnections::OnServerConnected(LinkedServer& s)
 {
     if (!m_module.IsLoaded())
         return;
+    LogIn(s);
+    const CameraSpan span = ServerTable::SpanOf(s.serverData);
+    m_frames.ClearAvcFlags(span.first, span.count);
+}
+
+bool ServerConnections::ConnectedInRound(std::size_t position)
+{
+    std::vector<LinkedServer>& servers = m_servers.Servers();
+    if (!m_linkLock) {
+        OnServerConnected(servers[position]);
+        return true;
+    }
+    if (!m_module.IsLoaded())
+        return true;
+    const unsigned epoch = m_servers.Epoch();
+    LinkedServer copy = servers[position];
+    {
+        ReleasedLock released(m_linkLock);
+        LogIn(copy);
+    }
+    if (m_servers.Epoch() != epoch)
+        return false;
+    LinkedServer& s = servers[position];
+    // A password given meanwhile is logged in with by the next round.
+    if (s.handle != copy.handle || s.password != copy.password)
+        return true;
+    s = std::move(copy);
+    const CameraSpan span = ServerTable::SpanOf(s.serverData);
+    m_frames.ClearAvcFlags(span.first, span.count);
+    return true;
+}
+
+void ServerConnections::LogIn(LinkedServer& s)
+{
     TServerData data{};
     std::string login = s.login;
     login.resize(8, ' ');
@@ -149,7 +184,6 @@ void ServerConnections::OnServerConnected(LinkedServer& s)
         const std::size_t end = std::find(buffer, buffer + length, '\0') - buffer;
         s.cameraNames.push_back(WireToLocal(std::string(buffer, end)));
     }
-    m_frames.ClearAvcFlags(span.first, span.count);
 }
 
 void ServerConnections::Watchdog()
@@ -162,12 +196,26 @@ void ServerConnections::RefreshStatuses()
 {
     if (!m_module.IsLoaded())
         return;
-    for (LinkedServer& s : m_servers.Servers()) {
-        if (!s.dataValid)
+    std::vector<LinkedServer>& servers = m_servers.Servers();
+    const unsigned epoch = m_servers.Epoch();
+    // By position: the list may grow while the lock is let go.
+    for (std::size_t position = 0; position < servers.size(); ++position) {
+        if (!servers[position].dataValid)
             continue;
+        const int handle = servers[position].handle;
         // Room for every camera a server can have; the first 128 are kept.
         TCamStatusData statuses[orlo_limits::kCamerasPerServer] = {};
-        if (m_module.GetCamsStatus(s.handle, statuses) > 0)
+        int result = 0;
+        {
+            ReleasedLock released(m_linkLock);
+            result = m_module.GetCamsStatus(handle, statuses);
+        }
+        if (m_servers.Epoch() != epoch)
+            return;
+        LinkedServer& s = servers[position];
+        if (s.handle != handle || !s.dataValid)
+            continue;
+        if (result > 0)
             std::copy(statuses, statuses + LinkedServer::kStatusRecords, s.statuses);
         int n = s.serverData.cameraCount;
         const int f = s.serverData.firstCamera;
@@ -195,14 +243,16 @@ void ServerConnections::PollStates(int* failures)
         NoteState(s, state);
         if (state == kStateConnected && !s.dataValid) {
             failures[i] = 0;
-            OnServerConnected(s);
+            if (!ConnectedInRound(i))
+                return;
         } else if (state == kStateConnected && s.loginRefused) {
             // A refused password is tried again at the pace of repairs, so
             // that a password changed on the server is taken up.
             const int before = failures[i]++;
             if (before >= kBadPollsBeforeRepair - 1) {
-                OnServerConnected(s);
                 failures[i] = -kBadPollsBeforeRepair;
+                if (!ConnectedInRound(i))
+                    return;
             }
         } else if (state == kStateConnected) {
             failures[i] = 0;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 
 class FramePath;
 class IOrloModule;
@@ -8,12 +9,16 @@ class ServerTable;
 struct LinkedServer;
 
 namespace platform {
+class CriticalSection;
 class ManualResetEvent;
-}
+} // namespace platform
 
 // Opens, logs in to, watches and repairs the connections of the link's
 // servers, and keeps their camera statuses fresh. Every call except
 // Stop is made with the link lock held; the calls wait on the network.
+// Given the link lock, the status round (RefreshStatuses, PollStates) lets
+// go of it while it waits on a server, so that a server that does not
+// answer holds up nothing but its own upkeep.
 class ServerConnections
 {
 public:
@@ -21,7 +26,8 @@ public:
     // twice as many.
     static constexpr int kBadPollsBeforeRepair = 15;
 
-    ServerConnections(ServerTable& servers, FramePath& frames, IOrloModule& module, platform::ManualResetEvent& stop);
+    ServerConnections(ServerTable& servers, FramePath& frames, IOrloModule& module, platform::ManualResetEvent& stop,
+                      platform::CriticalSection* linkLock = nullptr);
 
     // Opens every server not opened yet and gives them together 15 polls,
     // 10 ms apart, to come up; the ones that do are logged in at once, the
@@ -50,12 +56,20 @@ public:
 
 private:
     void OnServerConnected(LinkedServer& server);
+    // The login's exchanges and what they tell, kept in the entry.
+    void LogIn(LinkedServer& server);
+    // OnServerConnected for the entry at that position in a status round:
+    // with the link lock given, the exchanges run without it, on a copy of
+    // the entry put back afterwards. false when the list changed meanwhile
+    // (the round then ends).
+    bool ConnectedInRound(std::size_t position);
     void CloseAll();
 
     ServerTable& m_servers;
     FramePath& m_frames;
     IOrloModule& m_module;
     platform::ManualResetEvent& m_stop;
+    platform::CriticalSection* const m_linkLock;
     std::atomic<int> m_connected{0};
     std::atomic<bool> m_stopped{false};
 };

@@ -52,8 +52,15 @@ int ServerTable::Add(const std::string& host, int bandwidth, int port, int optio
     return link_result::kOk;
 }
 
+void ServerTable::Clear()
+{
+    m_servers.clear();
+    ++m_epoch;
+}
+
 void ServerTable::ForgetConnections()
 {
+    ++m_epoch;
     for (LinkedServer& s : m_servers) {
         s.handle = 0;
         s.dataValid = false;

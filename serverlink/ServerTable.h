@@ -61,9 +61,12 @@ public:
     // allowed; -1 when the list is full.
     int Add(const std::string& host, int bandwidth, int port, int options, const std::string& password,
             int* serverCount, bool allowDuplicate);
-    void Clear() { m_servers.clear(); }
+    void Clear();
     // Every server back to "not opened": handle 0, state 0, data invalid.
     void ForgetConnections();
+    // Changes whenever the list is emptied or its connections forgotten:
+    // handles and positions read before then no longer hold.
+    unsigned Epoch() const { return m_epoch; }
     // The listed server of that host (letter case aside) and port, or null.
     LinkedServer* Find(const std::string& host, int port);
     // Gives a listed server a new password: the next status round logs in
@@ -96,4 +99,5 @@ private:
     static void FillStatus(const LinkedServer& server, int i, CameraStatusInfo& out);
 
     std::vector<LinkedServer> m_servers;
+    unsigned m_epoch = 0;
 };
