@@ -33,6 +33,10 @@ public:
     // shows it now: its picture stays current enough to be shown at once
     // when one does, for a small share of the traffic and work.
     static constexpr int kUnshownAskMs = 500;
+    // A single step reads on until every camera in the archive has had a
+    // picture from it, but no more than this many pictures: a camera
+    // without a recording in that direction does not hold it up for long.
+    static constexpr int kStepReadLimit = 250;
 
     // The source is where the pictures come from; null while the link has no
     // client library, and then nothing is fetched.
