@@ -108,12 +108,10 @@ QString FitLine(const QFontMetrics& metrics, const QString& text, int width)
     const int room = width - metrics.horizontalAdvance(before) - metrics.horizontalAdvance(file);
     if (room >= metrics.horizontalAdvance(folder.left(1) + QChar(0x2026)))
         return before + metrics.elidedText(folder, Qt::ElideMiddle, room) + file;
-    // Not even the file name fits with the words before it: the words go
-    // first, then the middle of the file name.
-    const int fileRoom = width - metrics.horizontalAdvance(QChar(0x2026) + file);
-    if (fileRoom >= 0)
-        return metrics.elidedText(before + folder, Qt::ElideRight, std::max(fileRoom, 0)) + file;
-    return metrics.elidedText(file, Qt::ElideMiddle, width);
+    // Not even the file name fits with the words before it: the folder goes
+    // and the middle of what is left, so that the line still says what
+    // happened and how the file's name ends.
+    return metrics.elidedText(before + QChar(0x2026) + file, Qt::ElideMiddle, width);
 }
 
 } // namespace camera_band

@@ -41,8 +41,9 @@ Layout LayOut(const QFontMetrics& metrics, const QRect& area, const QString& nam
 QStringList StateTexts(const QString& label, double time, bool awaiting);
 
 // A line of text fitted to `width`: as it is when it fits; a file path in
-// it (from the first "/" or "\" that starts a word) keeps its file name
-// and loses the middle of its folder first; otherwise the end is elided.
+// it (from the first "/" or "\\" that starts a word, or a drive) keeps its
+// file name and loses the middle of its folder first, then the folder and
+// the middle of the words and name left; otherwise the end is elided.
 QString FitLine(const QFontMetrics& metrics, const QString& text, int width);
 
 } // namespace camera_band

@@ -142,8 +142,7 @@ private slots:
             std::map<int, std::int64_t> shown;
             for (int camera : {kFirstServerCamera, kSecondServerCamera})
                 shown[camera] = Ms(camera, m_manager->Window(camera)->Video()->TakeFullPicture().time);
-            window->findChild<QPushButton*>(forward ? "buttonArchiveFrameForward" : "buttonArchiveFrameBack")
-                ->click();
+            window->findChild<QPushButton*>(forward ? "buttonArchiveFrameForward" : "buttonArchiveFrameBack")->click();
             for (int camera : {kFirstServerCamera, kSecondServerCamera})
                 QVERIFY(SettledAt(camera, Next(camera, shown[camera], forward)));
         }

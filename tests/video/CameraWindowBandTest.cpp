@@ -149,9 +149,13 @@ private slots:
         const QString path = QStringLiteral("/home/operator/Снимки/Склад/камера-12/2026-12-18_10-00-40_камера12.jpg");
         const QString saved = QStringLiteral("Снимок сохранён: ") + path;
         const QString windows = QStringLiteral("Снимок сохранён: C:\\Данные\\Снимки\\Склад\\2026-12-18_10-00-40.jpg");
-        for (int width : {700, 420, 300})
+        for (int width : {700, 420})
             QTest::addRow("%d", width) << width << saved << QStringLiteral("/2026-12-18_10-00-40_камера12.jpg");
-        QTest::newRow("drive, 300") << 300 << windows << QStringLiteral("\\2026-12-18_10-00-40.jpg");
+        // Too narrow for the whole name: what happened, and how the name
+        // ends.
+        QTest::newRow("300") << 300 << saved << QStringLiteral("_камера12.jpg");
+        QTest::newRow("drive, 420") << 420 << windows << QStringLiteral("\\2026-12-18_10-00-40.jpg");
+        QTest::newRow("drive, 240") << 240 << windows << QStringLiteral("-40.jpg");
         QTest::newRow("no path") << 120 << QStringLiteral("Не удалось сохранить снимок: нет места на диске")
                                  << QString();
     }
@@ -173,9 +177,10 @@ private slots:
             return;
         }
         QVERIFY2(line.endsWith(kept), qPrintable(line));
+        QVERIFY2(line.startsWith(QStringLiteral("Снимок")), qPrintable(line));
         // Where there is room, the words before the path stay, and the
         // folder's beginning.
-        if (width >= 420)
+        if (width >= 420 && text.contains(QStringLiteral(": /home/")))
             QVERIFY2(line.startsWith(QStringLiteral("Снимок сохранён: /h")), qPrintable(line));
     }
 };
