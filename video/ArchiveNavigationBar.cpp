@@ -184,7 +184,11 @@ void ArchiveNavigationBar::OnGoTo()
 {
     const QDateTime at = Parse(m_time->text());
     QString note;
-    if (!at.isValid()) {
+    const bool recorded = m_panel.From() > 0 && m_panel.From() < m_panel.To();
+    if (!at.isValid() && !recorded) {
+        // Nothing recorded to go to, whatever the field says.
+        note = m_panel.GoTo(0);
+    } else if (!at.isValid()) {
         note = tr("Неверные дата и время: нужно ДД.ММ.ГГГГ ЧЧ:ММ:СС");
     } else {
         note = m_panel.GoTo(ToOle(at));
