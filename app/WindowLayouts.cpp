@@ -17,6 +17,9 @@ namespace controller {
 
 namespace {
 
+// How long a window of a layout says that it could not open in the archive.
+constexpr int kNoArchiveTextMs = 15000;
+
 std::vector<WindowLayout>::iterator Find(std::vector<WindowLayout>& layouts, const std::string& name)
 {
     return std::find_if(layouts.begin(), layouts.end(), [&name](const WindowLayout& l) { return l.Name == name; });
@@ -36,6 +39,8 @@ LayoutWindow Captured(int camera, const ServerEntry& entry, DialogCameraView& wi
     w.Width = s.Width;
     w.Height = s.Height;
     w.Mode = window.State() == ArchiveLive ? LayoutMode::Live : LayoutMode::Archive;
+    if (w.Mode == LayoutMode::Archive && window.ArchiveCurrent() > 0)
+        w.ArchiveTime = window.ArchiveCurrent();
     const ZoomView zoom = window.Zoom();
     if (zoom.factor > 1) {
         w.Zoom = zoom.factor;
@@ -125,8 +130,15 @@ bool WindowLayouts::Open(const QString& name)
             m_servers.PostWindowInfoTask(w.Camera);
         }
         if (const std::shared_ptr<DialogCameraView> window = m_windows.Window(w.Camera)) {
-            window->SetArchive(w.Mode == LayoutMode::Archive);
             window->SetZoom({w.Zoom.value_or(1), w.Zoom ? w.ZoomX : 0.5, w.Zoom ? w.ZoomY : 0.5});
+            // In the archive at the moment it showed (once the archive's
+            // bounds are known), beside the layout's other archive windows;
+            // where the archive is off, live, and the window says why.
+            if (w.Mode == LayoutMode::Archive &&
+                !m_windows.ShowCameraWindowInArchive(w.Camera, w.ArchiveTime.value_or(0), m_mainWindow, true))
+                m_windows.ShowBottomText(w.Camera,
+                                         tr("Просмотр архива отключён в настройках: окно показывает живое видео"),
+                                         kNoArchiveTextMs, true);
         }
     }
     return true;

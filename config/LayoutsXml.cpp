@@ -4,6 +4,8 @@
 
 #include <tinyxml.h>
 
+#include <charconv>
+
 using namespace xml_values;
 
 namespace layouts_xml {
@@ -12,6 +14,18 @@ namespace {
 
 constexpr const char* kLive = "live";
 constexpr const char* kArchive = "archive";
+// OLE dates from 1900 to 9999.
+constexpr double kEarliestTime = 1;
+constexpr double kLatestTime = 2958465;
+
+// An OLE date to the millisecond and finer, whatever the locale.
+void WriteTime(TiXmlElement* e, const char* name, double value)
+{
+    char text[64];
+    const auto written = std::to_chars(text, text + sizeof text - 1, value, std::chars_format::fixed, 9);
+    *written.ptr = '\0';
+    e->SetAttribute(name, text);
+}
 
 TiXmlElement* AddChild(TiXmlNode* parent, const char* name)
 {
@@ -31,6 +45,10 @@ LayoutWindow ReadWindow(const TiXmlElement* e)
     std::string mode;
     ReadText(e, "Mode", mode);
     w.Mode = mode == kArchive ? LayoutMode::Archive : LayoutMode::Live;
+    double time = 0;
+    ReadRealInRange(e, "ArchiveTime", time, kEarliestTime, kLatestTime);
+    if (w.Mode == LayoutMode::Archive && time > 0)
+        w.ArchiveTime = time;
     if (e->Attribute("Zoom")) {
         double zoom = 0;
         ReadRealInRange(e, "Zoom", zoom, 0.01, 1000);
@@ -82,6 +100,8 @@ void WriteLayouts(TiXmlElement* common, const std::vector<WindowLayout>& layouts
             WriteInt(e, "Width", w.Width);
             WriteInt(e, "Height", w.Height);
             WriteText(e, "Mode", w.Mode == LayoutMode::Archive ? kArchive : kLive);
+            if (w.Mode == LayoutMode::Archive && w.ArchiveTime)
+                WriteTime(e, "ArchiveTime", *w.ArchiveTime);
             if (w.Zoom) {
                 WriteReal(e, "Zoom", *w.Zoom);
                 WriteReal(e, "ZoomX", w.ZoomX);

@@ -26,6 +26,10 @@ struct LayoutWindow
     int Width = 0;
     int Height = 0;
     LayoutMode Mode = LayoutMode::Live;
+    // In the archive: the moment the window showed (an OLE date), where it
+    // is opened paused again; unset when not known (files of older
+    // programs), and the window is then opened at the archive's end.
+    std::optional<double> ArchiveTime;
     // The picture's zoom (1 for the whole picture); kept only while the
     // picture is zoomed in, with the centre of the part shown (as shares of
     // the picture's width and height).

@@ -76,8 +76,10 @@ int ArchiveFrameReader::Read(int channel, int* gotFrame, const std::vector<int>&
     if (result < 1)
         return link_result::kFailed;
     // The reply names the camera: a number that no listed server carries is
-    // refused before anything is done with it, as a failed read.
-    if (m_servers.FindCameraServer(camera, nullptr) <= 0)
+    // refused before anything is done with it, as a failed read. A reply
+    // without a picture (a server that has nothing more in this direction)
+    // names none, and the reading goes on with the other servers.
+    if (pictureLength > 0 && m_servers.FindCameraServer(camera, nullptr) <= 0)
         return link_result::kFailed;
     frame->camera = camera;
     frame->time = time;

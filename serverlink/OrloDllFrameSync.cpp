@@ -287,6 +287,12 @@ void OrloDllFrameSync::ArchiveLoop()
     m_needsSync.store(true);
     std::vector<int> cameras;
     unsigned requestsBeforeRead = 0;
+    // The single step under way: the request it answers, how many reads it
+    // has made, and the cameras that have had their picture from it.
+    unsigned stepRequest = 0;
+    bool stepping = false;
+    int stepReads = 0;
+    std::set<int> stepServed;
     while (!m_stop.load()) {
         SleepMs(delay);
         if (!m_source)
@@ -299,6 +305,7 @@ void OrloDllFrameSync::ArchiveLoop()
         }
         if (m_archiveMode.load() == kStopped) {
             m_needsSync.store(true);
+            stepping = false;
             delay = 1;
             continue;
         }
@@ -322,10 +329,54 @@ void OrloDllFrameSync::ArchiveLoop()
             m_archiveMode.store(kStopped);
             continue;
         }
-        if (!got) {
+        // A reply without a picture (a server with nothing more for these
+        // cameras in this direction) is no frame: the reading goes on with
+        // the other servers.
+        if (!got || frame.data.empty()) {
             delay = 1;
             continue;
         }
+        std::lock_guard<std::mutex> lock(m_mutex);
+        if (m_archiveMode.load() == kSingleStep) {
+            // One picture for every camera in the archive: the nearest in
+            // the direction of the step for each, so that no window goes on
+            // showing a picture of another moment. A step asked for during
+            // the read is done by the reads after it, as this one may come
+            // from before a seek that went with the request.
+            if (m_archiveModeRequests == requestsBeforeRead) {
+                if (!stepping || stepRequest != requestsBeforeRead) {
+                    stepping = true;
+                    stepRequest = requestsBeforeRead;
+                    stepReads = 0;
+                    stepServed.clear();
+                }
+                ++stepReads;
+                if (!stepServed.insert(frame.camera).second) {
+                    // That camera had its picture from this step already.
+                    delay = 1;
+                    if (stepReads < kStepReadLimit)
+                        continue;
+                } else {
+                    pending = std::move(frame);
+                    havePending = true;
+                }
+                bool served = true;
+                for (int camera : cameras)
+                    served = served && stepServed.count(camera) != 0;
+                if (served || stepReads >= kStepReadLimit) {
+                    m_needsSync.store(true);
+                    m_archiveMode.store(kStopped);
+                    stepping = false;
+                }
+                delay = 1;
+                continue;
+            }
+            pending = std::move(frame);
+            havePending = true;
+            delay = 1;
+            continue;
+        }
+        stepping = false;
         pending = std::move(frame);
         havePending = true;
         if (m_needsSync.load()) {
@@ -347,13 +398,6 @@ void OrloDllFrameSync::ArchiveLoop()
             m_needsSync.store(true);
         } else {
             delay = static_cast<int>(magnitude);
-        }
-        // A step asked for during the read is done by the next one.
-        std::lock_guard<std::mutex> lock(m_mutex);
-        if (m_archiveMode.load() == kSingleStep && m_archiveModeRequests == requestsBeforeRead) {
-            m_needsSync.store(true);
-            m_archiveMode.store(kStopped);
-            delay = 1;
         }
     }
 }

@@ -37,6 +37,10 @@ public:
     static constexpr int kUnshownAskMs = 500;
     // How often the live cameras are sorted by server again.
     static constexpr int kLaneCheckMs = 10;
+    // A single step reads on until every camera in the archive has had a
+    // picture from it, but no more than this many pictures: a camera
+    // without a recording in that direction does not hold it up for long.
+    static constexpr int kStepReadLimit = 250;
 
     // The source is where the pictures come from; null while the link has no
     // client library, and then nothing is fetched.

@@ -149,8 +149,9 @@ void CameraArchivePanel::OnSliderValueChanged(int position)
                                                              position, m_lastSliderValue, m_lastForward);
     m_lastSliderValue = position;
     m_lastForward = seek.forward;
-    m_manager->ArchiveSeek(seek.time, seek.forward);
+    // The moment first: the window shows it with the state the seek brings.
     m_archiveCurrent = seek.time;
+    m_manager->ArchiveSeek(seek.time, seek.forward);
 }
 
 void CameraArchivePanel::UpdateLabels()
@@ -172,6 +173,7 @@ void CameraArchivePanel::UpdateLabels()
             archive_slider::PositionOf(m_from, m_to, slider->minimum(), slider->maximum(), m_archiveCurrent));
         slider->setTracking(true);
     }
+    emit LabelsUpdated();
 }
 
 void CameraArchivePanel::TogglePlay()

@@ -79,6 +79,9 @@ public:
 signals:
     // The window's play state was shown (an ArchiveState).
     void StateShown(int state);
+    // The time labels were brought up to date (every tick of the window's
+    // timer).
+    void LabelsUpdated();
 
 private:
     void Apply(int state);

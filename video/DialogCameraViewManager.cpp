@@ -203,7 +203,7 @@ void DialogCameraViewManager::ShowCameraWindow(int camera, QWidget* parent)
     OpenOrShow(camera, parent, false);
 }
 
-bool DialogCameraViewManager::ShowCameraWindowInArchive(int camera, double time, QWidget* parent)
+bool DialogCameraViewManager::ShowCameraWindowInArchive(int camera, double time, QWidget* parent, bool keepOthers)
 {
     ShowCameraWindow(camera, parent);
     std::shared_ptr<DialogCameraView> window = Window(camera);
@@ -213,7 +213,7 @@ bool DialogCameraViewManager::ShowCameraWindowInArchive(int camera, double time,
     m_shownSizes->Raise(window.get());
     if (!m_archiveControls)
         return false;
-    for (int other : OpenCameras())
+    for (int other : keepOthers ? std::vector<int>() : OpenCameras())
         if (other != camera)
             if (const std::shared_ptr<DialogCameraView> w = Window(other))
                 w->SetArchive(false);
@@ -237,7 +237,8 @@ void DialogCameraViewManager::PauseAtPendingMoment()
         return;
     const std::shared_ptr<DialogCameraView> window = Window(moment.camera);
     const bool inArchive = window && window->State() != ArchiveLive;
-    if (inArchive && !m_archive.PauseAt(moment.time))
+    const double time = moment.time > 0 ? moment.time : m_archive.End();
+    if (inArchive && !m_archive.PauseAt(time))
         return; // the bounds are not known yet
     std::lock_guard<std::mutex> lock(m_mutex);
     m_archiveMoment = ArchiveMoment();

@@ -80,13 +80,14 @@ public:
     void ToggleCameraWindow(int camera, QWidget* parent);
     void ShowCameraWindow(int camera, QWidget* parent);
     // Opens or shows the camera's window as ShowCameraWindow does, raised,
-    // and puts it in the archive paused at `time` (an OLE date), as its
-    // "Архив" button and the archive slider would. The shared player shows
-    // one moment, and its one step brings one picture: other windows in the
-    // archive go back to live. While the archive's bounds are not known the
-    // window waits in the archive, and is moved once they are. False, and
-    // the window live, while the archive controls are off.
-    bool ShowCameraWindowInArchive(int camera, double time, QWidget* parent);
+    // and puts it in the archive paused at `time` (an OLE date; 0: the
+    // archive's end), as its "Архив" button and the archive slider would.
+    // The shared player shows one moment: unless `keepOthers`, other
+    // windows in the archive go back to live; kept, they move to that
+    // moment with it. While the archive's bounds are not known the window
+    // waits in the archive, and is moved once they are. False, and the
+    // window live, while the archive controls are off.
+    bool ShowCameraWindowInArchive(int camera, double time, QWidget* parent, bool keepOthers = false);
     int SetCameraServerInfo(int camera, const ServerEntry& entry);
     std::vector<int> OpenCameras();
     std::vector<int> CamerasWithoutInfo();

@@ -1,5 +1,6 @@
 #include "SharedArchivePlayer.h"
 
+#include "utils/OleTime.h"
 #include "utils/ThreadPool.h"
 #include "video/IDialogCameraViewManager.h"
 
@@ -9,6 +10,10 @@ namespace {
 
 // The frame rate a live subscription asks for.
 constexpr int kLiveFps = 25;
+
+// How near the archive's end (as last polled) a moment is taken as at its
+// end, where servers may not have recorded past it yet.
+constexpr double kEndMarginSeconds = 2;
 
 } // namespace
 
@@ -99,12 +104,13 @@ int SharedArchivePlayer::Toggle(int camera, bool on)
     if (m_link) {
         m_link->SubscribeArchive(camera, nullptr, 0, m_consumer, m_context);
         m_link->UnsubscribeLive(camera, m_consumer, m_context);
-        // A paused player sends no picture: one step brings the recorded
-        // picture at the cursor, so that the window does not go on showing
-        // its last live one.
-        if (result == ArchivePaused && HasRange())
-            m_link->SetArchiveMode(kSingleStep);
     }
+    // A paused player sends no picture: the archive is sought at the cursor
+    // again and one step brings every archive window the recorded picture
+    // at or before it, the new window's too, so that none goes on showing
+    // a picture of another moment (or none).
+    if (result == ArchivePaused && HasRange())
+        PauseAt(Cursor());
     return result;
 }
 
@@ -163,14 +169,44 @@ int SharedArchivePlayer::Pause(int camera)
     return ArchivePaused;
 }
 
-int SharedArchivePlayer::Seek(double time, bool forward)
+bool SharedArchivePlayer::SeekTo(double time, double seekTime, bool forward)
 {
+    // The cursor first: the windows show it with their new state.
+    SetCursor(time);
     if (m_link)
         m_link->PauseArchive(true);
     m_windows.EmitStateToWindows(ArchivePaused, 0);
-    if (m_link)
-        m_link->SeekArchive(0, time, forward);
-    SetCursor(time);
+    return m_link && m_link->SeekArchive(0, seekTime, forward) == link_result::kOk;
+}
+
+void SharedArchivePlayer::PauseWithPictureAt(double time)
+{
+    // Sought forward to just past the time, every server stands at its
+    // first picture after it; one step backward then brings each archive
+    // window its camera's picture at or before the time (one read per
+    // server: a seek backward would leave a server at the picture it read
+    // next, and the step would read that server twice).
+    // Near the archive's end a server may have recorded nothing after the
+    // time yet: sought backward from the time itself there (and wherever
+    // nothing is found after it).
+    const bool nearEnd = time + kEndMarginSeconds / utils::kSecondsPerDay > End();
+    if (nearEnd)
+        SeekTo(time, time, false);
+    else if (!SeekTo(time, time + utils::kOleMillisecond, true) && m_link)
+        m_link->SeekArchive(0, time, false);
+    if (!m_link)
+        return;
+    m_link->SetArchiveDirection(false);
+    m_link->SetArchiveMode(kSingleStep);
+}
+
+int SharedArchivePlayer::Seek(double time, bool forward)
+{
+    // Paused there, every archive window is told the moment and gets the
+    // recorded picture of it, not the one it showed before (a play seeks
+    // again in its own direction).
+    if (!PauseAt(time))
+        SeekTo(time, time, forward);
     return 0;
 }
 
@@ -194,12 +230,7 @@ bool SharedArchivePlayer::PauseAt(double time)
         m_open = true;
     }
     m_windows.EmitDatesAndCursorToWindows(begin, end, time);
-    Seek(time, false);
-    if (m_link) {
-        // One step backward from the time: the picture at or before it.
-        m_link->SetArchiveDirection(false);
-        m_link->SetArchiveMode(kSingleStep);
-    }
+    PauseWithPictureAt(time);
     return true;
 }
 

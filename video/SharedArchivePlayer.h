@@ -55,6 +55,9 @@ public:
     // pauses it, for every archive window. Gives the window's new state.
     int Play(int camera, bool forward);
     int Pause(int camera);
+    // Pauses the archive at `time` for every archive window; while the
+    // bounds are known, the windows get the recorded picture at or before
+    // it.
     int Seek(double time, bool forward);
     // Pauses the archive at `time` (kept within the archive's bounds) for
     // every archive window, and brings the recorded picture at or before
@@ -88,6 +91,12 @@ private:
     void InfoPoll(bool repeat);
     void ModePoll();
     int Start();
+    // Pauses every archive window at `time` and seeks the archive to
+    // `seekTime`; whether the link found a recorded picture there.
+    bool SeekTo(double time, double seekTime, bool forward);
+    // Pauses every archive window at `time`, each with its camera's
+    // recorded picture at or before it.
+    void PauseWithPictureAt(double time);
     // Whether the archive's bounds are known and make a range.
     bool HasRange() const;
 

@@ -59,13 +59,21 @@ WidgetCamWindow::WidgetCamWindow(QWidget* parent)
 void WidgetCamWindow::SetFrame(QImage& image, int camera, int state, double time, bool copy)
 {
     {
-        std::unique_lock<std::mutex> lock(m_imageLock, std::try_to_lock);
+        // A live frame that comes while the picture is being painted is
+        // dropped: the next one is on its way. An archive frame waits: a
+        // paused archive sends one picture only, the one the band names.
+        std::unique_lock<std::mutex> lock(m_imageLock, std::defer_lock);
+        if (state == ArchiveLive)
+            lock.try_lock();
+        else
+            lock.lock();
         if (!lock.owns_lock())
             return;
         m_time = time;
         m_camera = camera;
         m_state = state;
         m_blanked = false;
+        m_awaiting = false;
         m_frameTime = time;
         m_frameState = state;
         if (copy && image.format() == QImage::Format_RGB32) {
@@ -158,6 +166,8 @@ WidgetCamWindow::FullPicture WidgetCamWindow::TakeFullPicture()
 {
     std::lock_guard<std::mutex> lock(m_imageLock);
     FullPicture picture;
+    picture.bandTime = m_time;
+    picture.awaiting = m_awaiting;
     if (m_blanked || m_image.isNull())
         return picture;
     // A copy: the delivering thread writes into the kept images in place.
@@ -241,8 +251,25 @@ void WidgetCamWindow::ShowState(int state, double time)
             m_time = time;
         }
         m_state = state;
+        // Moved in the archive to a moment whose picture has not come yet:
+        // the band names the moment and says that its picture is awaited,
+        // and the picture of before is dimmed.
+        const bool otherMoment = m_time > 0 && std::llround(std::abs(m_time - m_frameTime) * utils::kMsPerDay) >= 1;
+        m_awaiting = state != ArchiveLive && (m_blanked || otherMoment);
     }
     update();
+}
+
+bool WidgetCamWindow::AwaitingPicture()
+{
+    std::lock_guard<std::mutex> lock(m_imageLock);
+    return m_awaiting;
+}
+
+double WidgetCamWindow::BandTime()
+{
+    std::lock_guard<std::mutex> lock(m_imageLock);
+    return m_time;
 }
 
 QString WidgetCamWindow::StateText()
@@ -253,9 +280,15 @@ QString WidgetCamWindow::StateText()
 
 QString WidgetCamWindow::StateTextLocked() const
 {
-    if (m_time == 0 || m_state == 0)
-        return QString();
-    return StateLabel(m_state) + QString::fromStdString(utils::FormatOleTime(m_time));
+    const QStringList texts = StateTextsLocked();
+    return texts.isEmpty() ? QString() : texts.first();
+}
+
+QStringList WidgetCamWindow::StateTextsLocked() const
+{
+    if (m_state == 0 || (m_time == 0 && !m_awaiting))
+        return QStringList();
+    return camera_band::StateTexts(StateLabel(m_state), m_time, m_awaiting);
 }
 
 void WidgetCamWindow::SetNoPictureText(const QString& text, bool fault)
@@ -442,7 +475,7 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
     }
     const bool stale = PictureStale();
     m_paintedStale = stale;
-    if (stale)
+    if (stale || (m_awaiting && !m_blanked))
         painter.fillRect(QRect(left, top, targetWidth, targetHeight), kStaleVeil);
     if (m_time == 0 && m_camera == 0 && !stale)
         return;
@@ -451,7 +484,7 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
     if (m_time != 0 || m_camera != 0) {
         const camera_band::Layout band = camera_band::LayOut(
             painter.fontMetrics(), QRect(QPoint(left, top), QPoint(w - 1 - left, top + targetHeight - 1)),
-            m_camera != 0 ? tr("Камера %1").arg(m_camera) : QString(), StateTextLocked());
+            m_camera != 0 ? tr("Камера %1").arg(m_camera) : QString(), StateTextsLocked());
         painter.setPen(Qt::NoPen);
         painter.setBrush(kBand);
         painter.drawRect(band.band);
@@ -482,8 +515,8 @@ void WidgetCamWindow::paintEvent(QPaintEvent*)
             bold.setBold(true);
             painter.setFont(bold);
         }
-        painter.drawText(
-            QRect(QPoint(left + 10, top + targetHeight - 20), QPoint(w - 11 - left, top + targetHeight - 1)),
-            Qt::AlignLeft | Qt::AlignVCenter, bottom);
+        const QRect line(QPoint(left + 10, top + targetHeight - 20), QPoint(w - 11 - left, top + targetHeight - 1));
+        painter.drawText(line, Qt::AlignLeft | Qt::AlignVCenter,
+                         camera_band::FitLine(painter.fontMetrics(), bottom, line.width()));
     }
 }

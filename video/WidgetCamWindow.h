@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QImage>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 #include <atomic>
@@ -27,8 +28,9 @@ public:
 
     explicit WidgetCamWindow(QWidget* parent = nullptr);
 
-    // Any thread. Takes the image lock only when it is free (otherwise the
-    // frame is dropped). With copy the caller's pixels (not owned) are
+    // Any thread. A live frame takes the image lock only when it is free
+    // (otherwise the frame is dropped); an archive frame waits for it (a
+    // paused archive sends one picture only). With copy the caller's pixels (not owned) are
     // copied: a 24-bit image (blue-green-red pixels) with red and blue
     // exchanged, shrunk to the size it is shown at; a 32-bit one
     // (QImage::Format_RGB32, the link's display pixels, which come reduced
@@ -74,8 +76,14 @@ public:
     // mode shows, and the next picture replaces it.
     void ShowState(int state, double time);
     // What the top band shows on its right: the state and the picture's
-    // time; empty without either.
+    // time; empty without either. After a move in the archive whose picture
+    // has not come yet, the moment moved to and that its picture is
+    // awaited.
     QString StateText();
+    // Whether the band's moment is one whose picture has not come yet.
+    bool AwaitingPicture();
+    // The moment the band names (an OLE date; 0: none).
+    double BandTime();
     // Why there is no picture: shown before the first picture
     // ("Подключение…" until set). A fault is also added to the line of a
     // stale picture.
@@ -115,6 +123,10 @@ public:
         // The picture came reduced to the size it is shown at (a 32-bit
         // frame): the link holds it at its full size.
         bool reduced = false;
+        // What the top band names at the same moment (see BandTime and
+        // AwaitingPicture), blanked or not.
+        double bandTime = 0;
+        bool awaiting = false;
     };
     FullPicture TakeFullPicture();
 
@@ -145,6 +157,9 @@ private:
     QString StaleText() const;
     // StateText with the image lock held.
     QString StateTextLocked() const;
+    // The band's state texts, the most complete first (see
+    // camera_band::StateTexts).
+    QStringList StateTextsLocked() const;
     void PaintNoPicture();
 
     QImage m_image;
@@ -152,6 +167,8 @@ private:
     QImage m_fullImage;
     // Blanked between live and archive until the next picture.
     bool m_blanked = false;
+    // The band names a moment in the archive whose picture has not come.
+    bool m_awaiting = false;
     // The time and play state the picture came with (m_time and m_state
     // follow the window's state between pictures).
     double m_frameTime = 0;

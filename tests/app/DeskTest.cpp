@@ -8,6 +8,7 @@
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
 #include "map/SceneView.h"
+#include "utils/OleTime.h"
 #include "video/DialogCameraView.h"
 #include "video/GridLayout.h"
 #include "video/IDialogCameraViewManager.h"
@@ -269,6 +270,62 @@ private slots:
         QVERIFY(qAbs(zoomed.centreX - 0.3) < 1e-6);
         QVERIFY(qAbs(zoomed.centreY - 0.6) < 1e-6);
         QCOMPARE(gui_test::CameraWindow(m_window.get(), 2)->Zoom().factor, 1.0);
+    }
+
+    // A window saved in the archive comes back in the archive, paused at
+    // the moment it showed, beside a live one; when the archive's bounds
+    // are not known yet at opening, it goes there once they are.
+    void LayoutInTheArchiveComesBackAtItsMoment()
+    {
+        const double from = 46000.0 + 9.0 / 24;
+        const double to = from + 1.0 / 24;
+        const double moment = from + 1234.0 / 86400;
+        m_link->SetArchiveRange(from, to);
+        m_controller->SlotCameraLeftClick(2);
+        m_controller->SlotCameraLeftClick(3);
+        DialogCameraView* three = nullptr;
+        QTRY_VERIFY((three = gui_test::CameraWindow(m_window.get(), 3)) && three->HasInfo());
+        three->SetArchive(true);
+        auto* field = three->findChild<QLineEdit*>("dateTimeArchiveGoTo");
+        QVERIFY(field && field->isEnabled());
+        field->setText(QString::fromStdString(utils::FormatOleTime(moment)));
+        QTest::keyClick(field, Qt::Key_Return);
+        QVERIFY(std::abs(three->ArchiveCurrent() - moment) < 1.5 * utils::kOleMillisecond);
+
+        gui_test::HandleNextModal([](QWidget* modal) {
+            auto* input = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(input);
+            input->setTextValue(kEntrance);
+            input->accept();
+        });
+        ActionOf(WindowsMenu(), "Сохранить раскладку…")->trigger();
+        GeneralSettings onDisk;
+        QVERIFY(SettingsManager::ReadSettings(m_dir->File("settings.xml"), onDisk));
+        QCOMPARE(int(onDisk.Layouts.size()), 2);
+        for (const LayoutWindow& w : onDisk.Layouts[1].Windows)
+            QCOMPARE(bool(w.ArchiveTime), w.Camera == 3);
+
+        for (bool boundsKnown : {true, false}) {
+            m_link->SetArchiveRange(boundsKnown ? from : 0, boundsKnown ? to : 0);
+            StartProgram();
+            const std::size_t seeks = m_link->ArchiveSeeks().size();
+            ActionOf(WindowsMenu(), kEntrance)->trigger();
+            DialogCameraView* restored = gui_test::CameraWindow(m_window.get(), 3);
+            QVERIFY(restored);
+            QCOMPARE(restored->State(), int(ArchivePaused));
+            QCOMPARE(gui_test::CameraWindow(m_window.get(), 2)->State(), int(ArchiveLive));
+            if (!boundsKnown) {
+                QVERIFY(gui_test::RunPostedEvents());
+                QCOMPARE(m_link->ArchiveSeeks().size(), seeks); // nowhere to go yet
+                m_link->SetArchiveRange(from, to);
+            }
+            // Polled every 10 seconds while not known.
+            QTRY_VERIFY_WITH_TIMEOUT(std::abs(restored->ArchiveCurrent() - moment) < 1.5 * utils::kOleMillisecond,
+                                     15000);
+            QVERIFY(m_link->ArchiveSeeks().size() > seeks);
+            QVERIFY(std::abs(m_link->ArchiveSeeks().back() - moment) < 1.5 * utils::kOleMillisecond);
+            QCOMPARE(restored->State(), int(ArchivePaused));
+        }
     }
 
     void LayoutOfACameraNoServerCarries()

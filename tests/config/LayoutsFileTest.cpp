@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -39,6 +40,7 @@ std::string Described(const LayoutWindow& w)
     return std::to_string(w.Camera) + " " + w.Address + ":" + std::to_string(w.Port) + " " + std::to_string(w.X) + "," +
            std::to_string(w.Y) + " " + std::to_string(w.Width) + "x" + std::to_string(w.Height) +
            (w.Mode == LayoutMode::Archive ? " archive" : " live") +
+           (w.ArchiveTime ? " at ms " + std::to_string(std::llround(*w.ArchiveTime * 86400000.0)) : "") +
            (w.Zoom
                 ? " zoom " + std::to_string(*w.Zoom) + " at " + std::to_string(w.ZoomX) + "," + std::to_string(w.ZoomY)
                 : "");
@@ -65,9 +67,12 @@ TEST(LayoutsFile, LayoutsRoundTrip)
     TempFolder dir;
     GeneralSettings written;
     written.Name = "plan";
+    LayoutWindow paused = Window(9, "10.0.0.5", 5002, QRect(0, 540, 640, 480), LayoutMode::Archive);
+    // 18.12.2026 10:00:40.649, kept to the millisecond.
+    paused.ArchiveTime = 25569.0 + 1797588040649.0 / 86400000.0;
     written.Layouts = {
         {kEntrance,
-         {Window(7, "10.0.0.5", 5002, QRect(0, 0, 960, 540), LayoutMode::Archive, 2.5, 0.25, 0.75),
+         {Window(7, "10.0.0.5", 5002, QRect(0, 0, 960, 540), LayoutMode::Archive, 2.5, 0.25, 0.75), paused,
           Window(3, "", 5001, QRect(960, -20, 640, 480), LayoutMode::Live)}},
         {kStore, {Window(12, "host12", 6000, QRect(5, 6, 400, 300), LayoutMode::Live)}},
         {"empty", {}},
@@ -87,7 +92,8 @@ TEST(LayoutsFile, LayoutsRoundTrip)
 // What a file says of layouts: attributes and elements the program does
 // not know are passed over, a layout without a name and a window without a
 // camera are skipped, an unknown mode is live, a port out of range is held
-// in range and a zoom that is not a number is not kept. A file without
+// in range, and a zoom or an archive moment that is not a number is not
+// kept, nor is a moment of a live window. A file without
 // Layouts has none, and one written without layouts has no Layouts
 // element (older programs read it as before).
 TEST(LayoutsFile, WhatAFileSaysOfLayouts)

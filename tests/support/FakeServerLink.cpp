@@ -240,9 +240,17 @@ int FakeServerLink::GetCameraServer(int camera, std::string& host, std::string& 
     return link_result::kFailed;
 }
 
+void FakeServerLink::SetArchiveRange(double begin, double end)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_archiveBegin = begin;
+    m_archiveEnd = end;
+}
+
 int FakeServerLink::OpenArchive(int, bool)
 {
-    return link_result::kFailed;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    return m_archiveBegin < m_archiveEnd ? link_result::kOk : link_result::kFailed;
 }
 
 int FakeServerLink::SeekArchive(int, double time, bool)
@@ -258,9 +266,16 @@ std::vector<double> FakeServerLink::ArchiveSeeks() const
     return m_archiveSeeks;
 }
 
-int FakeServerLink::GetArchiveRange(int, double*, double*)
+int FakeServerLink::GetArchiveRange(int, double* begin, double* end)
 {
-    return link_result::kFailed;
+    std::lock_guard<std::mutex> lock(m_mutex);
+    if (!(m_archiveBegin < m_archiveEnd))
+        return link_result::kFailed;
+    if (begin)
+        *begin = m_archiveBegin;
+    if (end)
+        *end = m_archiveEnd;
+    return link_result::kOk;
 }
 
 int FakeServerLink::GetArchivePosition(int, double*)

@@ -45,6 +45,10 @@ public:
     void SetConnectHold(std::shared_ptr<std::atomic<bool>> release);
     // The mode GetArchiveMode reports for the archive player (3 at first).
     void SetPlayerMode(int mode);
+    // The archive's bounds GetArchiveRange gives (OLE dates); until set, or
+    // while begin is not before end, the range is not known (the call
+    // fails) and so is opening the archive.
+    void SetArchiveRange(double begin, double end);
 
     // What it was asked.
     struct Added
@@ -191,6 +195,8 @@ private:
     std::vector<Added> m_added;
     std::vector<Added> m_passwords;
     std::vector<double> m_archiveSeeks;
+    double m_archiveBegin = 0;
+    double m_archiveEnd = 0;
     std::vector<ShownSizeCall> m_shownSizes;
     std::map<int, TOrloFrame> m_latestPictures;
     std::atomic<bool> m_connectThrows{false};

@@ -10,7 +10,7 @@
 #include "video/WidgetCamWindow.h"
 
 #include <QApplication>
-#include <QDateTimeEdit>
+#include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
 
@@ -63,10 +63,11 @@ private slots:
     void GoToDateThenStepAndShift()
     {
         const sim::Recording& recording = m_server->Archive();
-        auto* edit = m_window->findChild<QDateTimeEdit*>("dateTimeArchiveGoTo");
+        auto* edit = m_window->findChild<QLineEdit*>("dateTimeArchiveGoTo");
         QVERIFY(edit);
-        edit->setDateTime(ArchiveNavigationBar::FromOle(recording.BeginOle() + 1800.5 / 86400));
-        const double asked = ArchiveNavigationBar::ToOle(edit->dateTime());
+        edit->setText(ArchiveNavigationBar::FromOle(recording.BeginOle() + 1800.5 / 86400)
+                          .toString(ArchiveNavigationBar::kTimeFormat));
+        const double asked = ArchiveNavigationBar::ToOle(ArchiveNavigationBar::Parse(edit->text()));
         const std::int64_t atOrBefore = *recording.Seek(asked, false, {0});
 
         const std::int64_t shown = MsOf(Click("buttonArchiveGoTo"));

@@ -6,9 +6,10 @@
 #include "video/DialogCameraViewForm.h"
 #include "video/IDialogCameraViewManager.h"
 
-#include <QDateTimeEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QSignalSpy>
+#include <QToolButton>
 #include <QtTest>
 
 #include <memory>
@@ -179,39 +180,50 @@ private slots:
         QCOMPARE(w.window.State(), int(ArchiveForward));
     }
 
-    // The date and time field goes to the archive paused at that moment; a
+    // The date and time field goes to the archive paused at that moment,
+    // typed whole (not part by part) and on Return as on "Перейти"; a
     // moment outside the archive goes to its nearest end and says so, and
-    // so does any moment while the archive's bounds are not known.
+    // so does any moment while the archive's bounds are not known; a text
+    // that is no moment says how to write one.
     void GoToDate_data()
     {
         QTest::addColumn<bool>("bounds");
-        QTest::addColumn<double>("asked");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<bool>("byReturn");
         QTest::addColumn<double>("moved"); // 0: not moved
         QTest::addColumn<QString>("note");
         const double inside = kFrom + 600 * kSecond;
-        QTest::newRow("inside") << true << inside << inside << QString();
-        QTest::newRow("after the end") << true << kTo + 3600 * kSecond << kTo
+        QTest::newRow("inside, Перейти") << true << Time(inside) << false << inside << QString();
+        QTest::newRow("inside, Return") << true << Time(inside) << true << inside << QString();
+        QTest::newRow("pasted with one-digit parts, no seconds")
+            << true << QString("  %1.%2.%3 9:10 ").arg(5).arg(12).arg(2025) << true << 0.0 << QString("check");
+        QTest::newRow("after the end") << true << Time(kTo + 3600 * kSecond) << true << kTo
                                        << "Нет записи на это время. Ближайшая запись: " + Time(kTo);
-        QTest::newRow("before the beginning")
-            << true << kFrom - 86400 * kSecond << kFrom << "Нет записи на это время. Ближайшая запись: " + Time(kFrom);
-        QTest::newRow("bounds not known") << false << inside << 0.0 << QString("Нет записи на это время");
+        QTest::newRow("before the beginning") << true << Time(kFrom - 86400 * kSecond) << false << kFrom
+                                              << "Нет записи на это время. Ближайшая запись: " + Time(kFrom);
+        QTest::newRow("bounds not known") << false << Time(inside) << true << 0.0 << QString("Нет записи на это время");
+        QTest::newRow("no moment") << true << QString("31.02.2025 10:00:00") << true << 0.0
+                                   << QString("Неверные дата и время: нужно ДД.ММ.ГГГГ ЧЧ:ММ:СС");
     }
 
     void GoToDate()
     {
         QFETCH(bool, bounds);
-        QFETCH(double, asked);
+        QFETCH(QString, typed);
+        QFETCH(bool, byReturn);
         QFETCH(double, moved);
         QFETCH(QString, note);
         FakeManager manager;
         manager.toggleAnswer = ArchivePaused;
         DialogCameraView window(test_support::WindowSettings(5), 5, 400, 300, true, &manager, nullptr);
-        auto* edit = window.findChild<QDateTimeEdit*>("dateTimeArchiveGoTo");
+        window.show();
+        QApplication::setActiveWindow(&window);
+        window.Form().pushButtonToggleControls->click();
+        auto* edit = window.findChild<QLineEdit*>("dateTimeArchiveGoTo");
         auto* go = window.findChild<QPushButton*>("buttonArchiveGoTo");
         auto* shown = window.findChild<QLabel*>("labelArchiveNote");
         QVERIFY(edit && go && shown);
-        QCOMPARE(edit->displayFormat(), QString("dd.MM.yyyy HH:mm:ss"));
-        QVERIFY(edit->calendarPopup());
+        QVERIFY(window.findChild<QToolButton*>("buttonArchiveCalendar"));
         QCOMPARE(go->text(), QString("Перейти"));
         QVERIFY(!go->isEnabled()); // live
         if (bounds) {
@@ -219,12 +231,26 @@ private slots:
             window.ShowArchiveCurrent(kTo);
         }
         window.Form().buttonArchiveSwitch->click();
-        QVERIFY(go->isEnabled());
+        QVERIFY(go->isEnabled() && edit->isEnabled());
         if (bounds) // the field starts at the archive's cursor
-            QCOMPARE(edit->dateTime().toString("dd.MM.yyyy HH:mm:ss"), Time(kTo));
+            QCOMPARE(edit->text(), Time(kTo));
 
-        edit->setDateTime(ArchiveNavigationBar::FromOle(asked));
-        go->click();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClicks(edit, typed);
+        QCOMPARE(edit->text(), typed); // every letter typed is taken
+        if (byReturn)
+            QTest::keyClick(edit, Qt::Key_Return);
+        else
+            go->click();
+        if (note == "check") {
+            // Read as 05.12.2025 09:10:00.
+            const QDateTime read = ArchiveNavigationBar::Parse(typed);
+            QCOMPARE(read.toString("dd.MM.yyyy HH:mm:ss"), QString("05.12.2025 09:10:00"));
+            QCOMPARE(manager.moves.size(), std::size_t(1));
+            QVERIFY(std::abs(manager.moves[0].first - kFrom) < 1.5 * utils::kOleMillisecond); // its nearest end
+            return;
+        }
         QCOMPARE(shown->text(), note);
         if (moved == 0) {
             QVERIFY(manager.moves.empty());
@@ -237,6 +263,30 @@ private slots:
         // Back in live mode the note goes.
         window.Form().buttonArchiveSwitch->click();
         QVERIFY(shown->text().isEmpty());
+    }
+
+    // In live mode the field shows the window's live moment (not a made-up
+    // date), and entering the archive it starts at the archive's moment.
+    void DateFieldFollowsTheWindowsMoment()
+    {
+        FakeManager manager;
+        manager.toggleAnswer = ArchivePaused;
+        DialogCameraView window(test_support::WindowSettings(5), 5, 400, 300, true, &manager, nullptr);
+        window.show();
+        window.Form().pushButtonToggleControls->click();
+        auto* edit = window.findChild<QLineEdit*>("dateTimeArchiveGoTo");
+        QVERIFY(edit);
+        QVERIFY(!edit->text().contains("2000"));
+        const double live = kTo + 125 * kSecond;
+        window.ShowLiveCurrent(live);
+        QTRY_COMPARE(edit->text(), Time(live));
+        window.ShowLiveCurrent(live + kSecond);
+        QTRY_COMPARE(edit->text(), Time(live + kSecond));
+
+        window.ShowArchiveDates(kFrom, kTo);
+        window.ShowArchiveCurrent(kFrom + 60 * kSecond);
+        window.Form().buttonArchiveSwitch->click();
+        QCOMPARE(edit->text(), Time(kFrom + 60 * kSecond));
     }
 
     // The buttons beside the field, with their tips: the picture steps

@@ -449,7 +449,9 @@ private slots:
         window.ShowArchiveCurrent(to);
         window.Form().buttonArchiveSwitch->click();
         QCOMPARE(window.State(), int(ArchivePaused));
-        QCOMPARE(video->StateText(), QString("Архив, пауза: ") + Time(to));
+        // Its picture has not come yet, and the band says so.
+        QCOMPARE(video->StateText(), QString("Архив, пауза: ") + Time(to) + " (ожидание кадра)");
+        QVERIFY(video->AwaitingPicture());
         QCOMPARE(Rendered(*video).pixelColor(middle), QColor(Qt::black));
 
         QTRY_VERIFY(!window.Form().labelArchiveFrom->text().isEmpty());
@@ -459,6 +461,7 @@ private slots:
         QImage recorded = Solid(64, 48, Qt::red);
         window.SetFrame(recorded, 3, ArchivePaused, to - kSecond, false);
         QCOMPARE(video->StateText(), QString("Архив, пауза: ") + Time(to - kSecond));
+        QVERIFY(!video->AwaitingPicture());
         QCOMPARE(Rendered(*video).pixelColor(middle), QColor(Qt::red));
 
         // Back to live: the archive picture goes the same way.

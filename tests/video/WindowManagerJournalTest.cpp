@@ -295,8 +295,12 @@ private slots:
         const double begin = moment - 3600 * kSecond, end = moment + 60 * kSecond;
         emit manager.SignalNewArchiveInfo(begin, end);
         QCOMPARE(window->ArchiveFrom(), begin);
-        const std::vector<double> moved = leaves ? std::vector<double>{} : std::vector<double>{moment};
-        QCOMPARE(link->ArchiveSeeks(), moved);
+        // Moved to the moment (sought just past it, then from it where
+        // nothing is found past it).
+        const std::vector<double> moved = link->ArchiveSeeks();
+        QCOMPARE(moved.empty(), leaves);
+        for (double seek : moved)
+            QVERIFY(seek >= moment && seek - moment < 1.5 * utils::kOleMillisecond);
         QCOMPARE(manager.ArchiveCursor(), leaves ? 0.0 : moment);
         QCOMPARE(window->ArchiveCurrent(), leaves ? 0.0 : moment);
         QCOMPARE(window->State(), int(leaves ? ArchiveLive : ArchivePaused));

@@ -472,7 +472,8 @@ private slots:
         QCOMPARE(window->State(), int(ArchivePaused));
         const double cursor = window->ArchiveCurrent();
         QVERIFY(cursor > 0 && std::abs(cursor - window->ArchiveTo()) < 1e-9);
-        QCOMPARE(video->StateText(), "Архив, пауза: " + Time(cursor));
+        QVERIFY(video->StateText() == "Архив, пауза: " + Time(cursor) + " (ожидание кадра)" ||
+                video->StateText() == "Архив, пауза: " + Time(video->TakeFullPicture().time));
 
         // Every picture from now on is an archive picture: the manager tells
         // the window its time as the archive's.
