@@ -94,6 +94,9 @@ void StatusMonitor::Tick()
     std::vector<ServerStateInfo> states;
     if (m_link->GetServerStates(states) != 0)
         return;
+    // One reading of the servers' states for the status bar and the
+    // windows alike.
+    m_servers.ShowServerStates(states);
     // Windows say why they have no picture with or without a map.
     const bool statusesRead = m_link->GetCameraStatuses(m_cameraStatuses) == 0;
     if (!statusesRead)
