@@ -43,7 +43,7 @@ ServerSummary SummariseServers(const std::vector<ServerStateInfo>& states)
         ServerLine line;
         line.name = QStringLiteral("%1:%2").arg(FromLocal8Bit(s.host)).arg(s.port);
         line.state = ServerStateText(s);
-        line.working = s.state == kStateConnected && !s.loginRefused && !s.stalled;
+        line.working = s.state == kStateConnected && !s.loginRefused && !s.loginUnanswered && !s.stalled;
         summary.working += line.working ? 1 : 0;
         summary.servers.push_back(line);
     }

@@ -35,11 +35,11 @@ bool Contains(const std::vector<int>& list, int camera)
     return std::find(list.begin(), list.end(), camera) != list.end();
 }
 
-// A server that refused the password offers no cameras: as good as not
-// connected.
+// A server that refused the password, or did not answer the login, offers
+// no cameras: as good as not connected.
 bool Connected(const ServerStateInfo& s)
 {
-    return s.state == kStateConnected && !s.loginRefused;
+    return s.state == kStateConnected && !s.loginRefused && !s.loginUnanswered;
 }
 
 } // namespace

@@ -42,6 +42,10 @@ struct ServerStateInfo
     int cameraCount = 0;
     // The server refused the password; cleared by the next login it accepts.
     bool loginRefused = false;
+    // Nothing usable came back to the last login on this connection (no
+    // reply, or not an answer to the login): the server offers nothing,
+    // although its connection may be up. Cleared by the next connection.
+    bool loginUnanswered = false;
     // Connected once, the server stopped answering (its state says
     // "unreachable" because an exchange timed out, not because the host
     // cannot be reached).

@@ -149,9 +149,9 @@ int OrloLinker::GetCameraServerHandle(int camera, int* handle)
     return m_queries->GetCameraServerHandle(camera, handle);
 }
 
-bool OrloLinker::GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data)
+bool OrloLinker::GetLoginOutcome(int serverIndex, LoginOutcome* outcome, int* loginResult, TServerData* data)
 {
-    return m_queries->GetLoginOutcome(serverIndex, loginResult, data);
+    return m_queries->GetLoginOutcome(serverIndex, outcome, loginResult, data);
 }
 
 IOrloModule& OrloLinker::Module()
