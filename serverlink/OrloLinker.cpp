@@ -179,6 +179,14 @@ VideoCoding OrloLinker::CameraVideoCoding(int camera)
     return m_frames->CameraVideoCoding(camera - 1);
 }
 
+LivePictureReceipt OrloLinker::LastLivePicture(int camera)
+{
+    LivePictureReceipt receipt;
+    receipt.arrived = m_frames->Receipts().Arrived(camera - 1);
+    receipt.pictureTime = m_frames->Receipts().PictureTime(camera - 1);
+    return receipt;
+}
+
 // The archive channels.
 
 int OrloLinker::OpenArchive(int channel, bool open)

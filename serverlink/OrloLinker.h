@@ -63,6 +63,7 @@ public:
     bool CompressedVideoUndecodable() override;
     bool CompressedVideoUndecodable(int camera) override;
     VideoCoding CameraVideoCoding(int camera) override;
+    LivePictureReceipt LastLivePicture(int camera) override;
     int GetServerCameraRanges(std::vector<ServerCameraRange>& out) override;
     int IsCameraAvailable(int camera, bool* available) override;
     int GetCameraStatus(int camera, CameraStatusInfo* out) override;
