@@ -69,7 +69,7 @@ private slots:
             const ServerStateInfo& s = states.front();
             return s.loginRefused || s.loginUnanswered || s.cameraCount > 0;
         };
-        QTRY_VERIFY_WITH_TIMEOUT(answered(), 10000);
+        QTRY_VERIFY2_WITH_TIMEOUT(answered(), qPrintable(shown.isEmpty() ? QString() : shown.last()), 10000);
 
         QCOMPARE(controller::ServerStatusText(states, false),
                  QString("127.0.0.1:%1 - %2").arg(server.Port()).arg(state));
