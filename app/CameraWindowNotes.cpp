@@ -14,7 +14,8 @@ namespace {
 // camera's server, whatever was known of it before.
 bool LoggedInWithout(const ServerStateInfo& s, int camera)
 {
-    return s.state == kStateConnected && !s.loginRefused && !Carries(s.firstCamera, s.lastCamera, camera);
+    return s.state == kStateConnected && !s.loginRefused && !s.loginUnanswered &&
+           !Carries(s.firstCamera, s.lastCamera, camera);
 }
 
 // The server of the camera: the window's own one when listed, else one that
@@ -86,6 +87,8 @@ const char* ServerStateSource(const ServerStateInfo& server)
 {
     if (server.loginRefused)
         return QT_TRANSLATE_NOOP("JournalEvent", "Неверный пароль");
+    if (server.loginUnanswered)
+        return QT_TRANSLATE_NOOP("JournalEvent", "Сервер не ответил на вход");
     if (server.stalled)
         return QT_TRANSLATE_NOOP("JournalEvent", "Сервер не отвечает");
     return ConnectionStateSource(server.state);
@@ -111,6 +114,8 @@ WindowNote NoPictureNote(const CameraFacts& camera, const std::vector<ServerStat
         return Fault(QT_TRANSLATE_NOOP("CameraWindowNotes", "Неверный пароль"));
     if (camera.undecodable)
         return Fault(QT_TRANSLATE_NOOP("CameraWindowNotes", "Нет декодера сжатого видео"));
+    if (server && server->loginUnanswered)
+        return {ServerStateText(*server), true};
     if (server) {
         switch (server->state) {
         case kStateConnecting: return Waiting(QT_TRANSLATE_NOOP("CameraWindowNotes", "Подключение…"));
@@ -134,7 +139,7 @@ WindowNote NoPictureNote(const CameraFacts& camera, const std::vector<ServerStat
     QString candidates;
     bool agree = true;
     for (const ServerStateInfo& s : states) {
-        if (s.state == kStateConnected)
+        if (s.state == kStateConnected && !s.loginUnanswered)
             continue; // logged in without the camera
         const auto range = known.find(ServerKey(s.host, s.port));
         if (range != known.end())

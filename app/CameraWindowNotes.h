@@ -23,7 +23,8 @@ std::pair<std::string, int> ServerKey(const std::string& host, int port);
 bool Carries(int first, int last, int camera);
 
 // What the status bar says of a server: "Неверный пароль" for a refused
-// login, "Сервер не отвечает" for one that stopped answering, else the text
+// login, "Сервер не ответил на вход" for a login that got no usable answer,
+// "Сервер не отвечает" for one that stopped answering, else the text
 // of its connection state ("Подключен", "Нет хоста", ...; empty for a state
 // without a text).
 // The texts are shown in the program's language; the journal keeps them as

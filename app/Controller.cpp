@@ -142,7 +142,8 @@ Controller::Controller(Loktara* mainWindow, SceneView* view, const startup::Data
     m_serverStatusTimer = new QTimer(this);
     connect(m_serverStatusTimer, &QTimer::timeout, this, &Controller::SlotOnTimerServerStatus);
     m_serverStatusTimer->start(kServerStatusMs);
-    // Emitted by the status task on the task thread: delivered queued.
+    // Emitted at the status tick, with the states the camera windows are
+    // told at the same tick.
     connect(m_servers.get(), &ServerCoordinator::SignalStatusText, this, &Controller::SignalNewServerStatusText);
     connect(m_servers.get(), &ServerCoordinator::SignalServerSummary, m_mainWindow, &Loktara::ShowServerSummary);
     connect(this, &Controller::SignalNewServerStatusText, this, &Controller::SlotNewServerStatusText);

@@ -231,6 +231,8 @@ void EventJournal::FollowServers(const std::vector<ServerStateInfo>& states)
         int condition = kConditionUnknown;
         if (s.loginRefused)
             condition = kConditionRefused;
+        else if (s.loginUnanswered)
+            condition = kConditionDown;
         else if (s.state == kStateConnected)
             condition = kConditionConnected;
         else if (*ConnectionStateSource(s.state) && s.state != kStateConnecting)

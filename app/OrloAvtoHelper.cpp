@@ -52,7 +52,7 @@ std::string ServerName(const ServerStateInfo& state)
 // Connected and logged in: its protocol can be read.
 bool IsLoggedIn(const ServerStateInfo& state)
 {
-    return state.state == kStateConnected && !state.loginRefused;
+    return state.state == kStateConnected && !state.loginRefused && !state.loginUnanswered;
 }
 
 } // namespace

@@ -172,31 +172,21 @@ void ServerCoordinator::SettingsServersChanged(std::vector<ServerRecord> servers
         Configure(m_mapServers, {});
 }
 
+void ServerCoordinator::ShowServerStates(const std::vector<ServerStateInfo>& states)
+{
+    m_shownStates = states;
+    RequestStatusText();
+}
+
 void ServerCoordinator::RequestStatusText()
 {
+    // Not once the program is ending.
     if (!m_taskPool)
         return;
-    int idle = 0;
-    if (!m_statusBusy.compare_exchange_strong(idle, 1))
-        return;
-    std::shared_ptr<IOrloServerManager> link = m_link;
-    Post([this, link] {
-        QString text;
-        std::vector<ServerStateInfo> states;
-        if (link->GetServerStates(states) == 0) {
-            for (std::size_t i = 0; i < states.size(); ++i) {
-                if (i > 0)
-                    text += " | ";
-                text += QString("%1:%2 - ").arg(FromLocal8Bit(states[i].host)).arg(states[i].port);
-                text += ServerStateText(states[i]);
-            }
-        }
-        emit SignalServerSummary(SummariseServers(states));
-        if (link->CompressedVideoUndecodable())
-            text += " | " + tr("Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2");
-        m_statusBusy.store(0);
-        emit SignalStatusText(text);
-    });
+    // The states are the tick's: a reading of its own here could say
+    // another state than the camera windows until the next tick.
+    emit SignalServerSummary(SummariseServers(m_shownStates));
+    emit SignalStatusText(ServerStatusText(m_shownStates, m_link->CompressedVideoUndecodable()));
 }
 
 void ServerCoordinator::ToggleCameraWindow(int camera, QWidget* parent)

@@ -56,8 +56,13 @@ public:
     // The servers of the open camera windows that know theirs.
     std::vector<ServerRecord> ServersOfOpenWindows() const;
 
-    // Asks the link for the servers' states; the text comes with
-    // SignalStatusText, the summary with SignalServerSummary. At most one such request waits at a time.
+    // The servers' states as the status tick read them: the status bar's
+    // text comes with SignalStatusText, the summary with SignalServerSummary,
+    // at once, so that the status bar says what the camera windows say at
+    // the same tick. GUI thread.
+    void ShowServerStates(const std::vector<ServerStateInfo>& states);
+    // The status bar's text again, from the tick's last reading of the
+    // states (none read yet: no servers). GUI thread.
     void RequestStatusText();
     // A camera icon was clicked: its window opens (or closes, or is
     // restored), and an opened window learns its server.
@@ -87,10 +92,9 @@ public:
     void Shutdown();
 
 signals:
-    // The status bar's text of the servers' states; emitted on the task
-    // thread.
+    // The status bar's text of the servers' states; GUI thread.
     void SignalStatusText(const QString& text);
-    // The same states at a glance, just before the text; on the task thread.
+    // The same states at a glance, just before the text; GUI thread.
     void SignalServerSummary(const controller::ServerSummary& summary);
 
 private:
@@ -110,7 +114,8 @@ private:
     bool m_configured = false;                   // Configure has run
     std::atomic<int> m_requestedGeneration{0};
     std::atomic<int> m_appliedGeneration{0};
-    std::atomic<int> m_statusBusy{0};
+    // The servers' states the status tick read last.
+    std::vector<ServerStateInfo> m_shownStates;
     int m_previewCamera = 0; // the camera whose frames feed the hover preview, or 0
     // Cameras whose coding is being learned (LearnCameraCoding).
     class CodingWatch;

@@ -3,6 +3,7 @@
 #include "app/CameraWindowNotes.h"
 #include "config/LocalText.h"
 
+#include <QCoreApplication>
 #include <QMenu>
 #include <QPainter>
 #include <QPixmap>
@@ -15,6 +16,11 @@ namespace {
 
 const QColor kWorkingColor(0x2e, 0x9e, 0x3e);
 const QColor kFaultColor(0xc0, 0x00, 0x00);
+
+// The status text keeps the translation context it was first written in.
+const char* const kStatusContext = "controller::ServerCoordinator";
+const char* const kUndecodable = QT_TRANSLATE_NOOP(
+    "controller::ServerCoordinator", "Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2");
 
 QIcon Dot(const QColor& color)
 {
@@ -37,7 +43,7 @@ ServerSummary SummariseServers(const std::vector<ServerStateInfo>& states)
         ServerLine line;
         line.name = QStringLiteral("%1:%2").arg(FromLocal8Bit(s.host)).arg(s.port);
         line.state = ServerStateText(s);
-        line.working = s.state == kStateConnected && !s.loginRefused && !s.stalled;
+        line.working = s.state == kStateConnected && !s.loginRefused && !s.loginUnanswered && !s.stalled;
         summary.working += line.working ? 1 : 0;
         summary.servers.push_back(line);
     }
@@ -45,6 +51,20 @@ ServerSummary SummariseServers(const std::vector<ServerStateInfo>& states)
     std::stable_partition(summary.servers.begin(), summary.servers.end(),
                           [](const ServerLine& line) { return !line.working; });
     return summary;
+}
+
+QString ServerStatusText(const std::vector<ServerStateInfo>& states, bool compressedVideoUndecodable)
+{
+    QString text;
+    for (std::size_t i = 0; i < states.size(); ++i) {
+        if (i > 0)
+            text += " | ";
+        text += QString("%1:%2 - ").arg(FromLocal8Bit(states[i].host)).arg(states[i].port);
+        text += ServerStateText(states[i]);
+    }
+    if (compressedVideoUndecodable)
+        text += " | " + QCoreApplication::translate(kStatusContext, kUndecodable);
+    return text;
 }
 
 ServerSummaryButton::ServerSummaryButton(QWidget* parent) : QToolButton(parent), m_list(new QMenu(this))

@@ -32,6 +32,10 @@ struct ServerSummary
 
 ServerSummary SummariseServers(const std::vector<ServerStateInfo>& states);
 
+// The status bar's text of the servers: "host:port - state" of each, joined
+// by " | ", and a word when compressed video cannot be shown.
+QString ServerStatusText(const std::vector<ServerStateInfo>& states, bool compressedVideoUndecodable);
+
 // The permanent indicator at the right of the status bar: "Серверы: 28/31",
 // red while any server does not work. Its tooltip lists the servers, and a
 // click opens the same list. Hidden while there are no servers.

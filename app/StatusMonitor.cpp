@@ -35,11 +35,11 @@ bool Contains(const std::vector<int>& list, int camera)
     return std::find(list.begin(), list.end(), camera) != list.end();
 }
 
-// A server that refused the password offers no cameras: as good as not
-// connected.
+// A server that refused the password, or did not answer the login, offers
+// no cameras: as good as not connected.
 bool Connected(const ServerStateInfo& s)
 {
-    return s.state == kStateConnected && !s.loginRefused;
+    return s.state == kStateConnected && !s.loginRefused && !s.loginUnanswered;
 }
 
 } // namespace
@@ -94,6 +94,9 @@ void StatusMonitor::Tick()
     std::vector<ServerStateInfo> states;
     if (m_link->GetServerStates(states) != 0)
         return;
+    // One reading of the servers' states for the status bar and the
+    // windows alike.
+    m_servers.ShowServerStates(states);
     // Windows say why they have no picture with or without a map.
     const bool statusesRead = m_link->GetCameraStatuses(m_cameraStatuses) == 0;
     if (!statusesRead)

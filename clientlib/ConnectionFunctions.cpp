@@ -170,8 +170,10 @@ int OrloClient_Data(TServerData* out, char* password, int handle)
     Header reply;
     if (!SendRequest(*c) || !ReadReplyHeader(*c, reply))
         return -1;
-    if (out)
-        out->cameraCount = 0;
+    // `out` is written only once a whole answer to the login has come: the
+    // caller can tell a server that answered (with or without its data)
+    // from one whose reply was missing, broken or not an answer to the login,
+    // whatever the answer code says.
     if (!ReplyMatches(reply, orlo_protocol::kCmdData)) {
         RejectReply(*c, reply);
         return -1;
@@ -187,6 +189,8 @@ int OrloClient_Data(TServerData* out, char* password, int handle)
         }
         if (out)
             *out = data;
+    } else if (out) {
+        out->cameraCount = 0;
     }
     return reply.b;
 }

@@ -205,6 +205,10 @@ bool FramePath::TakeLiveRecord(int handle, const LiveRecordView& view, LiveCall&
                 return false;
             break;
         }
+    // A picture, or the changed blocks of one, came from the server, whether
+    // or not it is decoded now.
+    if (view.pictureLength >= 4 || (view.pictureLength == 0 && view.overlayLength > 0))
+        m_receipts.Note(r.camera, r.time, utils::OleNow());
     if (view.pictureLength >= 4 && !IsJpeg(view.picture, view.pictureLength)) {
         m_avcFlags[r.camera] = 1;
         m_codings.Note(r.camera, VideoCoding::Compressed);

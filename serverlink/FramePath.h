@@ -8,6 +8,7 @@
 #include "serverlink/DisplayCamera.h"
 #include "serverlink/FrameDecoding.h"
 #include "serverlink/IFrameSource.h"
+#include "serverlink/LiveReceipts.h"
 #include "serverlink/UndecodableCameras.h"
 #include "wire/OrloLimits.h"
 #include "wire/OrloRecords.h"
@@ -95,6 +96,9 @@ public:
     bool CompressedVideoUndecodable(int index) const;
     // How the camera index's (0-based) pictures come coded; any thread.
     VideoCoding CameraVideoCoding(int index) const { return m_codings.Of(index); }
+    // When the camera index's (0-based) last live picture came, shown or
+    // not, and its own time; any thread.
+    const LiveReceipts& Receipts() const { return m_receipts; }
 
 private:
     // What one live call sends and receives: its requests by server handle
@@ -192,5 +196,6 @@ private:
     processing::MPEG4FrameStorage m_storage;
     UndecodableCameras m_undecodable;
     CameraCodings m_codings;
+    LiveReceipts m_receipts;
     ArchiveFrameReader m_archive;
 };

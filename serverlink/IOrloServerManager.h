@@ -42,10 +42,21 @@ struct ServerStateInfo
     int cameraCount = 0;
     // The server refused the password; cleared by the next login it accepts.
     bool loginRefused = false;
+    // Nothing usable came back to the last login on this connection (no
+    // reply, or not an answer to the login): the server offers nothing,
+    // although its connection may be up. Cleared by the next connection.
+    bool loginUnanswered = false;
     // Connected once, the server stopped answering (its state says
     // "unreachable" because an exchange timed out, not because the host
     // cannot be reached).
     bool stalled = false;
+};
+
+// The last live picture of a camera the link received from its server.
+struct LivePictureReceipt
+{
+    double arrived = 0;     // when it came (an OLE date, utils::OleNow); 0 before any
+    double pictureTime = 0; // its own time (an OLE date), 0 when it has none
 };
 
 struct ServerCameraRange
@@ -118,6 +129,12 @@ public:
     // How the camera's (1-based) pictures come coded, as its last live or
     // archive picture showed. Safe from any thread.
     virtual VideoCoding CameraVideoCoding(int /*camera*/) { return VideoCoding::Unknown; }
+    // The camera's (1-based) last live picture that came from its server,
+    // whether or not it was decoded: a camera none of whose consumers shows
+    // it is still asked for its pictures (see SetLiveShownSize), so this
+    // tells a camera that stopped sending from one nobody sees. All 0 before
+    // any, and when the link cannot tell. Safe from any thread.
+    virtual LivePictureReceipt LastLivePicture(int /*camera*/) { return {}; }
     // Gives a listed server (host letter case aside, and port) a new
     // password: a server that refused the old one is logged in to again at
     // the next status round. 0; -1 when no such server is listed (or the

@@ -98,13 +98,15 @@ int LinkQueries::GetCameraServerHandle(int camera, int* handle)
     });
 }
 
-bool LinkQueries::GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data)
+bool LinkQueries::GetLoginOutcome(int serverIndex, LoginOutcome* outcome, int* loginResult, TServerData* data)
 {
     // For diagnostics: waits for the lock as long as it takes.
     std::lock_guard<platform::CriticalSection> lock(m_lock);
     const std::vector<LinkedServer>& servers = m_servers.Servers();
     if (serverIndex < 0 || serverIndex >= static_cast<int>(servers.size()) || !servers[serverIndex].dataValid)
         return false;
+    if (outcome)
+        *outcome = servers[serverIndex].loginOutcome;
     if (loginResult)
         *loginResult = servers[serverIndex].loginResult;
     if (data)

@@ -6,6 +6,7 @@
 #include <vector>
 
 class ServerTable;
+enum class LoginOutcome;
 
 namespace platform {
 class CriticalSection;
@@ -31,7 +32,7 @@ public:
     int GetCameraServerHandle(int camera, int* handle);
     // What a server answered at login, for diagnostics: false when the
     // server is not listed or has not been logged in to.
-    bool GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data);
+    bool GetLoginOutcome(int serverIndex, LoginOutcome* outcome, int* loginResult, TServerData* data);
 
 private:
     // The query's result with the lock held, or -1 when it cannot be taken.

@@ -149,9 +149,9 @@ int OrloLinker::GetCameraServerHandle(int camera, int* handle)
     return m_queries->GetCameraServerHandle(camera, handle);
 }
 
-bool OrloLinker::GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data)
+bool OrloLinker::GetLoginOutcome(int serverIndex, LoginOutcome* outcome, int* loginResult, TServerData* data)
 {
-    return m_queries->GetLoginOutcome(serverIndex, loginResult, data);
+    return m_queries->GetLoginOutcome(serverIndex, outcome, loginResult, data);
 }
 
 IOrloModule& OrloLinker::Module()
@@ -177,6 +177,14 @@ bool OrloLinker::CompressedVideoUndecodable(int camera)
 VideoCoding OrloLinker::CameraVideoCoding(int camera)
 {
     return m_frames->CameraVideoCoding(camera - 1);
+}
+
+LivePictureReceipt OrloLinker::LastLivePicture(int camera)
+{
+    LivePictureReceipt receipt;
+    receipt.arrived = m_frames->Receipts().Arrived(camera - 1);
+    receipt.pictureTime = m_frames->Receipts().PictureTime(camera - 1);
+    return receipt;
 }
 
 // The archive channels.

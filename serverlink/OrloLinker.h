@@ -63,6 +63,7 @@ public:
     bool CompressedVideoUndecodable() override;
     bool CompressedVideoUndecodable(int camera) override;
     VideoCoding CameraVideoCoding(int camera) override;
+    LivePictureReceipt LastLivePicture(int camera) override;
     int GetServerCameraRanges(std::vector<ServerCameraRange>& out) override;
     int IsCameraAvailable(int camera, bool* available) override;
     int GetCameraStatus(int camera, CameraStatusInfo* out) override;
@@ -116,7 +117,7 @@ public:
 
     // What a server answered at login, for diagnostics (orlo-probe): false
     // when the server is not listed or has not been logged in to.
-    bool GetLoginOutcome(int serverIndex, int* loginResult, TServerData* data);
+    bool GetLoginOutcome(int serverIndex, LoginOutcome* outcome, int* loginResult, TServerData* data);
 
     // The client library the link works through, for a reader that works an
     // archive channel the link's own archive player does not use (orlo-probe

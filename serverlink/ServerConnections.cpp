@@ -157,13 +157,16 @@ bool ServerConnections::ConnectedInRound(std::size_t position)
 
 void ServerConnections::LogIn(LinkedServer& s)
 {
-    TServerData data{};
+    TServerData data;
+    MarkLoginData(data);
     std::string login = s.login;
     login.resize(8, ' ');
     s.loginResult = m_module.Data(&data, login.data(), s.handle);
-    s.serverData = data;
+    s.loginOutcome = ClassifyLogin(s.loginResult, data);
+    s.serverData = LoginBroughtData(data) ? data : TServerData{};
     s.dataValid = true;
-    switch (ClassifyLogin(s.loginResult, data)) {
+    s.loginUnanswered = s.loginOutcome == LoginOutcome::NoAnswer;
+    switch (s.loginOutcome) {
     case LoginOutcome::Refused: s.loginRefused = true; break;
     case LoginOutcome::Accepted:
     case LoginOutcome::NoCameras: s.loginRefused = false; break;
@@ -245,9 +248,10 @@ void ServerConnections::PollStates(int* failures)
             failures[i] = 0;
             if (!ConnectedInRound(i))
                 return;
-        } else if (state == kStateConnected && s.loginRefused) {
+        } else if (state == kStateConnected && (s.loginRefused || s.loginUnanswered)) {
             // A refused password is tried again at the pace of repairs, so
-            // that a password changed on the server is taken up.
+            // that a password changed on the server is taken up; so is a
+            // login that got no usable answer.
             const int before = failures[i]++;
             if (before >= kBadPollsBeforeRepair - 1) {
                 failures[i] = -kBadPollsBeforeRepair;
@@ -264,6 +268,7 @@ void ServerConnections::PollStates(int* failures)
             const int before = failures[i]++;
             if (before >= kBadPollsBeforeRepair - 1) {
                 m_module.RepairConnection(s.handle);
+                s.loginUnanswered = false; // a new connection
                 failures[i] = -kBadPollsBeforeRepair;
             }
         }

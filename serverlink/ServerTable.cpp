@@ -64,6 +64,7 @@ void ServerTable::ForgetConnections()
     for (LinkedServer& s : m_servers) {
         s.handle = 0;
         s.dataValid = false;
+        s.loginUnanswered = false;
         s.state = kStateNotConnected;
     }
 }
@@ -124,6 +125,7 @@ void ServerTable::States(std::vector<ServerStateInfo>& out) const
         info.port = s.port;
         info.state = s.state;
         info.loginRefused = s.loginRefused;
+        info.loginUnanswered = s.loginUnanswered;
         info.stalled = s.stalled && s.state == kStateUnreachable;
         const CameraSpan span = SpanOf(s.serverData);
         if (s.dataValid && s.state == kStateConnected && span.count > 0) {

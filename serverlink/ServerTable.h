@@ -1,6 +1,7 @@
 #pragma once
 
 #include "serverlink/IOrloServerManager.h"
+#include "serverlink/LoginOutcome.h"
 #include "wire/OrloLimits.h"
 #include "wire/OrloRecords.h"
 
@@ -22,9 +23,13 @@ struct LinkedServer
     int options = 0;
     bool dataValid = false; // data, names, statuses and alarms belong to the current connection
     int loginResult = 0;    // the library's answer to the login
+    LoginOutcome loginOutcome = LoginOutcome::NoAnswer; // what the last login came to
     // The server refused the password at the last login that was answered;
     // kept through reconnections until a login succeeds.
     bool loginRefused = false;
+    // Nothing usable came back to the last login on this connection; cleared
+    // when the connection is made again.
+    bool loginUnanswered = false;
     // The connection went from connected to "unreachable": an exchange timed
     // out on it, so the server is there but does not answer.
     bool stalled = false;

@@ -250,16 +250,19 @@ bool ReadPasswordFile(const char* path, std::string& password)
     return true;
 }
 
+const char* const kLoginUnanswered = "login failed (the server did not answer the login)";
+
 // Why a connected server offers no cameras, from what it answered at login
 // (read as the program reads it).
 std::string LoginFailure(OrloLinker& link, int index)
 {
+    LoginOutcome outcome = LoginOutcome::NoAnswer;
     int result = 0;
     TServerData data{};
-    if (!link.GetLoginOutcome(index, &result, &data))
+    if (!link.GetLoginOutcome(index, &outcome, &result, &data))
         return "not logged in (no answer to the login yet)";
-    switch (ClassifyLogin(result, data)) {
-    case LoginOutcome::NoAnswer: return "login failed (the server did not answer the login)";
+    switch (outcome) {
+    case LoginOutcome::NoAnswer: return kLoginUnanswered;
     case LoginOutcome::Refused: return "login refused (wrong password?), answer " + std::to_string(result);
     case LoginOutcome::NoCameras: return "logged in, but the server offers no cameras";
     case LoginOutcome::Accepted: break;
@@ -552,6 +555,8 @@ int main(int argc, char** argv)
             reason = "host not found";
         else if (s.state == kStateRefused)
             reason = "connection refused";
+        else if (s.loginUnanswered)
+            reason = kLoginUnanswered;
         else if (s.stalled)
             reason = "the server does not answer (connected, then its exchanges timed out)";
         else if (s.state == kStateUnreachable || s.state == kStateNotConnected || s.state == kStateConnecting)

@@ -204,6 +204,10 @@ Reached ConnectCameraServer(OrloLinker& link, const ExportOptions& options, QStr
             *why = QStringLiteral("%1: login refused (wrong password?)").arg(server);
             return Reached::LoginRefused;
         }
+        if (s && s->loginUnanswered) {
+            *why = QStringLiteral("%1: login failed (the server did not answer the login)").arg(server);
+            return Reached::LoginRefused;
+        }
         if (s && s->state == kStateConnected && s->cameraCount > 0) {
             if (options.camera < s->firstCamera || options.camera > s->lastCamera) {
                 *why = QStringLiteral("%1 has no camera %2 (its cameras are %3..%4)")

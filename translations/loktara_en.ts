@@ -748,6 +748,10 @@
         <translation>Server not responding</translation>
     </message>
     <message>
+        <source>Сервер не ответил на вход</source>
+        <translation>Server did not answer the login</translation>
+    </message>
+    <message>
         <source>Тревога детектора движения</source>
         <translation>Motion detector alarm</translation>
     </message>

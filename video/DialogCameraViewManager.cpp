@@ -433,6 +433,13 @@ std::vector<PictureFlow> DialogCameraViewManager::LivePictureFlows() const
         flow.camera = window->Camera();
         flow.stale = video->PictureStale();
         flow.lastPictureTime = video->LastPictureTime();
+        // A picture the link received after the window's last one (not
+        // decoded, as nobody saw the window) counts as well.
+        const LivePictureReceipt received = m_link ? m_link->LastLivePicture(flow.camera) : LivePictureReceipt();
+        if (received.arrived > video->LastArrival()) {
+            flow.stale = flow.stale && video->StaleSince(received.arrived);
+            flow.lastPictureTime = received.pictureTime != 0 ? received.pictureTime : received.arrived;
+        }
         flows.push_back(flow);
     }
     return flows;

@@ -27,12 +27,16 @@ namespace utils {
 class ThreadPool;
 }
 
-// Whether a live window's pictures still come: what the program records
-// when a camera stops or resumes sending them.
+// Whether a live window's camera still sends pictures: what the program
+// records when a camera stops or resumes sending them. Judged by what the
+// link receives, not by what the window paints: a window that nobody sees
+// (hidden, minimised, covered) gets no pictures decoded, yet the link keeps
+// receiving its camera's.
 struct PictureFlow
 {
     int camera = 0;
-    // The last picture is WidgetCamWindow::kStaleMs old or older.
+    // Neither the window nor the link got a picture of the camera for
+    // WidgetCamWindow::kStaleMs.
     bool stale = false;
     // The last picture's own time (an OLE date), else when it came.
     double lastPictureTime = 0;

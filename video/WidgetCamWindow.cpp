@@ -310,7 +310,17 @@ bool WidgetCamWindow::PictureStale() const
 {
     if (!m_live || !m_hasPicture)
         return false;
-    return std::llround((m_clock() - m_lastArrival) * utils::kMsPerDay) >= kStaleMs;
+    return StaleSince(m_lastArrival);
+}
+
+bool WidgetCamWindow::StaleSince(double arrival) const
+{
+    return std::llround((m_clock() - arrival) * utils::kMsPerDay) >= kStaleMs;
+}
+
+double WidgetCamWindow::LastArrival() const
+{
+    return m_hasPicture ? m_lastArrival : 0;
 }
 
 bool WidgetCamWindow::HasPicture() const

@@ -92,6 +92,12 @@ public:
     QString NoPictureText() const;
     // True while in live mode the last picture is kStaleMs old or older.
     bool PictureStale() const;
+    // Whether something that came at `arrival` (an OLE date on the window's
+    // clock) is kStaleMs old or older by now.
+    bool StaleSince(double arrival) const;
+    // When the last picture came by the window's clock (in live mode back
+    // from the archive: the switch, until a live picture comes); 0 before any.
+    double LastArrival() const;
     // Whether a picture has come (in either mode).
     bool HasPicture() const;
     // The last picture's own time (an OLE date), else when it came by the

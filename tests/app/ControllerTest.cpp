@@ -1,6 +1,7 @@
 #include "app/Controller.h"
 #include "app/Loktara.h"
 #include "app/LoktaraForm.h"
+#include "app/ServerSummary.h"
 #include "app/Startup.h"
 #include "config/GeneralSettings.h"
 #include "config/MapRecord.h"
@@ -18,6 +19,7 @@
 #include "support/TestSupport.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
+#include "video/WidgetCamWindow.h"
 
 #include <QDir>
 #include <QDockWidget>
@@ -317,6 +319,44 @@ private slots:
 
         m_controller->SlotOnTimerServerStatus();
         QTRY_COMPARE(m_window->Form().statusBar->currentMessage(), QString("z-host:6000 - Подключен"));
+    }
+
+    // The status bar and the camera windows tell a server's state from one
+    // reading: at the tick after a server went down, the status bar's text,
+    // its summary and every window of the server's cameras say so together.
+    void StatusBarAndWindowsSayTheSameStateAtTheSameTick()
+    {
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        using test_support::ServerState;
+        link->SetStates(
+            {ServerState("a-host", 5001, kStateConnected, 1, 4), ServerState("b-host", 5001, kStateConnected, 5, 8)});
+        Start(link);
+        QTRY_VERIFY(MapShown());
+        for (int camera : {1, 2})
+            m_controller->SlotCameraLeftClick(camera);
+        QTRY_VERIFY(gui_test::CameraWindow(m_window.get(), 1) && gui_test::CameraWindow(m_window.get(), 2));
+        const auto note = [this](int camera) {
+            return gui_test::CameraWindow(m_window.get(), camera)->Video()->NoPictureText();
+        };
+        QTRY_COMPARE(note(1), QString("Ожидание видео…"));
+
+        const auto said = [&] {
+            return QStringList{m_window->Form().statusBar->currentMessage(), m_window->ServerSummaryButton()->text(),
+                               note(1), note(2)};
+        };
+        // The server of cameras 1..4 is gone: the next tick says it
+        // everywhere.
+        link->SetStates(
+            {ServerState("a-host", 5001, kStateFailed), ServerState("b-host", 5001, kStateConnected, 5, 8)});
+        m_controller->SlotOnTimerRefreshCameraStatus();
+        QCOMPARE(said(), (QStringList{"a-host:5001 - Отключен | b-host:5001 - Подключен", "Серверы: 1/2", "Отключен",
+                                      "Отключен"}));
+        // And back.
+        link->SetStates(
+            {ServerState("a-host", 5001, kStateConnected, 1, 4), ServerState("b-host", 5001, kStateConnected, 5, 8)});
+        m_controller->SlotOnTimerRefreshCameraStatus();
+        QCOMPARE(said(), (QStringList{"a-host:5001 - Подключен | b-host:5001 - Подключен", "Серверы: 2/2",
+                                      "Ожидание видео…", "Ожидание видео…"}));
     }
 
     // Resting the mouse on an icon shows a card with the camera's live

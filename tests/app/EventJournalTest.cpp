@@ -169,6 +169,25 @@ private slots:
         QVERIFY(QFileInfo::exists(dir.filePath(QStringLiteral("journal.sqlite"))));
     }
 
+    // A connected server whose login got no usable answer is not recorded
+    // as connected: it is down, and says why.
+    void UnansweredLoginIsRecordedAsDown()
+    {
+        QTemporaryDir dir;
+        EventJournal j(dir.path());
+        qint64 now = kNow;
+        j.SetClock([&now] { return now += 1000; });
+        j.Configure(JournalSettings());
+        ServerStateInfo unanswered = State(kStateConnected);
+        unanswered.firstCamera = unanswered.lastCamera = unanswered.cameraCount = 0;
+        unanswered.loginUnanswered = true;
+        for (const ServerStateInfo& s : {State(kStateConnecting), unanswered, unanswered, State(kStateConnected)})
+            j.FollowServers({s});
+        const auto rows = Rows(j);
+        QCOMPARE(Kinds(rows), Kinds({EventKind::ServerDisconnected, EventKind::ServerConnected}));
+        QCOMPARE(rows[0].text, QString::fromUtf8("Сервер не ответил на вход"));
+    }
+
     void MotionAlarmsBeginAndEnd()
     {
         QTemporaryDir dir;

@@ -135,24 +135,32 @@ private slots:
     }
 
     // One text for all servers, refused passwords and servers that stopped
-    // answering named; compressed video without a decoder is added.
+    // answering named; compressed video without a decoder is added. The
+    // states are those the status tick read, told at once; the text asked
+    // for again says the same without reading the link.
     void StatusTextTellsEveryServersState()
     {
         ServerStateInfo refused = ServerState("b-host", 6000, kStateConnected);
         refused.loginRefused = true;
-        m_link->SetStates(
-            {ServerState("a-host", 5001, kStateConnected, 1, 8), refused, ServerState("c-host", 5001, 7)});
         QSignalSpy texts(m_servers.get(), &controller::ServerCoordinator::SignalStatusText);
-        // (Emitted on the task thread, perhaps before a wait could begin.)
-        m_servers->RequestStatusText();
-        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 15000);
-        QCOMPARE(texts.takeFirst().at(0).toString(),
-                 QString("a-host:5001 - Подключен | b-host:6000 - Неверный пароль | c-host:5001 - "));
+        QSignalSpy summaries(m_servers.get(), &controller::ServerCoordinator::SignalServerSummary);
+        m_servers->ShowServerStates(
+            {ServerState("a-host", 5001, kStateConnected, 1, 8), refused, ServerState("c-host", 5001, 7)});
+        QCOMPARE(texts.count(), 1);
+        QCOMPARE(summaries.count(), 1);
+        const QString told("a-host:5001 - Подключен | b-host:6000 - Неверный пароль | c-host:5001 - ");
+        QCOMPARE(texts.takeFirst().at(0).toString(), told);
+        QCOMPARE(summaries.takeFirst().at(0).value<controller::ServerSummary>().working, 1);
 
-        m_link->SetStates({});
-        m_link->SetUndecodableCamera(1);
+        const int reads = m_link->StateReads();
         m_servers->RequestStatusText();
-        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 15000);
+        QCOMPARE(texts.count(), 1);
+        QCOMPARE(texts.takeFirst().at(0).toString(), told);
+        QCOMPARE(m_link->StateReads(), reads);
+
+        m_link->SetUndecodableCamera(1);
+        m_servers->ShowServerStates({});
+        QCOMPARE(texts.count(), 1);
         QCOMPARE(texts.takeFirst().at(0).toString(),
                  QString(" | Сжатое видео не показывается: не загружена библиотека декодера OrloAVCDec2"));
     }
@@ -211,12 +219,12 @@ private slots:
         QCOMPARE(m_servers->ActiveServers()[1].Username, std::string("bee"));
         QCOMPARE(m_windows->OpenWindowServers().front().second.server.Username, std::string("new"));
 
-        // Not one of the link's servers: nothing to tell the link. (A status
-        // request queued after it has run, so it would have been seen.)
+        // Not one of the link's servers: nothing to tell the link. (A task
+        // posted after it has run, so it would have been seen.)
         m_servers->ApplyPassword(Server("z-host", 5001, "zed"));
-        QSignalSpy texts(m_servers.get(), &controller::ServerCoordinator::SignalStatusText);
-        m_servers->RequestStatusText();
-        QTRY_COMPARE_WITH_TIMEOUT(texts.count(), 1, 15000);
+        bool asked = false;
+        m_servers->FindCameraServer(1, [&asked](std::optional<ServerRecord>) { asked = true; });
+        QTRY_VERIFY_WITH_TIMEOUT(asked, 15000);
         QCOMPARE(int(m_link->PasswordsSet().size()), 1);
     }
 

@@ -326,7 +326,8 @@ TEST_F(Connection, MalformedRepliesFailAndNeverLeaveTheStreamOutOfStep)
         TServerData data{};
         data.cameraCount = 5;
         EXPECT_EQ(Login(handle, "secret", &data), -1);
-        EXPECT_EQ(data.cameraCount, 0);
+        // Nothing usable came: the caller's record is left as it was.
+        EXPECT_EQ(data.cameraCount, 5);
         TSocketState state = 0;
         OrloClient_State(&state, handle);
         EXPECT_EQ(state, c.stateAfter) << static_cast<int>(c.fault);

@@ -59,6 +59,8 @@ public:
     int Data(TServerData* out, char* password, int) override
     {
         logins.emplace_back(password, 8);
+        if (!loginAnswered)
+            return -1; // nothing usable came back: the record is not written
         *out = loginCameras > 0 ? ::Data(0, loginCameras - 1, loginCameras) : TServerData{};
         return loginResult;
     }
@@ -73,6 +75,7 @@ public:
     // The answer to a login: the result and the cameras offered.
     int loginResult = 1;
     int loginCameras = 4;
+    bool loginAnswered = true;
     std::vector<std::string> logins; // the passwords sent
 };
 
@@ -241,6 +244,47 @@ TEST(ServerConnections, RefusedPasswordIsTriedAgainAtTheRepairPace)
         EXPECT_EQ(upkeep.module.logins.size(), c.refusedAfter ? 3u : 2u) << c.answer;
         EXPECT_TRUE(upkeep.module.repaired.empty()) << c.answer;
     }
+}
+
+// A login that got nothing usable back leaves the server offering nothing
+// and says so, password aside. While the connection stays up the login is
+// tried again at the pace of repairs; a connection made again starts afresh.
+TEST(ServerConnections, UnansweredLoginIsSaidTriedAgainAndGoesWithItsConnection)
+{
+    Upkeep upkeep;
+    LinkedServer& server = AddLoggedIn(upkeep.table, 4, Data(0, 3, 4));
+    server.dataValid = false;
+    upkeep.module.loginAnswered = false;
+    upkeep.Poll(1);
+    ASSERT_EQ(upkeep.module.logins.size(), 1u);
+    EXPECT_TRUE(server.loginUnanswered);
+    EXPECT_FALSE(server.loginRefused);
+    std::vector<ServerStateInfo> states;
+    upkeep.table.States(states);
+    EXPECT_TRUE(states[0].loginUnanswered);
+    EXPECT_EQ(states[0].cameraCount, 0);
+    EXPECT_EQ(upkeep.table.FindCameraServer(0, nullptr), 0);
+
+    upkeep.Poll(14);
+    EXPECT_EQ(upkeep.module.logins.size(), 1u);
+    upkeep.Poll(1);
+    EXPECT_EQ(upkeep.module.logins.size(), 2u);
+    EXPECT_TRUE(server.loginUnanswered);
+
+    // The connection is lost and made again at the repair's pace (counted
+    // on from the login tried again: 30 bad polls).
+    upkeep.module.state = kStateFailed;
+    upkeep.Poll(29);
+    EXPECT_TRUE(server.loginUnanswered);
+    EXPECT_TRUE(upkeep.module.repaired.empty());
+    upkeep.Poll(1);
+    EXPECT_EQ(upkeep.module.repaired, std::vector<int>{4});
+    EXPECT_FALSE(server.loginUnanswered);
+    upkeep.module.state = kStateConnected;
+    upkeep.module.loginAnswered = true;
+    upkeep.Poll(1);
+    EXPECT_FALSE(server.loginUnanswered);
+    EXPECT_EQ(upkeep.table.FindCameraServer(0, nullptr), 4);
 }
 
 // A new password for a server that refused the old one is sent at the next

@@ -148,6 +148,19 @@ VideoCoding FakeServerLink::CameraVideoCoding(int camera)
     return it == m_codings.end() ? VideoCoding::Unknown : it->second;
 }
 
+void FakeServerLink::SetLastLivePicture(int camera, double arrived, double pictureTime)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    m_receipts[camera] = LivePictureReceipt{arrived, pictureTime};
+}
+
+LivePictureReceipt FakeServerLink::LastLivePicture(int camera)
+{
+    std::lock_guard<std::mutex> lock(m_mutex);
+    const auto it = m_receipts.find(camera);
+    return it == m_receipts.end() ? LivePictureReceipt{} : it->second;
+}
+
 bool FakeServerLink::CompressedVideoUndecodable(int camera)
 {
     std::lock_guard<std::mutex> lock(m_mutex);

@@ -31,6 +31,8 @@ public:
     void SetUndecodableCamera(int camera);
     // How CameraVideoCoding answers for the camera (else: not known).
     void SetCameraCoding(int camera, VideoCoding coding);
+    // What LastLivePicture answers for the camera (else: none received).
+    void SetLastLivePicture(int camera, double arrived, double pictureTime);
     // ConnectServers throws a std::runtime_error while set.
     void SetConnectThrows(bool throws);
     // The names the link gives cameras.
@@ -118,6 +120,7 @@ public:
     bool CompressedVideoUndecodable() override;
     bool CompressedVideoUndecodable(int camera) override;
     VideoCoding CameraVideoCoding(int camera) override;
+    LivePictureReceipt LastLivePicture(int camera) override;
     int GetServerCameraRanges(std::vector<ServerCameraRange>& out) override;
     int IsCameraAvailable(int camera, bool* available) override;
     int GetCameraStatus(int camera, CameraStatusInfo* out) override;
@@ -182,6 +185,7 @@ private:
     std::vector<CameraStatusInfo> m_statuses;
     std::vector<int> m_undecodable;
     std::map<int, VideoCoding> m_codings;
+    std::map<int, LivePictureReceipt> m_receipts;
     std::map<int, std::string> m_names;
     std::multimap<int, std::string> m_events;
     struct ProtocolLog

@@ -42,18 +42,21 @@ Bytes WireFixture(const std::string& name)
 
 struct ScriptedServer::Impl
 {
-    explicit Impl(std::vector<Exchange> exchanges)
-        : acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0}), script(std::move(exchanges))
+    Impl(std::vector<Exchange> exchanges, AfterScript afterScript)
+        : acceptor(io, {boost::asio::ip::make_address("127.0.0.1"), 0}), script(std::move(exchanges)),
+          after(afterScript)
     {
     }
 
     void Serve();
     void Play(tcp::socket& socket);
+    void AnswerEmpty(tcp::socket& socket);
 
     boost::asio::io_context io;
     tcp::acceptor acceptor;
     mutable std::mutex mutex;
     std::vector<Exchange> script;
+    const AfterScript after;
     // The accepted connection's descriptor (-1 before), and whether the
     // owner is stopping: both under the mutex.
     int peer = -1;
@@ -97,6 +100,42 @@ void ScriptedServer::Impl::Play(tcp::socket& socket)
         if (ec)
             return;
     }
+    if (after == AfterScript::AnswerEmpty)
+        AnswerEmpty(socket);
+}
+
+void ScriptedServer::Impl::AnswerEmpty(tcp::socket& socket)
+{
+    // Requests are framed by the length at offset 4 of their 80-byte header;
+    // each is answered with a header alone: magic 1511830 (96 11 17 00),
+    // length 80 and the request's command (offset 8), every other field 0.
+    constexpr std::size_t kHeader = 80;
+    constexpr std::uint32_t kLargestRequest = 16 * 1024 * 1024;
+    boost::system::error_code ec;
+    for (;;) {
+        Bytes header(kHeader);
+        boost::asio::read(socket, boost::asio::buffer(header), ec);
+        if (ec)
+            return;
+        const std::uint32_t length = std::uint32_t(header[4]) | std::uint32_t(header[5]) << 8 |
+                                     std::uint32_t(header[6]) << 16 | std::uint32_t(header[7]) << 24;
+        if (length < kHeader || length > kLargestRequest)
+            return;
+        Bytes payload(length - kHeader);
+        boost::asio::read(socket, boost::asio::buffer(payload), ec);
+        if (ec)
+            return;
+        Bytes reply(kHeader, 0);
+        reply[0] = 0x96;
+        reply[1] = 0x11;
+        reply[2] = 0x17;
+        reply[4] = 80;
+        reply[8] = header[8];
+        reply[9] = header[9];
+        boost::asio::write(socket, boost::asio::buffer(reply), ec);
+        if (ec)
+            return;
+    }
 }
 
 ScriptedServer::Exchange ScriptedServer::Named(const std::string& name)
@@ -109,7 +148,8 @@ ScriptedServer::Exchange ScriptedServer::Files(const std::string& request, const
     return {WireFixture(request), WireFixture(reply), {}};
 }
 
-ScriptedServer::ScriptedServer(std::vector<Exchange> script) : m_impl(std::make_unique<Impl>(std::move(script)))
+ScriptedServer::ScriptedServer(std::vector<Exchange> script, AfterScript after)
+    : m_impl(std::make_unique<Impl>(std::move(script), after))
 {
     m_impl->thread = std::thread([impl = m_impl.get()] { impl->Serve(); });
 }

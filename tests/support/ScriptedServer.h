@@ -21,10 +21,20 @@ Bytes WireFixture(const std::string& name);
 
 // Listens on 127.0.0.1 (any free port) and takes one connection. For each
 // exchange of its script it reads as many bytes as the request fixture holds,
-// keeps them, and sends the reply fixture.
+// keeps them, and sends the reply fixture (an empty one sends nothing).
 class ScriptedServer
 {
 public:
+    // What happens once the script is played: the connection is closed (the
+    // client reads the end of the stream), or every further request is
+    // answered with a reply of its command that carries nothing (a header
+    // alone), so that the connection stays up.
+    enum class AfterScript
+    {
+        Close,
+        AnswerEmpty,
+    };
+
     struct Exchange
     {
         Bytes request;
@@ -37,7 +47,7 @@ public:
     // An exchange from two fixture files named in full.
     static Exchange Files(const std::string& request, const std::string& reply);
 
-    explicit ScriptedServer(std::vector<Exchange> script);
+    explicit ScriptedServer(std::vector<Exchange> script, AfterScript after = AfterScript::Close);
     ~ScriptedServer();
     ScriptedServer(const ScriptedServer&) = delete;
     ScriptedServer& operator=(const ScriptedServer&) = delete;

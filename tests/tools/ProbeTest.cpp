@@ -1,6 +1,7 @@
 // orlo-probe run as an administrator runs it, against simulated servers.
 
 #include "ProbeRun.h"
+#include "support/ScriptedServer.h"
 
 #include <QImage>
 #include <QProcessEnvironment>
@@ -55,6 +56,45 @@ TEST(Probe, SaysWhatFailedAtLogin)
     const std::string second = Address(nonsense).toStdString() + ": the server reports cameras the program cannot use";
     EXPECT_NE(run.err.find(first), std::string::npos) << run.err;
     EXPECT_NE(run.err.find(second), std::string::npos) << run.err;
+}
+
+// The probe names what a login's answer came to as the program does: an
+// answer without server data is a refusal, whatever its answer code; a
+// missing reply, or one that is not an answer to the login, is none. The
+// peer answers the login with bytes written by hand (tests/data/clientlib)
+// and every later request with an empty reply.
+TEST(Probe, NamesWhatTheLoginsAnswerCameTo)
+{
+    struct Case
+    {
+        const char* what;
+        const char* reply; // the reply fixture; null: the connection closes
+        const char* says;  // on the server's line, or of its cameras
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"A 0, B -1", "login-no-data-minus-one-reply.hex", ": login refused (wrong password?), answer -1", 1},
+        {"A 0, B 0", "login-no-data-zero-reply.hex", ": login refused (wrong password?), answer 0", 1},
+        {"A 0, B 1", "login-no-data-one-reply.hex", ": login refused (wrong password?), answer 1", 1},
+        {"A 152, B 1", "login-reply.hex", ": connected, cameras 17..20 (4)", 0},
+        {"no reply", nullptr, ": login failed (the server did not answer the login)", 1},
+        {"wrong magic", "login-wrong-magic-reply.hex", ": login failed (the server did not answer the login)", 1},
+        {"wrong command", "login-wrong-command-reply.hex", ": login failed (the server did not answer the login)", 1},
+    };
+    for (const Case& c : cases) {
+        ScriptedServer::Exchange login{WireFixture("login-request.hex"), {}, {}};
+        if (c.reply)
+            login.reply = WireFixture(c.reply);
+        ScriptedServer server({login},
+                              c.reply ? ScriptedServer::AfterScript::AnswerEmpty : ScriptedServer::AfterScript::Close);
+        const QString address = QString("127.0.0.1:%1").arg(server.Port());
+        const ProbeRun run = Probe({"--timeout", "10", "--password", "secret", address});
+        ASSERT_TRUE(run.finished) << c.what;
+        EXPECT_EQ(run.exitCode, c.exitCode) << c.what << "\n" << run.err;
+        const std::string line = address.toStdString() + c.says;
+        EXPECT_NE((c.exitCode == 0 ? run.out : run.err).find(line), std::string::npos) << c.what << "\n"
+                                                                                       << run.out << run.err;
+    }
 }
 
 TEST(Probe, TakesThePasswordFromTheEnvironmentOrAFile)

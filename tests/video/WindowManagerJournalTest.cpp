@@ -165,6 +165,73 @@ private slots:
         manager.CloseAll();
     }
 
+    // A window nobody sees gets no pictures decoded: its flow follows what
+    // the link receives of its camera. A picture the link received after the
+    // window's last one keeps the flow going and dates it; one from before
+    // does not count.
+    void FlowsFollowWhatTheLinkReceives()
+    {
+        auto link = std::make_shared<test_support::FakeServerLink>();
+        DialogCameraViewManager manager(nullptr, link);
+        double now = 46001.5;
+        manager.ShowCameraWindow(1, nullptr);
+        WidgetCamWindow* video = manager.Window(1)->Video();
+        video->SetClock([&now] { return now; });
+        const double staleAfter = WidgetCamWindow::kStaleMs * kSecond / 1000;
+        link->SetLastLivePicture(1, now - kSecond, kPictureTime - kSecond);
+        DeliverGrey(manager, 1, kPictureTime);
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, false, kPictureTime}}));
+        now += staleAfter;
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, true, kPictureTime}}));
+
+        // The window is not shown what comes on; the link received a
+        // picture a second ago.
+        link->SetLastLivePicture(1, now - kSecond, kPictureTime + 2 * kSecond);
+        QVERIFY(video->PictureStale());
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, false, kPictureTime + 2 * kSecond}}));
+        // Nothing more came: stale from the link's last picture, dated by it.
+        now += staleAfter - kSecond;
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, true, kPictureTime + 2 * kSecond}}));
+        // A picture without a time of its own is dated when it came.
+        link->SetLastLivePicture(1, now, 0);
+        QCOMPARE(Flows(manager), (std::vector<Flow>{{1, false, now}}));
+        manager.CloseAll();
+    }
+
+    // Against the simulated server: hiding the windows stops their pictures
+    // being decoded, not the camera's, so their flows stay fresh while the
+    // pictures on them go stale. A camera that really stops sending is seen
+    // stopping while its window is hidden, and coming back.
+    void HiddenWindowsStopOnlyWhenTheirCamerasDo()
+    {
+        sim::ServerConfig config;
+        config.cameraCount = 1;
+        config.password = "pw";
+        sim::OrloSimServer server(config);
+        QVERIFY(server.Start());
+        DialogCameraViewManager manager(nullptr, test_support::ConnectedLink(server, "pw"));
+        manager.ShowCameraWindow(1, nullptr);
+        const std::shared_ptr<DialogCameraView> window = manager.Window(1);
+        QTRY_VERIFY_WITH_TIMEOUT(window->Video()->HasPicture(), 10000);
+        const auto stale = [&manager] {
+            const std::vector<Flow> flows = Flows(manager);
+            return flows.size() == 1 && std::get<1>(flows.front());
+        };
+
+        manager.HideShowAll();
+        QVERIFY(!window->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(window->Video()->PictureStale(), 10000);
+        QVERIFY(!stale());
+        QCOMPARE(int(Flows(manager).size()), 1);
+
+        server.StallLivePictures(std::chrono::milliseconds(-1));
+        QTRY_VERIFY_WITH_TIMEOUT(stale(), 10000);
+        server.StallLivePictures(std::chrono::milliseconds(0));
+        QTRY_VERIFY_WITH_TIMEOUT(!stale(), 10000);
+        QVERIFY(window->Video()->PictureStale());
+        manager.CloseAll();
+    }
+
     // A pending alarm shows its window's button, in a window opened before
     // or after; a click acknowledges it once, for that camera, and the
     // button goes, also from a window opened again. The button does not
