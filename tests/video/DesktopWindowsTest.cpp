@@ -7,6 +7,7 @@
 // or beside the main window's menus.
 
 #include "support/DesktopSupport.h"
+#include "support/GuiTestSupport.h"
 
 #include "video/DesktopWindows.h"
 #include "video/DialogCameraTele.h"
@@ -25,7 +26,6 @@
 #include <QMouseEvent>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QToolBar>
 #include <QtTest>
 
 #include <memory>
@@ -114,22 +114,8 @@ private slots:
     // can do it.
     void init()
     {
-        m_main = std::make_unique<QMainWindow>();
-        m_main->setWindowTitle("Loktara");
-        m_main->menuBar()->addMenu(QStringLiteral("Программа"));
-        m_main->menuBar()->addMenu(QStringLiteral("Окна"));
-        {
-            auto* bar = new QToolBar(QStringLiteral("top"));
-            bar->addAction(QStringLiteral("Закрыть окна"));
-            m_main->addToolBar(Qt::TopToolBarArea, bar);
-        }
-        {
-            auto* bar = new QToolBar(QStringLiteral("maps"));
-            bar->addAction(QStringLiteral("Этаж 1"));
-            m_main->addToolBar(Qt::LeftToolBarArea, bar);
-        }
         m_map = new MapStandIn;
-        m_main->setCentralWidget(m_map);
+        m_main = gui_test::MainWindowWithMenus(m_map);
         m_main->resize(1000, 700);
         m_main->showMaximized();
         QVERIFY(QTest::qWaitForWindowExposed(m_main.get()));

@@ -69,20 +69,8 @@ private slots:
     // reachable.
     void NewWindowsLeaveTheMainWindowsMenusUncovered()
     {
-        QMainWindow main;
-        main.menuBar()->addMenu(QStringLiteral("Программа"));
-        main.menuBar()->addMenu(QStringLiteral("Окна"));
-        {
-            auto* bar = new QToolBar(QStringLiteral("top"));
-            bar->addAction(QStringLiteral("Закрыть окна"));
-            main.addToolBar(Qt::TopToolBarArea, bar);
-        }
-        {
-            auto* bar = new QToolBar(QStringLiteral("maps"));
-            bar->addAction(QStringLiteral("Этаж 1"));
-            main.addToolBar(Qt::LeftToolBarArea, bar);
-        }
-        main.setCentralWidget(new QLabel(QStringLiteral("map")));
+        const std::unique_ptr<QMainWindow> window = gui_test::MainWindowWithMenus(new QLabel(QStringLiteral("map")));
+        QMainWindow& main = *window;
         main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
         main.show();
         QVERIFY(QTest::qWaitForWindowExposed(&main));
