@@ -2,6 +2,7 @@
 
 #include "app/LoktaraForm.h"
 #include "app/ServerSummary.h"
+#include "video/DesktopWindows.h"
 
 #include <QApplication>
 #include <QDockWidget>
@@ -36,6 +37,9 @@ Loktara::Loktara(QWidget* parent, Qt::WindowFlags flags)
     // the count keeps a server that is down further along in sight.
     m_serverSummary = new controller::ServerSummaryButton(this);
     m_ui->statusBar->addPermanentWidget(m_serverSummary);
+    // The camera windows and dialogs it owns stay in sight when the operator
+    // clicks it.
+    desktop::KeepOwnedWindowsAbove();
 }
 
 void Loktara::SetJournalDock(QDockWidget* dock)

@@ -5,6 +5,7 @@
 #include "app/ServerCoordinator.h"
 #include "app/SettingsStore.h"
 #include "config/LocalText.h"
+#include "video/DesktopWindows.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewManager.h"
 #include "video/PictureZoom.h"
@@ -65,7 +66,9 @@ WindowLayouts::WindowLayouts(DeskMenus& menus, DialogCameraViewManager& windows,
 
 void WindowLayouts::Arrange(int side)
 {
-    window_arrangement::ArrangeWindows(m_windows, window_arrangement::ScreenAreaOf(m_mainWindow), side);
+    // Beside the main window's menus and window commands, which stay
+    // reachable.
+    window_arrangement::ArrangeWindows(m_windows, desktop::FreeArea(m_mainWindow), side);
 }
 
 void WindowLayouts::Save(const QString& name)

@@ -13,7 +13,8 @@ namespace controller {
 class ServerCoordinator;
 class SettingsStore;
 
-// The camera windows laid out on the main window's screen, and the saved
+// The camera windows laid out on the main window's screen beside its menu
+// bar and toolbars, and the saved
 // layouts: the open windows kept under a name in settings.xml (each with
 // its server, geometry and mode) and opened again in place of the windows
 // open then. Driven by the desk's menus, whose list of layouts it keeps.

@@ -50,7 +50,8 @@ DialogCameraView::DialogCameraView(const CameraWindowSettings& settings, int cam
     // A window of its own, not a dialog: X11 window managers keep a dialog
     // with its owner (the main window), so minimising it would minimise the
     // main window and every camera window with it, or nothing at all. The
-    // owner still holds it (it closes with the program).
+    // owner still holds it (it closes with the program), and it stays above
+    // the owner (desktop::KeepOwnedWindowsAbove).
     setWindowFlags((windowFlags() & ~Qt::WindowType_Mask & ~Qt::WindowContextHelpButtonHint) | Qt::Window |
                    Qt::WindowMinimizeButtonHint);
     m_ui->setupUi(this);

@@ -5,6 +5,7 @@
 #include "utils/ThreadPool.h"
 #include "video/CameraTelemetry.h"
 #include "video/DesktopWindows.h"
+#include "video/DialogCameraTele.h"
 #include "video/DialogCameraView.h"
 #include "video/ShownSizes.h"
 #include "video/WidgetCamWindow.h"
@@ -46,7 +47,7 @@ DialogCameraViewManager::~DialogCameraViewManager()
     {
         std::lock_guard<std::mutex> lock(m_mutex);
         records.swap(m_records);
-        m_placement.FreeCorners();
+        m_placement.RestartCascade();
         m_archive.SetCursor(0);
     }
     m_link.reset();
@@ -159,13 +160,11 @@ std::shared_ptr<DialogCameraView> DialogCameraViewManager::Window(int camera)
 void DialogCameraViewManager::OpenOrShow(int camera, QWidget* parent, bool mayClose)
 {
     if (std::shared_ptr<DialogCameraView> window = Window(camera)) {
-        if (window->windowState() & Qt::WindowMinimized) {
-            window->setWindowState(window->windowState() & ~Qt::WindowMinimized);
-            window->show();
-            return;
-        }
-        if (!mayClose) {
-            window->show();
+        const bool minimised = window->windowState() & Qt::WindowMinimized;
+        if (minimised || !mayClose) {
+            if (minimised)
+                desktop::SetMinimised(window.get(), false, desktop::WindowManagerRunning());
+            BringIntoSight(*window);
             return;
         }
         const CameraWindowSettings s = window->CurrentSettings();
@@ -177,20 +176,34 @@ void DialogCameraViewManager::OpenOrShow(int camera, QWidget* parent, bool mayCl
         RemoveRecord(camera);
         return;
     }
+    // Asked of the main window before the lock is taken.
+    const QRect freeArea = desktop::FreeArea(parent);
+    const QMargins frame = desktop::FrameMargins(parent);
     CameraWindowSettings s;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        s = m_placement.Opening(camera, desktop::PrimaryScreenGeometry());
+        s = m_placement.Opening(camera, freeArea, frame);
     }
     std::shared_ptr<DialogCameraView> window = CreateCameraWindow(s, camera, parent);
     // Shown first: the size it shows its camera at is told with the
     // subscription.
-    window->show();
+    BringIntoSight(*window);
     if (m_link) {
         m_link->UnsubscribeArchive(camera, &FrameConsumer, this);
         m_link->SubscribeLive(camera, nullptr, 0, kLiveFps, &FrameConsumer, this);
         m_shownSizes->LiveSubscribed(camera);
     }
+}
+
+void DialogCameraViewManager::BringIntoSight(DialogCameraView& window)
+{
+    window.show();
+    // Raised also when new: a window manager puts a window that opens
+    // without the keyboard (a pop-up) below the window that has it.
+    desktop::Raise(&window, true);
+    if (DialogCameraTele* tele = window.Tele(); tele && tele->isVisible())
+        desktop::Raise(tele, false);
+    m_shownSizes->Raise(&window);
 }
 
 void DialogCameraViewManager::ToggleCameraWindow(int camera, QWidget* parent)
@@ -297,7 +310,7 @@ void DialogCameraViewManager::CloseAll()
     std::vector<WindowRecord> records;
     {
         std::lock_guard<std::mutex> lock(m_mutex);
-        m_placement.FreeCorners();
+        m_placement.RestartCascade();
         records.swap(m_records);
         m_archive.SetCursor(0);
     }

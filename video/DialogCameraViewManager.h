@@ -81,7 +81,13 @@ public:
     void SetDefaultWindowSize(int width, int height);
     void SetArchiveControlsEnabled(bool enabled);
     void SetWindowSettings(const std::vector<CameraWindowSettings>& settings);
+    // Opens the camera's window, or closes it; a minimised one is brought
+    // into sight instead. `parent` is the main window: new windows open in
+    // a cascade beside its menus (desktop::FreeArea).
     void ToggleCameraWindow(int camera, QWidget* parent);
+    // Opens the camera's window, or brings it into sight (a pop-up): restored
+    // when minimised, shown, and raised above the other camera windows, the
+    // program's open dialogs staying above it. Never closes it.
     void ShowCameraWindow(int camera, QWidget* parent);
     // Opens or shows the camera's window as ShowCameraWindow does, raised,
     // and puts it in the archive paused at `time` (an OLE date; 0: the
@@ -175,6 +181,10 @@ private:
     };
 
     void OpenOrShow(int camera, QWidget* parent, bool mayClose);
+    // Shows the window and puts it above the other camera windows (without
+    // taking the keyboard from where the operator works), the open dialogs
+    // staying above it.
+    void BringIntoSight(DialogCameraView& window);
     // Pauses the archive at the pending moment once the bounds are known,
     // or drops it when its window has left the archive.
     void PauseAtPendingMoment();

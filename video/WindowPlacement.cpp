@@ -1,16 +1,6 @@
 #include "WindowPlacement.h"
 
-#include <QPoint>
-
 #include <algorithm>
-
-namespace {
-
-// The corners keep this far from the screen's left and bottom edges.
-constexpr int kCornerLeft = 160;
-constexpr int kCornerBottom = 100;
-
-} // namespace
 
 void WindowPlacement::SetDefaultSize(int width, int height, const QSize& screen)
 {
@@ -18,7 +8,7 @@ void WindowPlacement::SetDefaultSize(int width, int height, const QSize& screen)
                           std::min(std::max(height, kMinimumSide), screen.height()));
 }
 
-CameraWindowSettings WindowPlacement::Opening(int camera, const QRect& screen)
+CameraWindowSettings WindowPlacement::Opening(int camera, const QRect& freeArea, const QMargins& frame)
 {
     CameraWindowSettings s;
     const auto known = std::find_if(m_settings.begin(), m_settings.end(),
@@ -31,15 +21,15 @@ CameraWindowSettings WindowPlacement::Opening(int camera, const QRect& screen)
     }
     if (s.Width != 0 && s.Height != 0)
         return s;
-    const int corner =
-        static_cast<int>(std::min_element(std::begin(m_corners), std::end(m_corners)) - std::begin(m_corners));
-    ++m_corners[corner];
-    const int sw = screen.width(), sh = screen.height();
     const int dw = m_defaultSize.width(), dh = m_defaultSize.height();
-    const QPoint corners[4] = {
-        {kCornerLeft, 0}, {kCornerLeft, sh - dh - kCornerBottom}, {sw - dw, 0}, {sw - dw, sh - dh - kCornerBottom}};
-    s.X = corners[corner].x();
-    s.Y = corners[corner].y();
+    // The steps that keep the whole frame inside the area (none when even
+    // the first does not fit: it then starts at the top left all the same).
+    const int roomX = freeArea.width() - (dw + frame.left() + frame.right());
+    const int roomY = freeArea.height() - (dh + frame.top() + frame.bottom());
+    const int places = 1 + std::max(0, std::min(roomX, roomY) / kCascadeStep);
+    const int place = m_cascaded++ % places;
+    s.X = freeArea.x() + place * kCascadeStep;
+    s.Y = freeArea.y() + place * kCascadeStep;
     s.Width = dw;
     s.Height = dh;
     return s;
@@ -54,7 +44,7 @@ void WindowPlacement::Remember(const CameraWindowSettings& settings)
         }
 }
 
-void WindowPlacement::FreeCorners()
+void WindowPlacement::RestartCascade()
 {
-    std::fill(std::begin(m_corners), std::end(m_corners), 0);
+    m_cascaded = 0;
 }

@@ -2,6 +2,7 @@
 
 #include "config/GeneralSettings.h"
 
+#include <QMargins>
 #include <QRect>
 #include <QSize>
 
@@ -9,13 +10,16 @@
 
 // Where camera windows open and what is remembered of them: the geometry and
 // view settings of every camera shown (from the configuration, then as its
-// window closes), the default window size, and for a camera never shown the
-// screen corner that the fewest windows took. No lock of its own: the window
-// manager holds its lock around every call.
+// window closes), the default window size, and for a camera never shown its
+// place in a cascade down the free area beside the main window. No lock of
+// its own: the window manager holds its lock around every call.
 class WindowPlacement
 {
 public:
     static constexpr int kMinimumSide = 20;
+    // How far each window of the cascade lies right of and below the one
+    // before: the height of a title bar, which stays in sight.
+    static constexpr int kCascadeStep = 32;
 
     // Kept between 20 pixels and the screen's size.
     void SetDefaultSize(int width, int height, const QSize& screen);
@@ -25,18 +29,20 @@ public:
     const std::vector<CameraWindowSettings>& Remembered() const { return m_settings; }
 
     // The settings a camera's window opens with: what is remembered of it;
-    // a camera without a remembered size gets the default size in the next
-    // corner of the screen (top left, bottom left, top right, bottom right:
-    // the first that the fewest windows took), and is remembered from then
-    // on.
-    CameraWindowSettings Opening(int camera, const QRect& screen);
+    // a camera without a remembered size gets the default size at the next
+    // place of a cascade in `freeArea` (see desktop::FreeArea), its frame
+    // (`frame` around the window) inside the area: the first at the area's
+    // top left, each next kCascadeStep further right and down, back to the
+    // top left when the next would not fit. It is remembered from then on.
+    CameraWindowSettings Opening(int camera, const QRect& freeArea, const QMargins& frame = QMargins());
     // A window's settings now, for a camera remembered already.
     void Remember(const CameraWindowSettings& settings);
-    // The windows are gone: every corner is free again.
-    void FreeCorners();
+    // The windows are gone: the cascade starts again at the top left.
+    void RestartCascade();
 
 private:
     QSize m_defaultSize{400, 300};
-    int m_corners[4] = {};
+    // The windows placed in the cascade since it started.
+    int m_cascaded = 0;
     std::vector<CameraWindowSettings> m_settings;
 };

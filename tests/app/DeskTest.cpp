@@ -8,13 +8,13 @@
 #include "config/MapRecord.h"
 #include "config/SettingsManager.h"
 #include "map/SceneView.h"
+#include "video/DesktopWindows.h"
 #include "utils/OleTime.h"
 #include "video/DialogCameraView.h"
 #include "video/GridLayout.h"
 #include "video/IDialogCameraViewManager.h"
 #include "video/PictureZoom.h"
 #include "video/WidgetCamWindow.h"
-#include "video/WindowArrangement.h"
 
 #include "support/CameraWindows.h"
 #include "support/FakeServerLink.h"
@@ -201,7 +201,11 @@ private slots:
         else
             QTest::keyClick(m_window.get(), Qt::Key(Qt::Key_0 + side), Qt::ControlModifier);
 
-        const QRect area = window_arrangement::ScreenAreaOf(m_window.get());
+        // Beside the menu bar and the toolbars, which stay reachable.
+        const QRect area = desktop::FreeArea(m_window.get());
+        QMenuBar* menuBar = m_window->Form().menuBar;
+        const QRect menus(menuBar->mapToGlobal(QPoint(0, 0)), menuBar->size());
+        QVERIFY(!menus.intersects(area));
         const grid_layout::Grid grid = side == 0 ? GridHolding(area) : grid_layout::Grid{side, side};
         QVERIFY(grid.Cells() > 0);
         for (int i = 0; i < 5; ++i) {
@@ -210,6 +214,7 @@ private slots:
                 QCOMPARE(frame, before[cameras[i]]); // left where it was
             else
                 QVERIFY2(grid_layout::Cell(grid, area, i).contains(frame), qPrintable(QString::number(cameras[i])));
+            QVERIFY2(!frame.intersects(menus), qPrintable(QString::number(cameras[i])));
         }
     }
 

@@ -9,6 +9,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <vector>
+
 namespace desktop_test {
 
 // True unless the test runs without a window manager
@@ -39,6 +41,12 @@ XWindowState StateOf(WId window);
 // around it (its _NET_FRAME_EXTENTS; the client itself when it has none).
 QRect ClientOf(WId window);
 QRect FrameOf(WId window);
+
+// Where each window lies in the X server's stacking order (XQueryTree of the
+// root window, bottom first): the position among the root's children of the
+// one that is the window or holds it (a window manager's frame); -1 for a
+// window not found.
+std::vector<int> StackPositions(const QList<WId>& windows);
 
 QRect ScreenGeometry();
 QString Describe(const QRect& rect);

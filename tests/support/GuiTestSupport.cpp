@@ -4,10 +4,13 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QKeyEvent>
+#include <QMainWindow>
 #include <QMenu>
+#include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QTimer>
+#include <QToolBar>
 
 #include <memory>
 
@@ -114,6 +117,23 @@ QAbstractButton* ButtonOfActivePopup(const QString& textOrToolTip)
         if (button->text() == textOrToolTip || button->toolTip() == textOrToolTip)
             return button;
     return nullptr;
+}
+
+std::unique_ptr<QMainWindow> MainWindowWithMenus(QWidget* centre)
+{
+    auto main = std::make_unique<QMainWindow>();
+    main->setWindowTitle(QStringLiteral("Loktara"));
+    main->menuBar()->addMenu(QStringLiteral("Программа"));
+    main->menuBar()->addMenu(QStringLiteral("Окна"));
+    const auto addToolBar = [&main](Qt::ToolBarArea area, const QString& action) {
+        auto* bar = new QToolBar(main.get());
+        bar->addAction(action);
+        main->addToolBar(area, bar);
+    };
+    addToolBar(Qt::TopToolBarArea, QStringLiteral("Закрыть окна"));
+    addToolBar(Qt::LeftToolBarArea, QStringLiteral("Этаж 1"));
+    main->setCentralWidget(centre);
+    return main;
 }
 
 } // namespace gui_test

@@ -6,8 +6,10 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class QAbstractButton;
+class QMainWindow;
 class QWidget;
 
 namespace gui_test {
@@ -34,5 +36,10 @@ void AnswerNextMessageBox(int standardButton, QString* seenText = nullptr);
 // tooltip is the given one; null when no popup is open or it has no such
 // button.
 QAbstractButton* ButtonOfActivePopup(const QString& textOrToolTip);
+
+// A main window laid out as the program's: a menu bar ("Программа",
+// "Окна"), a toolbar at the top and one at the left, and `centre` (a
+// stand-in for the map, taken over) in the middle; not shown yet.
+std::unique_ptr<QMainWindow> MainWindowWithMenus(QWidget* centre);
 
 } // namespace gui_test

@@ -88,6 +88,8 @@ enum class Step
     PartlyCovered,
     ShownAgain,
     Uncovered,
+    PoppedUpOverItsCover,
+    PoppedUpFromMinimised,
     BackFromTheArchive,
 };
 
@@ -115,6 +117,9 @@ private slots:
         QTest::newRow("partly covered") << Step::PartlyCovered << true;
         QTest::newRow("shown again") << Step::ShownAgain << true;
         QTest::newRow("uncovered when the other window closes") << Step::Uncovered << true;
+        QTest::newRow("popped up (an alarm, a plate) over the window covering it")
+            << Step::PoppedUpOverItsCover << true;
+        QTest::newRow("popped up from minimised") << Step::PoppedUpFromMinimised << true;
         QTest::newRow("back from the archive: told again") << Step::BackFromTheArchive << true;
     }
     void WindowsTellTheLinkTheirShownSize()
@@ -167,6 +172,16 @@ private slots:
             QTRY_COMPARE(LastTold(*link, manager, 1), QSize(0, 0));
             manager.ToggleCameraWindow(2, nullptr); // closes it
             break;
+        case Step::PoppedUpOverItsCover:
+            cover(true);
+            QTRY_COMPARE(LastTold(*link, manager, 1), QSize(0, 0));
+            manager.ShowCameraWindow(1, nullptr);
+            break;
+        case Step::PoppedUpFromMinimised:
+            window->setWindowState(Qt::WindowMinimized);
+            QTRY_COMPARE(LastTold(*link, manager, 1), QSize(0, 0));
+            manager.ShowCameraWindow(1, nullptr);
+            break;
         case Step::BackFromTheArchive:
             window->SetArchive(true);
             window->SetArchive(false);
@@ -191,7 +206,12 @@ private slots:
         case Step::Zoomed: QVERIFY(Near(now, opened * 2, 2)); break;
         case Step::PartlyCovered:
         case Step::ShownAgain:
-        case Step::Uncovered: QCOMPARE(now, opened); break;
+        case Step::Uncovered:
+        case Step::PoppedUpOverItsCover: QCOMPARE(now, opened); break;
+        case Step::PoppedUpFromMinimised:
+            QCOMPARE(now, opened);
+            QVERIFY(window->isVisible() && !(window->windowState() & Qt::WindowMinimized));
+            break;
         default: break;
         }
         const std::vector<QSize> told = Told(*link, manager, 1);

@@ -8,18 +8,23 @@
 #include "sim/LiveStreams.h"
 #include "sim/OrloSimServer.h"
 #include "utils/OleTime.h"
+#include "video/DesktopWindows.h"
 #include "video/DialogCameraTele.h"
 #include "video/DialogCameraView.h"
 #include "video/DialogCameraViewForm.h"
 #include "video/DialogCameraViewManager.h"
 #include "video/WidgetCamWindow.h"
+#include "video/WindowPlacement.h"
 
 #include <QGuiApplication>
 #include <QLabel>
+#include <QMainWindow>
+#include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QToolBar>
 #include <QtTest>
 
 #include <atomic>
@@ -32,25 +37,22 @@ class WindowManagerTest : public QObject
     Q_OBJECT
 
 private slots:
-    void CornersInTurnAndAgainAfterCloseAll()
+    // Cameras never shown cascade from the top left of the free area, a
+    // step further each; after CloseAll the cascade starts again.
+    void CascadeInTurnAndAgainAfterCloseAll()
     {
         DialogCameraViewManager manager(nullptr, nullptr);
-        const QRect screen = QGuiApplication::primaryScreen()->geometry();
-        const int dw = manager.DefaultWidth(), dh = manager.DefaultHeight();
-        const QPoint corners[] = {{160, 0},
-                                  {160, screen.height() - dh - 100},
-                                  {screen.width() - dw, 0},
-                                  {screen.width() - dw, screen.height() - dh - 100},
-                                  {160, 0}};
-        for (const QPoint& corner : corners) {
+        const QPoint first = desktop::FreeArea(nullptr).topLeft();
+        const int step = WindowPlacement::kCascadeStep;
+        for (int i = 0; i < 4; ++i) {
             manager.ToggleCameraWindow(3, nullptr);
             auto window = manager.Window(3);
             QVERIFY(window);
-            QCOMPARE(window->pos(), corner);
+            QCOMPARE(window->pos(), first + QPoint(i * step, i * step));
             manager.ToggleCameraWindow(3, nullptr); // closes it; no geometry is remembered yet
             QVERIFY(!manager.Window(3));
             // The closed camera's remembered entry now holds its geometry;
-            // forget it so that the next opening uses a corner again.
+            // forget it so that the next opening takes the next place.
             manager.SetWindowSettings({});
         }
         manager.ToggleCameraWindow(4, nullptr);
@@ -59,7 +61,37 @@ private slots:
         QVERIFY(manager.OpenCameras().empty());
         manager.SetWindowSettings({});
         manager.ToggleCameraWindow(6, nullptr);
-        QCOMPARE(manager.Window(6)->pos(), corners[0]);
+        QCOMPARE(manager.Window(6)->pos(), first);
+    }
+
+    // New windows open beside the main window's menu bar and toolbars,
+    // never over them: the "Окна" menu and the window commands stay
+    // reachable.
+    void NewWindowsLeaveTheMainWindowsMenusUncovered()
+    {
+        const std::unique_ptr<QMainWindow> window = gui_test::MainWindowWithMenus(new QLabel(QStringLiteral("map")));
+        QMainWindow& main = *window;
+        main.setGeometry(QGuiApplication::primaryScreen()->availableGeometry());
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        std::vector<QRect> commands;
+        for (QWidget* w : main.findChildren<QToolBar*>())
+            commands.emplace_back(w->mapToGlobal(QPoint(0, 0)), w->size());
+        commands.emplace_back(main.menuBar()->mapToGlobal(QPoint(0, 0)), main.menuBar()->size());
+        const QRect free = desktop::FreeArea(&main);
+        QVERIFY(!free.isEmpty());
+        DialogCameraViewManager manager(&main, nullptr);
+        for (int camera = 1; camera <= 3; ++camera) {
+            manager.ToggleCameraWindow(camera, &main);
+            const QRect frame = manager.Window(camera)->frameGeometry();
+            const int step = (camera - 1) * WindowPlacement::kCascadeStep;
+            QCOMPARE(frame.topLeft(), free.topLeft() + QPoint(step, step));
+            QVERIFY(free.contains(frame));
+            for (const QRect& covered : commands)
+                QVERIFY2(
+                    !frame.intersects(covered),
+                    qPrintable(QString("camera %1 over the menus at %2,%3").arg(camera).arg(frame.x()).arg(frame.y())));
+        }
     }
 
     void MinimisedWindowIsRestoredAndShowNeverCloses()

@@ -22,28 +22,51 @@ CameraWindowSettings Remembered(int camera, int x, int y, int width, int height)
 }
 
 } // namespace
+Q_DECLARE_METATYPE(QMargins)
 
 class WindowPlacementTest : public QObject
 {
     Q_OBJECT
 
 private slots:
-    // Cameras never shown take the corners in turn: top left, bottom left,
-    // top right, bottom right, then the first of the least taken again.
-    void NewWindowsTakeTheCornersInTurn()
+    // Cameras never shown cascade down the free area beside the main
+    // window's menus: the first at its top left, each next a step right and
+    // down, the frame always inside the area, back to the top left when the
+    // next would not fit, and again once every window has closed.
+    void NewWindowsCascadeInsideTheFreeArea_data()
     {
+        QTest::addColumn<QRect>("area");
+        QTest::addColumn<QMargins>("frame");
+        QTest::addColumn<int>("places");
+        // Room for 22 steps down (1000 - 60 - 24 - 200 - 2 = 714 = 22 x 32 + 10).
+        QTest::newRow("beside the menus, framed") << QRect(100, 60, 1500, 940) << QMargins(2, 24, 2, 2) << 23;
+        QTest::newRow("unframed") << QRect(0, 30, 1600, 970) << QMargins() << 25;
+        QTest::newRow("no room for a second place") << QRect(10, 40, 330, 240) << QMargins(2, 24, 2, 2) << 1;
+        QTest::newRow("too small even for one") << QRect(10, 40, 200, 100) << QMargins() << 1;
+    }
+    void NewWindowsCascadeInsideTheFreeArea()
+    {
+        QFETCH(QRect, area);
+        QFETCH(QMargins, frame);
+        QFETCH(int, places);
         WindowPlacement placement;
         placement.SetDefaultSize(300, 200, kScreen.size());
-        const QPoint corners[] = {{160, 0}, {160, 700}, {1300, 0}, {1300, 700}, {160, 0}};
+        const int step = WindowPlacement::kCascadeStep;
         int camera = 1;
-        for (const QPoint& corner : corners) {
-            const CameraWindowSettings s = placement.Opening(camera++, kScreen);
-            QCOMPARE(QPoint(s.X, s.Y), corner);
+        for (int i = 0; i <= places; ++i) {
+            const CameraWindowSettings s = placement.Opening(camera++, area, frame);
+            const int place = i % places;
+            QCOMPARE(QPoint(s.X, s.Y), area.topLeft() + QPoint(place * step, place * step));
             QCOMPARE(QSize(s.Width, s.Height), QSize(300, 200));
+            const QRect framed =
+                QRect(s.X, s.Y, s.Width, s.Height).marginsAdded(frame).translated(frame.left(), frame.top());
+            if (places > 1)
+                QVERIFY2(area.contains(framed), qPrintable(QString("window %1 leaves the area").arg(i)));
         }
-        placement.FreeCorners();
-        const CameraWindowSettings again = placement.Opening(camera, kScreen);
-        QCOMPARE(QPoint(again.X, again.Y), corners[0]);
+        placement.Opening(camera++, area, frame);
+        placement.RestartCascade();
+        const CameraWindowSettings again = placement.Opening(camera, area, frame);
+        QCOMPARE(QPoint(again.X, again.Y), area.topLeft());
     }
 
     // A remembered window opens where it was, with its view settings; what
