@@ -30,6 +30,26 @@
         <source>10 секунд вперёд</source>
         <translation>10 seconds forward</translation>
     </message>
+    <message>
+        <source>ДД.ММ.ГГГГ ЧЧ:ММ:СС</source>
+        <translation>DD.MM.YYYY HH:MM:SS</translation>
+    </message>
+    <message>
+        <source>Дата и время: ДД.ММ.ГГГГ ЧЧ:ММ:СС, переход по Enter</source>
+        <translation>Date and time: DD.MM.YYYY HH:MM:SS, Enter goes there</translation>
+    </message>
+    <message>
+        <source>Дата и время</source>
+        <translation>Date and time</translation>
+    </message>
+    <message>
+        <source>Календарь</source>
+        <translation>Calendar</translation>
+    </message>
+    <message>
+        <source>Неверные дата и время: нужно ДД.ММ.ГГГГ ЧЧ:ММ:СС</source>
+        <translation>Invalid date and time: DD.MM.YYYY HH:MM:SS expected</translation>
+    </message>
 </context>
 <context>
     <name>CameraArchivePanel</name>
@@ -191,15 +211,15 @@
     </message>
     <message>
         <source>Определяется кодирование видео камеры…</source>
-        <translation>Finding out how the camera's video is coded…</translation>
+        <translation>Finding out how the camera&apos;s video is coded…</translation>
     </message>
     <message>
         <source>Кодирование видео камеры не определено (камера не прислала кадр): в исходном качестве файл JPEG-камеры будет в формате Matroska (.mkv)</source>
-        <translation>The camera's video coding is not known (the camera sent no picture): as recorded, a JPEG camera's file will be Matroska (.mkv)</translation>
+        <translation>The camera&apos;s video coding is not known (the camera sent no picture): as recorded, a JPEG camera&apos;s file will be Matroska (.mkv)</translation>
     </message>
     <message>
         <source>Кодирование видео камеры ещё определяется: имя файла зависит от него</source>
-        <translation>The camera's video coding is still being found out: the file's name depends on it</translation>
+        <translation>The camera&apos;s video coding is still being found out: the file&apos;s name depends on it</translation>
     </message>
 </context>
 <context>
@@ -676,19 +696,19 @@
     </message>
     <message>
         <source>Файл изображения карты не найден: %1</source>
-        <translation>The map's image file was not found: %1</translation>
+        <translation>The map&apos;s image file was not found: %1</translation>
     </message>
     <message>
         <source>Изображение карты должно быть файлом, а %1 — папка</source>
-        <translation>The map's image must be a file, and %1 is a folder</translation>
+        <translation>The map&apos;s image must be a file, and %1 is a folder</translation>
     </message>
     <message>
         <source>Изображение карты должно быть файлом PNG, BMP, JPEG или SVG: %1</source>
-        <translation>The map's image must be a PNG, BMP, JPEG or SVG file: %1</translation>
+        <translation>The map&apos;s image must be a PNG, BMP, JPEG or SVG file: %1</translation>
     </message>
     <message>
         <source>Не удалось прочитать файл изображения карты %1: %2</source>
-        <translation>Cannot read the map's image file %1: %2</translation>
+        <translation>Cannot read the map&apos;s image file %1: %2</translation>
     </message>
 </context>
 <context>
@@ -1293,6 +1313,10 @@
         <source>Камера %1</source>
         <translation>Camera %1</translation>
     </message>
+    <message>
+        <source>ожидание кадра</source>
+        <translation>waiting for the picture</translation>
+    </message>
 </context>
 <context>
     <name>cameralist::CameraListDock</name>
@@ -1372,6 +1396,13 @@
     <message>
         <source>Номер из списка: </source>
         <translation>Listed plate: </translation>
+    </message>
+</context>
+<context>
+    <name>controller::WindowLayouts</name>
+    <message>
+        <source>Просмотр архива отключён в настройках: окно показывает живое видео</source>
+        <translation>Archive viewing is turned off in the settings: the window shows live video</translation>
     </message>
 </context>
 <context>
@@ -1549,7 +1580,7 @@ Settings may not be saved.</translation>
 Окна программы остаются на русском языке. Файл перевода должен лежать в папке translations рядом с программой.</source>
         <translation>The translation file (language %1) was not found: %2
 
-The program's windows stay in Russian. The translation file belongs in the folder translations beside the program.</translation>
+The program&apos;s windows stay in Russian. The translation file belongs in the folder translations beside the program.</translation>
     </message>
 </context>
 </TS>
