@@ -119,9 +119,17 @@ void StatusMonitor::Tick()
         // detector alarms) pops up when chosen; an open window shows the
         // alarm in any case, every second while it lasts.
         if ((code == camera_state::kWorking || code == camera_state::kInAlarm) && status.status.motion) {
-            if (Contains(m_alarmPopups, camera) && m_acknowledgedAlarms.count(camera) == 0)
+            // The pop-up brings the window into sight when the alarm begins,
+            // and opens it again every second while the alarm lasts if it
+            // was closed; a window the operator minimised or covered
+            // meanwhile is left where the operator put it.
+            const bool began = m_alarmsShown.insert(camera).second;
+            if (Contains(m_alarmPopups, camera) && m_acknowledgedAlarms.count(camera) == 0 &&
+                (began || !Contains(m_windows->OpenCameras(), camera)))
                 m_windows->ShowCameraWindow(camera, m_popupParent);
             m_windows->ShowBottomText(camera, tr("Тревога детектора движения"), kAlarmTextMs);
+        } else {
+            m_alarmsShown.erase(camera);
         }
     }
 

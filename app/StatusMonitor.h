@@ -95,6 +95,7 @@ private:
     std::vector<int> m_platePopups; // and on a recognised plate
     EventJournal* m_journal = nullptr;
     std::set<int> m_acknowledgedAlarms; // cameras whose alarm in progress was acknowledged
+    std::set<int> m_alarmsShown;        // cameras whose alarm in progress has popped up
 };
 
 } // namespace controller

@@ -348,6 +348,33 @@ private slots:
         m_monitor->SetJournal(nullptr);
     }
 
+    // The pop-up brings the window into sight when the alarm begins; while
+    // it lasts, a window the operator minimised stays minimised (a closed
+    // one opens again), and the next alarm brings it back.
+    void LastingAlarmLeavesAMinimisedWindowAlone()
+    {
+        m_link->SetStates({Connected("a-host", 1, 8)});
+        m_link->SetStatuses({Working(1), Working(2, true)});
+        m_monitor->Tick();
+        QVERIFY(Window(2));
+        QVERIFY(Window(2)->isVisible() && !Window(2)->isMinimized());
+        Window(2)->showMinimized();
+        QTRY_VERIFY(Window(2)->isMinimized());
+        for (int tick = 0; tick < 3; ++tick) {
+            m_monitor->Tick();
+            QCoreApplication::processEvents();
+            QVERIFY(Window(2)->isMinimized());
+        }
+        QCOMPARE(Window(2)->Video()->BottomText(), QString("Тревога детектора движения"));
+
+        m_link->SetStatuses({Working(1), Working(2)});
+        m_monitor->Tick();
+        QVERIFY(Window(2)->isMinimized());
+        m_link->SetStatuses({Working(1), Working(2, true)});
+        m_monitor->Tick();
+        QTRY_VERIFY(!Window(2)->isMinimized());
+    }
+
 private:
     QPushButton* AcknowledgeButton(int camera) const
     {
