@@ -48,24 +48,31 @@ bool ReadAlarmRecords(TServerDM& c, const Header& reply)
     return ReadBlock(c, nullptr, after * kRecord, 0);
 }
 
+// The next connection's handle, its connection object made when it has
+// none yet; -1 when every handle is taken. The caller holds the handing-out
+// lock. The count is tested and raised under one lock, so two callers cannot
+// both take the last handle.
+int TakeNextHandle(Library& lib)
+{
+    std::lock_guard<std::mutex> places(lib.connectionsMutex);
+    if (lib.count >= kMaxConnections)
+        return -1;
+    const int handle = lib.count + 1;
+    if (!lib.connections[handle])
+        lib.connections[handle] = std::make_shared<TServerDM>();
+    lib.count = handle;
+    return handle;
+}
+
 } // namespace
 
 int OrloClient_OpenServer(char* name, char* address, int port, int bandwidth, int options)
 {
     Library& lib = Lib();
     std::lock_guard<std::mutex> handout(lib.handoutMutex);
-    int handle = 0;
-    {
-        // The handle count is tested and raised under one lock, so two
-        // callers cannot both take the last handle.
-        std::lock_guard<std::mutex> places(lib.connectionsMutex);
-        if (lib.count >= kMaxConnections)
-            return -1;
-        handle = lib.count + 1;
-        if (!lib.connections[handle])
-            lib.connections[handle] = std::make_shared<TServerDM>();
-        lib.count = handle;
-    }
+    const int handle = TakeNextHandle(lib);
+    if (handle < 0)
+        return -1;
     HeldConnection held = Held(handle);
     TServerDM& c = *held;
     c.name = name ? name : "";
@@ -86,16 +93,9 @@ int AdoptConnectedSocket(int fd)
 {
     Library& lib = Lib();
     std::lock_guard<std::mutex> handout(lib.handoutMutex);
-    int handle = 0;
-    {
-        std::lock_guard<std::mutex> places(lib.connectionsMutex);
-        if (lib.count >= kMaxConnections)
-            return -1;
-        handle = lib.count + 1;
-        if (!lib.connections[handle])
-            lib.connections[handle] = std::make_shared<TServerDM>();
-        lib.count = handle;
-    }
+    const int handle = TakeNextHandle(lib);
+    if (handle < 0)
+        return -1;
     HeldConnection held = Held(handle);
     TServerDM& c = *held;
     c.name.clear();

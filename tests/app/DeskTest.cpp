@@ -235,13 +235,7 @@ private slots:
         const std::map<int, QRect> saved = {{2, QRect(two->pos(), two->size())},
                                             {3, QRect(three->pos(), three->size())}};
 
-        gui_test::HandleNextModal([](QWidget* modal) {
-            auto* input = qobject_cast<QInputDialog*>(modal);
-            QVERIFY(input);
-            input->setTextValue(kEntrance);
-            input->accept();
-        });
-        ActionOf(WindowsMenu(), "Сохранить раскладку…")->trigger();
+        SaveLayoutAs(kEntrance);
         QCOMPARE(LayoutsListed(), QStringList({kElsewhere, kEntrance}));
         // On disk already, as another program reads it.
         GeneralSettings onDisk;
@@ -297,13 +291,7 @@ private slots:
         QTest::keyClick(field, Qt::Key_Return);
         QVERIFY(std::abs(three->ArchiveCurrent() - moment) < 1.5 * utils::kOleMillisecond);
 
-        gui_test::HandleNextModal([](QWidget* modal) {
-            auto* input = qobject_cast<QInputDialog*>(modal);
-            QVERIFY(input);
-            input->setTextValue(kEntrance);
-            input->accept();
-        });
-        ActionOf(WindowsMenu(), "Сохранить раскладку…")->trigger();
+        SaveLayoutAs(kEntrance);
         GeneralSettings onDisk;
         QVERIFY(SettingsManager::ReadSettings(m_dir->File("settings.xml"), onDisk));
         QCOMPARE(int(onDisk.Layouts.size()), 2);
@@ -374,6 +362,17 @@ private:
             if (a->menu() && a->text() == "Окна")
                 return a->menu();
         return nullptr;
+    }
+    // "Сохранить раскладку…", answered with the name.
+    void SaveLayoutAs(const QString& name)
+    {
+        gui_test::HandleNextModal([name](QWidget* modal) {
+            auto* input = qobject_cast<QInputDialog*>(modal);
+            QVERIFY(input);
+            input->setTextValue(name);
+            input->accept();
+        });
+        ActionOf(WindowsMenu(), "Сохранить раскладку…")->trigger();
     }
     // The layouts listed below the last separator of the menu.
     QStringList LayoutsListed() const
